@@ -1,0 +1,42 @@
+#include "support/test_paths.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace harlix::test {
+
+std::filesystem::path sourceDir() { return HARLIX_SOURCE_DIR; }
+std::filesystem::path binaryDir() { return HARLIX_BINARY_DIR; }
+std::filesystem::path fixture(const std::string& relative) {
+    return sourceDir() / "tests" / "fixtures" / relative;
+}
+
+TempDir::TempDir(const std::string& prefix) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::string& value) : name_(std::move(name)) {
+    if (const char* v = std::getenv(name_.c_str())) {
+        had_ = true;
+        old_ = v;
+    }
+    setenv(name_.c_str(), value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (had_)
+        setenv(name_.c_str(), old_.c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+}  // namespace harlix::test

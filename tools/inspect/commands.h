@@ -1,0 +1,9 @@
+#pragma once
+
+// Each takes the arguments after its own name.
+namespace harlix::inspect {
+int parseCommand(int argc, char** argv);
+int ovpnCommand(int argc, char** argv);
+int buildCommand(int argc, char** argv);
+int storeCommand(int argc, char** argv);
+}  // namespace harlix::inspect

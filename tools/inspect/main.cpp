@@ -1,0 +1,35 @@
+// harlix-inspect: looks at what the app's logic makes of a user's input. One subcommand per area.
+#include "tools/inspect/commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+    const char* help;
+};
+
+const Command kCommands[] = {
+    {"parse", harlix::inspect::parseCommand,
+     "parse          profiles of a subscription body or link on stdin"},
+    {"ovpn", harlix::inspect::ovpnCommand, "ovpn           an OpenVPN profile text on stdin"},
+    {"build", harlix::inspect::buildCommand, "build VARIANT [OPTIONS.json]   engine document for stdin"},
+    {"store", harlix::inspect::storeCommand, "store set KEY VALUE | get KEY | dump"},
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: harlix-inspect COMMAND ...\n\n");
+    for (const auto& c : kCommands) std::fprintf(stderr, "  %s\n", c.help);
+    return 2;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    for (const auto& c : kCommands)
+        if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+    return usage();
+}
