@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vpn_core/dns_parts.h"
 #include "vpn_core/proxy_profile.h"
 
 #include <QString>
@@ -46,6 +47,9 @@ public:
 
     // DNS entries.
     static std::optional<ProxyProfile> parseDns(const QString& text);
+    static QString dnsUri(const DnsParts& parts, const QString& name);
+    static std::optional<QString> dnsAddressOf(const QString& server, const std::optional<QString>& path,
+                                               std::optional<int> port, const QString& type);
 
     // JSON documents (one object).
     static std::optional<ProxyProfile> parseJson(const QString& text);
@@ -80,6 +84,10 @@ private:
     static std::vector<ProxyProfile> _ssd(const QString& link);
     static std::optional<ProxyProfile> _ovpn(const QString& link);
     static std::optional<ProxyProfile> _ovpnText(const QString& text);
+    static std::optional<ProxyProfile> _ovpnProfile(const QString& text, const QString& name,
+                                                    const std::optional<QString>& source);
+    static ProxyProfile _dnsProfile(const DnsParts& parts, const QString& name,
+                                    const std::optional<QString>& source);
     static std::optional<ProxyProfile> _dnst(const QString& link);
     static std::optional<ProxyProfile> _dns(const QString& link);
     static std::optional<ProxyProfile> _parseWgIni(const QString& text);
