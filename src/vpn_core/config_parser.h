@@ -2,6 +2,7 @@
 
 #include "vpn_core/dns_parts.h"
 #include "vpn_core/proxy_profile.h"
+#include "vpn_core/uri_reading.h"
 
 #include <QString>
 
@@ -57,6 +58,10 @@ public:
     // Shared text helpers, also used by the editors and the identity keys.
     static bool _hasSchemePrefix(const QString& text, QStringView pattern);
     static std::optional<QString> _tryB64(const QString& text);
+    static QString _trim(const QString& text);  // Unicode white space and the byte-order mark
+    static UriReading _uri(const QString& link);  // readUri; throws ConfigFormatException "bad uri"
+    // The fragment strictly decoded when not empty, else the fallback; throws on bad escapes.
+    static QString _frag(const UriReading& uri, const QString& fallback);
     static QString _pct(const QString& text);
     static TextMap _looseQuery(const QString& text);
     static SplitLink _splitLink(const QString& link);  // throws ConfigFormatException

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models/json.h"
+#include "data/models/ordered_map.h"
 #include "vpn_core/proxy_type.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/ordered_map.hpp>
 
 #include <optional>
 #include <vector>
@@ -17,7 +17,7 @@ namespace harlix {
 
 // Text-to-text map that keeps insertion order (headers and AmneziaWG parameters are written
 // out in the order they were read).
-using TextMap = nlohmann::ordered_map<QString, QString>;
+using TextMap = OrderedMap<QString, QString>;
 using OptText = std::optional<QString>;
 
 // One server configuration as read from any input. Immutable once built: readers fill a

@@ -8,7 +8,7 @@ RuleSetCache& RuleSetCache::instance() {
     return cache;
 }
 
-nlohmann::ordered_map<QString, QString> RuleSetCache::cachedPaths() { return {}; }
+OrderedMap<QString, QString> RuleSetCache::cachedPaths() { return {}; }
 
 void RuleSetCache::kick() {}
 

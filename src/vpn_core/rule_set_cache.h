@@ -3,7 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include <nlohmann/ordered_map.hpp>
+#include "data/models/ordered_map.h"
 
 // The smart-routing rule-set files kept under the app data folder, refreshed from the rules host.
 namespace harlix {
@@ -13,7 +13,7 @@ public:
     static RuleSetCache& instance();
 
     // Rule-set name -> file path, in rule-set order, for each file that is valid now.
-    nlohmann::ordered_map<QString, QString> cachedPaths();
+    OrderedMap<QString, QString> cachedPaths();
 
     // Starts a refresh without waiting for it.
     void kick();
