@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,17 @@ public:
         return it == end() ? fallback : it->second;
     }
     void insert_or_assign(const K& key, V value) { (*this)[key] = std::move(value); }
+    std::pair<iterator, bool> emplace(const K& key, V value) {
+        auto it = find(key);
+        if (it != end()) return {it, false};
+        items_.emplace_back(key, std::move(value));
+        return {items_.end() - 1, true};
+    }
+    const V& at(const K& key) const {
+        auto it = find(key);
+        if (it == end()) throw std::out_of_range("OrderedMap::at");
+        return it->second;
+    }
     std::size_t erase(const K& key) {
         auto it = find(key);
         if (it == end()) return 0;
