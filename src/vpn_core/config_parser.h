@@ -4,10 +4,12 @@
 #include "vpn_core/proxy_profile.h"
 #include "vpn_core/uri_reading.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace harlix {
@@ -69,6 +71,10 @@ public:
 
     // WireGuard INI text (an interface and a peer section).
     static bool _looksLikeWgIni(const QString& text);
+    static const QRegularExpression& _wgIfaceRe();
+    static const QRegularExpression& _wgPeerRe();
+    // "host:port" or "[v6]:port" of an endpoint; port 51820 when none is readable.
+    static std::pair<QString, qint64> _splitHostPort(const QString& text);
 
 private:
     // Readers: each takes the trimmed text, returns a profile or none, and may throw
@@ -97,6 +103,19 @@ private:
     static std::optional<ProxyProfile> _dns(const QString& link);
     static std::optional<ProxyProfile> _parseWgIni(const QString& text);
     static std::vector<ProxyProfile> _tryParseJsonList(const QString& text);
+
+    // JSON documents: Xray and sing-box outbounds and whole configurations.
+    static std::optional<ProxyProfile> _fromJsonObject(const Json& o, const QString& raw);
+    static std::optional<ProxyProfile> _v2rayOutbound(const Json& o, const QString& raw);
+    static std::optional<std::pair<Json, std::vector<Json>>> _detourChain(const Json& entry,
+                                                                         const std::vector<Json>& candidates);
+    static bool _xrayFragmentDialer(const Json& entry, const std::vector<Json>& candidates);
+
+    // Amnezia containers.
+    static std::optional<QString> _amneziaDecode(const QString& link);  // throws ConfigFormatException
+    static std::optional<ProxyProfile> _amneziaContainer(const QString& kind, const Json& member,
+                                                         const QString& hostName);
+    static ProxyProfile _amneziaNamed(const ProxyProfile& profile, const QString& name);
 };
 
 // The connection identity of a configuration text, and the coarser key of its server.
