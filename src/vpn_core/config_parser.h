@@ -60,8 +60,10 @@ public:
     // Shared text helpers, also used by the editors and the identity keys.
     static bool _hasSchemePrefix(const QString& text, QStringView pattern);
     static std::optional<QString> _tryB64(const QString& text);
-    static QString _trim(const QString& text);  // Unicode white space and the byte-order mark
-    static UriReading _uri(const QString& link);  // readUri; throws ConfigFormatException "bad uri"
+    // Unicode white space and the byte-order mark off both ends.
+    static QString _trim(const QString& text);
+    // readUri; throws ConfigFormatException "bad uri" when the reading refuses the link.
+    static UriReading _uri(const QString& link);
     // The fragment strictly decoded when not empty, else the fallback; throws on bad escapes.
     static QString _frag(const UriReading& uri, const QString& fallback);
     static QString _pct(const QString& text);
