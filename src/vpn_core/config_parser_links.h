@@ -84,4 +84,20 @@ TextMap _awgFrom(const TextMap& map);
 // "user:password", percent-encoded or in base64.
 UserPass _userPass(const OptText& userInfo);
 
+// Percent-decoding of a link component: escapes as UTF-8, a "%" without a valid escape stands
+// for itself; none when the escapes are not valid UTF-8.
+OptText decodeComponent(QStringView text);
+
+// The name of a link: its fragment decoded as above, else the fallback (as a rule the host).
+// Throws ConfigFormatException when the escapes are not valid UTF-8.
+QString _frag(const QString& fragment, const QString& fallback);
+
+// Base64 text from outside input is decoded only up to this many bytes of output.
+inline constexpr qsizetype kMaxDecodedBytes = 16 * 1024 * 1024;
+inline bool base64WithinBound(QStringView text) { return text.size() / 4 * 3 <= kMaxDecodedBytes; }
+
+// JSON from outside input, refused when nested deeper than maxDepth: text forms of nested
+// values are printed recursively.
+std::optional<Json> parseShallowJson(const QString& text, int maxDepth = 64);
+
 }  // namespace harlix::links

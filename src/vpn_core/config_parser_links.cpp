@@ -1,0 +1,378 @@
+#include "vpn_core/config_parser_links.h"
+
+#include "vpn_core/config_parser.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QSet>
+#include <QStringDecoder>
+
+namespace harlix::links {
+
+namespace {
+
+bool isAnyOf(const QString& text, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (text == QLatin1String(w)) return true;
+    return false;
+}
+
+bool isDottedQuad(QStringView text) {
+    int parts = 0;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (true) {
+        int value = 0;
+        int digits = 0;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
+            value = value * 10 + (text[i].unicode() - '0');
+            if (++digits > 3) return false;
+            ++i;
+        }
+        if (digits == 0 || value > 255) return false;
+        if (++parts == 4) return i == n;
+        if (i >= n || text[i] != QLatin1Char('.')) return false;
+        ++i;
+    }
+}
+
+bool isIpLiteral(const QString& text) {
+    if (isDottedQuad(text)) return true;
+    if (!text.contains(QLatin1Char(':')) || text.contains(QLatin1Char('%'))) return false;
+    QHostAddress addr;
+    return addr.setAddress(text) && addr.protocol() == QAbstractSocket::IPv6Protocol;
+}
+
+// Reads a JSON member that may be missing or null as absent, like a map lookup would.
+const Json* member(const Json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+XhttpExtra extraFrom(const Json* settings, const Json* inner) {
+    const auto pick = [&](const char* key) -> const Json* {
+        if (settings)
+            if (const Json* v = member(*settings, key)) return v;
+        return inner ? member(*inner, key) : nullptr;
+    };
+    XhttpExtra out;
+    if (const Json* pad = pick("xPaddingBytes")) {
+        if (pad->is_object()) {
+            const Json& from = pad->contains("from") ? (*pad)["from"] : Json();
+            const Json& to = pad->contains("to") ? (*pad)["to"] : Json();
+            out.paddingBytes = asString(from) + QLatin1Char('-') + asString(to);
+        } else {
+            const QString text = asString(*pad);
+            if (!text.isEmpty()) out.paddingBytes = text;
+        }
+    }
+    if (const Json* headers = pick("headers"); headers && headers->is_object()) {
+        for (auto it = headers->begin(); it != headers->end(); ++it)
+            out.headers[QString::fromStdString(it.key())] = asString(it.value());
+    }
+    if (const Json* flag = pick("noGRPCHeader")) out.noGrpcHeader = flag->is_boolean() && flag->get<bool>();
+    return out;
+}
+
+bool strictBase64(const QString& text) {
+    const QByteArray bytes = text.toLatin1();
+    return QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors).decodingStatus ==
+           QByteArray::Base64DecodingStatus::Ok;
+}
+
+}  // namespace
+
+OptText decodeComponent(QStringView text) {
+    if (!text.contains(QLatin1Char('%'))) return text.toString();
+    const auto hex = [](QChar c) -> int {
+        const char16_t u = c.unicode();
+        if (u >= '0' && u <= '9') return u - '0';
+        if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+        if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+        return -1;
+    };
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    qsizetype runStart = 0;
+    const auto flush = [&](qsizetype end) {
+        if (end > runStart) bytes += text.mid(runStart, end - runStart).toUtf8();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('%') || i + 2 >= text.size()) continue;
+        const int hi = hex(text[i + 1]);
+        const int lo = hex(text[i + 2]);
+        if (hi < 0 || lo < 0) continue;
+        flush(i);
+        bytes += char(hi * 16 + lo);
+        i += 2;
+        runStart = i + 1;
+    }
+    flush(text.size());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString out = decoder.decode(bytes);
+    if (decoder.hasError()) return std::nullopt;
+    return out;
+}
+
+QString _frag(const QString& fragment, const QString& fallback) {
+    if (fragment.isEmpty()) return fallback;
+    OptText name = decodeComponent(fragment);
+    if (!name) throw ConfigFormatException("bad name encoding");
+    return std::move(*name);
+}
+
+std::optional<Json> parseShallowJson(const QString& text, int maxDepth) {
+    const QByteArray bytes = text.toUtf8();
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return std::nullopt;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return parseJson(bytes);
+}
+
+QStringList _alpn(const OptText& text) {
+    QStringList out;
+    if (!text || text->isEmpty()) return out;
+    for (const QStringView part : QStringView(*text).split(QLatin1Char(','))) {
+        const QStringView t = part.trimmed();
+        if (!t.isEmpty()) out.append(t.toString());
+    }
+    return out;
+}
+
+bool _insecureFlag(const TextMap& query) {
+    for (const auto& [key, value] : query) {
+        const QString k = key.toLower();
+        if (!isAnyOf(k, {"allowinsecure", "insecure", "allow_insecure"})) continue;
+        if (isAnyOf(value.toLower(), {"1", "true", "yes"})) return true;
+    }
+    return false;
+}
+
+EchSettings _echFrom(const OptText& text) {
+    EchSettings out;
+    QString value = text ? text->trimmed() : QString();
+    value.replace(QLatin1Char(' '), QLatin1Char('+'));
+    if (value.isEmpty()) return out;
+    const qsizetype plus = value.indexOf(QLatin1Char('+'));
+    if (plus > 0 && QStringView(value).mid(plus + 1).contains(QLatin1String("://"))) {
+        out.queryServerName = value.left(plus);
+        return out;
+    }
+    if (value.contains(QLatin1Char('.'))) {
+        out.queryServerName = value;
+        return out;
+    }
+    QString b64 = value;
+    b64.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
+    b64.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char('\t'));
+    while (b64.size() % 4 != 0) b64.append(QLatin1Char('='));
+    if (strictBase64(b64)) out.config = value.remove(QLatin1Char('='));
+    return out;
+}
+
+XhttpExtra _xhttpExtra(const Json& settings) {
+    if (!settings.is_object()) return {};
+    const Json* inner = member(settings, "extra");
+    return extraFrom(&settings, inner && inner->is_object() ? inner : nullptr);
+}
+
+XhttpExtra _xhttpExtraParam(const OptText& text) {
+    if (!text || text->trimmed().isEmpty()) return {};
+    const std::optional<Json> doc = parseShallowJson(*text);
+    if (!doc || !doc->is_object()) return {};
+    return extraFrom(nullptr, &*doc);
+}
+
+QString _net(const OptText& name) {
+    if (!name) return QStringLiteral("tcp");
+    const QString n = name->trimmed().toLower();
+    if (isAnyOf(n, {"", "tcp", "raw", "none"})) return QStringLiteral("tcp");
+    if (isAnyOf(n, {"ws", "websocket"})) return QStringLiteral("ws");
+    if (isAnyOf(n, {"grpc", "gun"})) return QStringLiteral("grpc");
+    if (isAnyOf(n, {"http", "h2"})) return QStringLiteral("http");
+    if (isAnyOf(n, {"httpupgrade", "http-upgrade"})) return QStringLiteral("httpupgrade");
+    if (isAnyOf(n, {"xhttp", "splithttp"})) return QStringLiteral("xhttp");
+    throw ConfigFormatException("unsupported transport: " + name->toStdString());
+}
+
+QString _netH(const OptText& name, const OptText& headerType) {
+    const QString n = _net(name);
+    if (n == QLatin1String("tcp") && headerType && headerType->toLower() == QLatin1String("http"))
+        return QStringLiteral("http");
+    return n;
+}
+
+QString _vlessEnc(const OptText& text) {
+    if (!text) return {};
+    const QString t = text->trimmed();
+    return t.startsWith(QLatin1String("mlkem768x25519plus.")) ? t : QString();
+}
+
+Sip003Plugin _sip003(const OptText& text) {
+    const QString t = text ? text->trimmed() : QString();
+    if (t.isEmpty()) return {};
+    const qsizetype semi = t.indexOf(QLatin1Char(';'));
+    const QString name = (semi < 0 ? t : t.left(semi)).trimmed().toLower();
+    const QString options = semi < 0 ? QString() : t.mid(semi + 1).trimmed();
+    Sip003Plugin out;
+    if (isAnyOf(name, {"obfs-local", "simple-obfs", "obfs"}))
+        out.plugin = QStringLiteral("obfs-local");
+    else if (isAnyOf(name, {"v2ray-plugin", "v2ray"}))
+        out.plugin = QStringLiteral("v2ray-plugin");
+    else if (isAnyOf(name, {"none", ""}))
+        return {};
+    else
+        throw ConfigFormatException("unsupported ss plugin: " + name.toStdString());
+    if (!options.isEmpty()) out.options = options;
+    return out;
+}
+
+QStringList _hopPorts(const QString& text) {
+    QStringList out;
+    for (const QStringView rawPart : QStringView(text).split(QLatin1Char(','))) {
+        const QStringView part = rawPart.trimmed();
+        if (part.isEmpty()) continue;
+        qsizetype cut = -1;
+        for (qsizetype i = 0; i < part.size(); ++i)
+            if (part[i] == QLatin1Char('-') || part[i] == QLatin1Char(':')) {
+                cut = i;
+                break;
+            }
+        QStringView first = part;
+        QStringView second = part;
+        if (cut >= 0) {
+            first = part.left(cut);
+            second = part.mid(cut + 1);
+            for (qsizetype i = 0; i < second.size(); ++i)
+                if (second[i] == QLatin1Char('-') || second[i] == QLatin1Char(':')) {
+                    second = second.left(i);
+                    break;
+                }
+        }
+        bool okStart = false;
+        bool okEnd = false;
+        const int start = first.trimmed().toInt(&okStart);
+        const int end = second.trimmed().toInt(&okEnd);
+        if (!okStart || !okEnd || start < 1 || end > 65535 || end < start)
+            throw ConfigFormatException("bad hop port range: " + part.toString().toStdString());
+        out.append(QString::number(start) + QLatin1Char(':') + QString::number(end));
+    }
+    return out;
+}
+
+HopAuthority _splitHopAuthority(const QString& link) {
+    HopAuthority unchanged{link, {}};
+    const qsizetype sep = link.indexOf(QLatin1String("://"));
+    if (sep < 0) return unchanged;
+    const qsizetype authStart = sep + 3;
+    qsizetype authEnd = link.size();
+    for (qsizetype i = authStart; i < link.size(); ++i) {
+        const QChar c = link[i];
+        if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#')) {
+            authEnd = i;
+            break;
+        }
+    }
+    const QStringView authority = QStringView(link).mid(authStart, authEnd - authStart);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    const qsizetype hostStart = authStart + at + 1;
+    const QStringView hostPort = QStringView(link).mid(hostStart, authEnd - hostStart);
+    qsizetype colon = -1;
+    if (hostPort.startsWith(QLatin1Char('['))) {
+        const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
+        if (close < 0) throw ConfigFormatException("bad host");
+        colon = hostPort.indexOf(QLatin1Char(':'), close);
+    } else {
+        colon = hostPort.lastIndexOf(QLatin1Char(':'));
+    }
+    if (colon < 0) return unchanged;
+    const QStringView portText = hostPort.mid(colon + 1);
+    if (!portText.contains(QLatin1Char(',')) && !portText.contains(QLatin1Char('-'))) return unchanged;
+    QStringList ranges = _hopPorts(portText.toString());
+    if (ranges.isEmpty()) return unchanged;
+    const QStringView firstStart = QStringView(ranges.first()).left(ranges.first().indexOf(QLatin1Char(':')));
+    const qsizetype portPos = hostStart + colon + 1;
+    QString rebuilt = link.left(portPos);
+    rebuilt += firstStart;
+    rebuilt += QStringView(link).mid(authEnd);
+    return {rebuilt, std::move(ranges)};
+}
+
+OptText _hopInterval(const OptText& text) {
+    if (!text) return std::nullopt;
+    const QString t = text->trimmed();
+    if (t.isEmpty() || t == QLatin1String("null")) return std::nullopt;
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (ok) return QString::number(n) + QLatin1Char('s');
+    return t;
+}
+
+bool _truthy(const OptText& text) { return text && isAnyOf(text->trimmed().toLower(), {"1", "true", "yes"}); }
+
+QStringList _wgDnsIps(const OptText& text) {
+    QStringList out;
+    if (!text) return out;
+    const QString& t = *text;
+    qsizetype i = 0;
+    while (i < t.size()) {
+        while (i < t.size() && (t[i] == QLatin1Char(',') || t[i].isSpace())) ++i;
+        const qsizetype start = i;
+        while (i < t.size() && t[i] != QLatin1Char(',') && !t[i].isSpace()) ++i;
+        if (i > start) {
+            const QString part = t.mid(start, i - start);
+            if (isIpLiteral(part)) out.append(part);
+        }
+    }
+    return out;
+}
+
+TextMap _awgFrom(const TextMap& map) {
+    static const QSet<QString> names = {
+        QStringLiteral("jc"), QStringLiteral("jmin"), QStringLiteral("jmax"), QStringLiteral("s1"),
+        QStringLiteral("s2"), QStringLiteral("s3"),   QStringLiteral("s4"),   QStringLiteral("h1"),
+        QStringLiteral("h2"), QStringLiteral("h3"),   QStringLiteral("h4"),   QStringLiteral("i1"),
+        QStringLiteral("i2"), QStringLiteral("i3"),   QStringLiteral("i4"),   QStringLiteral("i5"),
+    };
+    TextMap out;
+    for (const auto& [key, value] : map) {
+        QString k = key.toLower();
+        k.remove(QLatin1Char('_')).remove(QLatin1Char('-'));
+        if (!names.contains(k)) continue;
+        const QString v = value.trimmed();
+        if (v.isEmpty()) continue;
+        out[k] = v;
+    }
+    return out;
+}
+
+UserPass _userPass(const OptText& userInfo) {
+    if (!userInfo || userInfo->isEmpty()) return {};
+    const QString decoded = ConfigParser::_pct(*userInfo);
+    const auto cut = [](const QString& text) -> UserPass {
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
+        return {text.left(colon), text.mid(colon + 1)};
+    };
+    if (decoded.contains(QLatin1Char(':'))) return cut(decoded);
+    const std::optional<QString> b64 = ConfigParser::_tryB64(*userInfo);
+    if (b64 && b64->contains(QLatin1Char(':')) && !b64->contains(QChar(0xFFFD))) return cut(*b64);
+    return {decoded, std::nullopt};
+}
+
+}  // namespace harlix::links
