@@ -93,11 +93,12 @@ struct ProxyProfile {
     QString raw;
     bool hasName = false;
 
+    // Designated initializers pick what changes: copyWith({.tag = name}).
     struct Changes {
-        OptText tag;
-        OptText raw;
-        std::optional<bool> hasName;
-        std::optional<bool> tlsFragment;
+        OptText tag = std::nullopt;
+        OptText raw = std::nullopt;
+        std::optional<bool> hasName = std::nullopt;
+        std::optional<bool> tlsFragment = std::nullopt;
     };
     ProxyProfile copyWith(const Changes& changes = {}) const;
 
