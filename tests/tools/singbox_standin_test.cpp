@@ -1,0 +1,401 @@
+#include "support/standin_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace harlix::test {
+namespace {
+
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+int connectLoopback(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads from fd for at most `limit`, until the peer closes.
+std::string readFor(int fd, std::chrono::milliseconds limit) {
+    std::string data;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    char buf[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        data.append(buf, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+struct Reply {
+    int status = 0;
+    std::string head;
+    std::string body;
+};
+
+std::string request(const std::string& path, const std::string& bearer, bool close = true) {
+    std::string r = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!bearer.empty()) r += "Authorization: Bearer " + bearer + "\r\n";
+    if (close) r += "Connection: close\r\n";
+    return r + "\r\n";
+}
+
+Reply parseReply(const std::string& raw) {
+    Reply reply;
+    auto end = raw.find("\r\n\r\n");
+    if (raw.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return reply;
+    reply.status = std::stoi(raw.substr(9, 3));
+    reply.head = raw.substr(0, end);
+    reply.body = raw.substr(end + 4);
+    return reply;
+}
+
+Reply get(int port, const std::string& path, const std::string& bearer = "") {
+    int fd = connectLoopback(port);
+    if (fd < 0) return {};
+    std::string req = request(path, bearer);
+    ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+    Reply reply = parseReply(readFor(fd, 5s));
+    ::close(fd);
+    return reply;
+}
+
+// The JSON lines of a chunked body (chunk sizes dropped).
+std::vector<json> chunkedLines(const std::string& body) {
+    std::vector<json> lines;
+    size_t pos = 0;
+    while (pos < body.size()) {
+        auto eol = body.find("\r\n", pos);
+        if (eol == std::string::npos) break;
+        size_t size = std::stoul(body.substr(pos, eol - pos), nullptr, 16);
+        if (size == 0 || eol + 2 + size > body.size()) break;
+        std::string piece = body.substr(eol + 2, size);
+        while (!piece.empty() && piece.back() == '\n') piece.pop_back();
+        lines.push_back(json::parse(piece, nullptr, false));
+        pos = eol + 2 + size + 2;
+    }
+    return lines;
+}
+
+std::string runVersion(const std::filesystem::path& program) {
+    std::string out;
+    FILE* p = ::popen((program.string() + " version").c_str(), "r");
+    char buf[256];
+    while (p && std::fgets(buf, sizeof buf, p)) out += buf;
+    if (p) {
+        EXPECT_EQ(::pclose(p), 0);
+    }
+    return out;
+}
+
+TEST(SingboxStandin, VersionLineNamesTheVersion) {
+    StandinEngine engine;
+    std::string out = runVersion(engine.program());
+    EXPECT_EQ(out.rfind("sing-box version 1.14.0-standin\n", 0), 0u) << out;
+}
+
+TEST(SingboxStandin, ControllerAsksForTheBearerSecret) {
+    struct Case {
+        const char* name;
+        std::string secret;
+        std::string bearer;
+        std::string path;
+        int status;
+    };
+    const Case cases[] = {
+        {"no secret, no header", "", "", "/version", 200},
+        {"secret, no header", "k3y", "", "/version", 401},
+        {"secret, wrong header", "k3y", "other", "/version", 401},
+        {"secret, right header", "k3y", "k3y", "/version", 200},
+        {"secret checked before routing", "k3y", "", "/nothing", 401},
+        {"unknown path", "k3y", "k3y", "/nothing", 404},
+        {"connections", "k3y", "k3y", "/connections", 200},
+        {"proxies", "k3y", "k3y", "/proxies", 200},
+        {"known proxy", "k3y", "k3y", "/proxies/direct", 200},
+        {"unknown proxy", "k3y", "k3y", "/proxies/missing", 404},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinEngine engine;
+        int port = freeLoopbackPort();
+        ASSERT_TRUE(engine.startAndWait(StandinEngine::document(port, c.secret), port)) << engine.output();
+        Reply reply = get(port, c.path, c.bearer);
+        EXPECT_EQ(reply.status, c.status) << reply.head;
+        if (c.status != 200) {
+            EXPECT_TRUE(json::parse(reply.body, nullptr, false).contains("message"));
+        }
+    }
+}
+
+TEST(SingboxStandin, TrafficStreamsOneLineASecond) {
+    StandinEngine engine;
+    int port = freeLoopbackPort();
+    json doc = StandinEngine::document(port, "s");
+    doc["standin"] = {{"traffic", {{"up", 5}, {"down", 7}}}};
+    ASSERT_TRUE(engine.startAndWait(doc, port)) << engine.output();
+
+    int fd = connectLoopback(port);
+    ASSERT_GE(fd, 0);
+    std::string req = request("/traffic", "s", false);
+    ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+    Reply reply = parseReply(readFor(fd, 2500ms));
+    ::close(fd);
+    ASSERT_EQ(reply.status, 200) << reply.head;
+    EXPECT_NE(reply.head.find("Transfer-Encoding: chunked"), std::string::npos);
+    auto lines = chunkedLines(reply.body);
+    // Lines come once a second, so 2.5 s hold two of them (never a burst).
+    EXPECT_EQ(lines.size(), 2u) << reply.body;
+    for (const json& line : lines) EXPECT_EQ(line, (json{{"down", 7}, {"up", 5}}));
+
+    Reply totals = get(port, "/connections", "s");
+    ASSERT_EQ(totals.status, 200);
+    json body = json::parse(totals.body);
+    EXPECT_GE(body["downloadTotal"].get<int64_t>(), 14);
+    EXPECT_GE(body["uploadTotal"].get<int64_t>(), 10);
+    EXPECT_EQ(body["downloadTotal"].get<int64_t>() % 7, 0);
+}
+
+TEST(SingboxStandin, TrafficCanAnswerNotFound) {
+    StandinEngine engine;
+    int port = freeLoopbackPort();
+    json doc = StandinEngine::document(port);
+    doc["standin"] = {{"traffic_404", true}};
+    ASSERT_TRUE(engine.startAndWait(doc, port)) << engine.output();
+    EXPECT_EQ(get(port, "/traffic").status, 404);
+    Reply totals = get(port, "/connections");
+    ASSERT_EQ(totals.status, 200);
+    json body = json::parse(totals.body);
+    EXPECT_TRUE(body["downloadTotal"].is_number_integer());
+    EXPECT_TRUE(body["uploadTotal"].is_number_integer());
+}
+
+TEST(SingboxStandin, GroupsReportTheirChosenMember) {
+    struct Case {
+        const char* name;
+        json group;
+        json standin;
+        std::string now;
+    };
+    const Case cases[] = {
+        {"urltest picks its first member",
+         {{"type", "urltest"}, {"tag", "proxy"}, {"outbounds", {"a", "b"}}},
+         json::object(),
+         "a"},
+        {"selector starts at its default",
+         {{"type", "selector"}, {"tag", "proxy"}, {"outbounds", {"a", "b"}}, {"default", "b"}},
+         json::object(),
+         "b"},
+        {"test control overrides",
+         {{"type", "urltest"}, {"tag", "proxy"}, {"outbounds", {"a", "b"}}},
+         {{"now", {{"proxy", "b"}}}},
+         "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinEngine engine;
+        int port = freeLoopbackPort();
+        json doc = StandinEngine::document(port, "x");
+        doc["outbounds"] = {c.group, {{"type", "direct"}, {"tag", "a"}}, {{"type", "direct"}, {"tag", "b"}}};
+        doc["standin"] = c.standin;
+        ASSERT_TRUE(engine.startAndWait(doc, port)) << engine.output();
+        Reply reply = get(port, "/proxies/proxy", "x");
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_EQ(json::parse(reply.body)["now"], c.now);
+    }
+}
+
+TEST(SingboxStandin, DelayConnectsToTheServer) {
+    // A listener that stands for a reachable server; a closed port for an unreachable one.
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    int open = ntohs(addr.sin_port);
+    int closed = freeLoopbackPort();
+
+    StandinEngine engine;
+    int port = freeLoopbackPort();
+    json doc = StandinEngine::document(port);
+    doc["outbounds"] = {
+        {{"type", "urltest"}, {"tag", "proxy"}, {"outbounds", {"up", "down"}}},
+        {{"type", "vless"}, {"tag", "up"}, {"server", "127.0.0.1"}, {"server_port", open}},
+        {{"type", "trojan"}, {"tag", "down"}, {"server", "127.0.0.1"}, {"server_port", closed}},
+        {{"type", "block"}, {"tag", "block"}},
+    };
+    ASSERT_TRUE(engine.startAndWait(doc, port)) << engine.output();
+
+    struct Case {
+        std::string name;
+        int status;
+    };
+    const Case cases[] = {{"up", 200}, {"proxy", 200}, {"down", 504}, {"block", 504}, {"missing", 404}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply reply =
+            get(port, "/proxies/" + c.name + "/delay?timeout=2000&url=https%3A%2F%2Fexample.com%2F");
+        EXPECT_EQ(reply.status, c.status) << reply.body;
+        json body = json::parse(reply.body, nullptr, false);
+        if (c.status == 200) {
+            EXPECT_GE(body["delay"].get<int>(), 1);
+        } else {
+            EXPECT_TRUE(body["message"].is_string());
+        }
+    }
+    ::close(listener);
+}
+
+TEST(SingboxStandin, BadDocumentsEndWithAFatalLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string mentions;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"outbounds\": [", "decode config"},
+        {"not an object", "[1, 2]", "decode config"},
+        {"unknown outbound type", R"({"outbounds":[{"type":"direct","tag":"d"},{"type":"warp","tag":"w"}]})",
+         "outbounds[1]: unknown outbound type: warp"},
+        {"outbound without type", R"({"outbounds":[{"tag":"d"}]})", "outbounds[0]: missing type"},
+        {"unknown inbound type", R"({"inbounds":[{"type":"tunnel"}]})", "unknown inbound type: tunnel"},
+        {"unknown endpoint type", R"({"endpoints":[{"type":"awg"}]})", "unknown endpoint type: awg"},
+        {"controller without port", R"({"experimental":{"clash_api":{"external_controller":"127.0.0.1"}}})",
+         "clash-api"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinEngine engine;
+        std::ofstream(engine.folder() / "bad.json") << c.text;
+        std::string cmd =
+            engine.program().string() + " run -c " + (engine.folder() / "bad.json").string() + " 2>&1";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        int status = ::pclose(p);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(out.rfind("FATAL[0000] ", 0), 0u) << out;
+        EXPECT_NE(out.find(c.mentions), std::string::npos) << out;
+    }
+}
+
+TEST(SingboxStandin, ControllerPortInUseIsFatal) {
+    StandinEngine first, second;
+    int port = freeLoopbackPort();
+    ASSERT_TRUE(first.startAndWait(StandinEngine::document(port), port));
+    ASSERT_TRUE(second.start(StandinEngine::document(port)));
+    EXPECT_EQ(second.waitExit(5s), 1);
+    EXPECT_NE(second.output().find("FATAL"), std::string::npos) << second.output();
+    EXPECT_NE(second.output().find("address already in use"), std::string::npos) << second.output();
+}
+
+TEST(SingboxStandin, BuilderShapedDocumentRuns) {
+    StandinEngine engine;
+    int port = freeLoopbackPort();
+    json doc = StandinEngine::document(port, "z");
+    doc["log"] = {{"level", "info"}, {"timestamp", true}, {"output", ""}};
+    doc["inbounds"] = {
+        {{"type", "tun"}, {"tag", "tun-in"}, {"address", {"172.19.0.1/30", "fdfe::1/126"}}},
+        {{"type", "mixed"}, {"tag", "mixed-in"}, {"listen", "127.0.0.1"}, {"listen_port", 2080}}};
+    doc["outbounds"] = {{{"type", "urltest"}, {"tag", "proxy"}, {"outbounds", {"p1", "p2"}}},
+                        {{"type", "vless"}, {"tag", "p1"}, {"server", "192.0.2.10"}, {"server_port", 443}},
+                        {{"type", "dnstt"}, {"tag", "p2_dt"}, {"domain", "t.example.com"}},
+                        {{"type", "direct"}, {"tag", "direct"}}};
+    doc["endpoints"] = {
+        {{"type", "wireguard"}, {"tag", "p2"}, {"peers", {{{"address", "198.51.100.7"}, {"port", 51820}}}}}};
+    doc["experimental"]["cache_file"] = {{"enabled", true}, {"path", "cache.db"}};
+    ASSERT_TRUE(engine.startAndWait(doc, port)) << engine.output();
+    EXPECT_EQ(get(port, "/proxies/p2", "z").status, 200);
+    // With timestamps on, lines carry the zone and date before the level.
+    EXPECT_NE(engine.output().find(" INFO sing-box started"), std::string::npos) << engine.output();
+}
+
+TEST(SingboxStandin, PrintsRequestedLinesAndExitsAsTold) {
+    struct Case {
+        const char* name;
+        json standin;
+        int exitCode;
+        bool listens;
+    };
+    const Case cases[] = {
+        {"fails before the controller listens",
+         {{"log_lines",
+           {"FATAL[0000] start service: configure tun interface: set ipv6 address: Access is denied."}},
+          {"exit_after_ms", 0},
+          {"exit_code", 1}},
+         1,
+         false},
+        {"exits later with its code",
+         {{"log_lines", {{{"level", "error"}, {"message", "inbound/tun[tun-in]: create tun: device busy"}}}},
+          {"exit_after_ms", 1500},
+          {"exit_code", 3}},
+         3,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinEngine engine;
+        int port = freeLoopbackPort();
+        json doc = StandinEngine::document(port);
+        doc["standin"] = c.standin;
+        ASSERT_TRUE(engine.start(doc));
+        EXPECT_EQ(waitForLoopbackPort(port, 1000ms), c.listens);
+        EXPECT_EQ(engine.waitExit(5s), c.exitCode);
+        std::string out = engine.output();
+        for (const json& line : c.standin["log_lines"]) {
+            std::string text = line.is_string() ? line.get<std::string>()
+                                                : "ERROR[0000] " + line["message"].get<std::string>();
+            EXPECT_NE(out.find(text + "\n"), std::string::npos) << out;
+        }
+    }
+}
+
+TEST(SingboxStandin, SignalsEndItCleanly) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        StandinEngine engine;
+        int port = freeLoopbackPort();
+        ASSERT_TRUE(engine.startAndWait(StandinEngine::document(port), port));
+        // An open traffic stream must not hold the exit back.
+        int fd = connectLoopback(port);
+        std::string req = request("/traffic", "", false);
+        ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+        readFor(fd, 300ms);
+        ::kill(engine.pid(), sig);
+        EXPECT_EQ(engine.waitExit(3s), 0);
+        ::close(fd);
+        EXPECT_FALSE(waitForLoopbackPort(port, 100ms));
+    }
+}
+
+}  // namespace
+}  // namespace harlix::test

@@ -1,0 +1,186 @@
+#include "controller_api.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace standin {
+namespace {
+
+using json = nlohmann::json;
+
+HttpResponse message(int status, const std::string& text) {
+    return {status, json{{"message", text}}.dump(), {}};
+}
+
+std::string clashType(const std::string& type) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"direct", "Direct"},     {"block", "Reject"},
+        {"dns", "DNS"},           {"selector", "Selector"},
+        {"urltest", "URLTest"},   {"socks", "Socks"},
+        {"http", "HTTP"},         {"shadowsocks", "Shadowsocks"},
+        {"vmess", "VMess"},       {"trojan", "Trojan"},
+        {"vless", "VLESS"},       {"wireguard", "WireGuard"},
+        {"hysteria", "Hysteria"}, {"hysteria2", "Hysteria2"},
+        {"tuic", "TUIC"},         {"ssh", "SSH"},
+        {"anytls", "AnyTLS"}};
+    for (const auto& [from, to] : names)
+        if (type == from) return to;
+    return type;
+}
+
+// Milliseconds of a TCP connect to host:port, or the failure text.
+std::pair<int, std::string> connectTime(const std::string& host, int port, int timeoutMs) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (rc != 0) return {-1, std::string("lookup ") + host + ": " + gai_strerror(rc)};
+    auto start = std::chrono::steady_clock::now();
+    std::string error = "dial tcp " + host + ":" + std::to_string(port) + ": connection refused";
+    int result = -1;
+    for (addrinfo* ai = found; ai && result < 0; ai = ai->ai_next) {
+        int fd = ::socket(ai->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        int c = ::connect(fd, ai->ai_addr, ai->ai_addrlen);
+        if (c < 0 && errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            int left = timeoutMs - static_cast<int>(spent.count());
+            if (left > 0 && ::poll(&p, 1, left) == 1) {
+                int soErr = 0;
+                socklen_t len = sizeof soErr;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soErr, &len);
+                c = soErr == 0 ? 0 : -1;
+                if (soErr != 0)
+                    error = "dial tcp " + host + ":" + std::to_string(port) + ": " + errorText(soErr);
+            } else {
+                error = "dial tcp " + host + ":" + std::to_string(port) + ": i/o timeout";
+            }
+        }
+        if (c == 0)
+            result = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count());
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return {result, error};
+}
+
+}  // namespace
+
+ControllerApi::ControllerApi(const EngineDocument& doc)
+    : doc_(doc), started_(std::chrono::steady_clock::now()) {}
+
+double ControllerApi::secondsUp() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+}
+
+bool ControllerApi::authorised(const HttpRequest& req) const {
+    if (doc_.secret.empty()) return true;
+    auto it = req.headers.find("authorization");
+    return it != req.headers.end() && it->second == "Bearer " + doc_.secret;
+}
+
+HttpResponse ControllerApi::handle(const HttpRequest& req) {
+    if (!authorised(req)) return message(401, "Unauthorized");
+    if (req.method != "GET" && req.method != "HEAD") return message(405, "Method Not Allowed");
+    const std::string& p = req.path;
+    if (p == "/version")
+        return {
+            200, json{{"meta", true}, {"premium", true}, {"version", "sing-box 1.14.0-standin"}}.dump(), {}};
+    if (p == "/traffic") return traffic();
+    if (p == "/connections") return connections();
+    if (p == "/proxies") return proxies();
+    const std::string prefix = "/proxies/";
+    if (p.rfind(prefix, 0) == 0) {
+        std::string rest = p.substr(prefix.size());
+        const std::string delaySuffix = "/delay";
+        if (rest.size() > delaySuffix.size() &&
+            rest.compare(rest.size() - delaySuffix.size(), delaySuffix.size(), delaySuffix) == 0)
+            return delay(rest.substr(0, rest.size() - delaySuffix.size()), req);
+        return proxy(rest);
+    }
+    return message(404, "Resource not found");
+}
+
+HttpResponse ControllerApi::traffic() {
+    if (doc_.standin.traffic404) return message(404, "Resource not found");
+    HttpResponse res;
+    int64_t up = doc_.standin.upPerSecond, down = doc_.standin.downPerSecond;
+    HttpServer* server = server_;
+    res.stream = [server, up, down]() -> std::optional<std::string> {
+        if (server && !server->sleepFor(std::chrono::seconds(1))) return std::nullopt;
+        return json{{"up", up}, {"down", down}}.dump() + "\n";
+    };
+    return res;
+}
+
+HttpResponse ControllerApi::connections() const {
+    auto seconds = static_cast<int64_t>(secondsUp());
+    json body = {{"downloadTotal", doc_.standin.downPerSecond * seconds},
+                 {"uploadTotal", doc_.standin.upPerSecond * seconds},
+                 {"connections", json::array()},
+                 {"memory", 0}};
+    return {200, body.dump(), {}};
+}
+
+json ControllerApi::describe(const Outbound& o) const {
+    json d = {{"type", clashType(o.type)}, {"name", o.tag}, {"udp", true}, {"history", json::array()}};
+    if (!o.members.empty()) {
+        d["all"] = o.members;
+        std::string now = o.defaultMember.empty() ? o.members.front() : o.defaultMember;
+        if (doc_.standin.now.contains(o.tag) && doc_.standin.now[o.tag].is_string())
+            now = doc_.standin.now[o.tag];
+        d["now"] = now;
+    }
+    return d;
+}
+
+HttpResponse ControllerApi::proxies() const {
+    json all = json::object();
+    for (const auto& o : doc_.outbounds)
+        if (!o.tag.empty()) all[o.tag] = describe(o);
+    return {200, json{{"proxies", all}}.dump(), {}};
+}
+
+HttpResponse ControllerApi::proxy(const std::string& name) const {
+    const Outbound* o = doc_.find(name);
+    if (!o) return message(404, "Resource not found");
+    return {200, describe(*o).dump(), {}};
+}
+
+HttpResponse ControllerApi::delay(const std::string& name, const HttpRequest& req) const {
+    const Outbound* o = doc_.find(name);
+    if (!o) return message(404, "Resource not found");
+    int timeoutMs = 5000;
+    if (auto t = req.queryValue("timeout")) {
+        try {
+            timeoutMs = std::stoi(*t);
+        } catch (...) {
+            return message(400, "Body invalid");
+        }
+    }
+    // Groups measure their current member; outbounds without a server answer at once.
+    const Outbound* target = o;
+    for (int hops = 0; target && !target->members.empty() && hops < 8; ++hops) {
+        json d = describe(*target);
+        target = doc_.find(d["now"].get<std::string>());
+    }
+    if (!target) return message(504, "Timeout");
+    if (target->type == "block") return message(504, "Timeout");
+    if (target->server.empty() || target->serverPort <= 0) return {200, json{{"delay", 1}}.dump(), {}};
+    auto [ms, error] = connectTime(target->server, target->serverPort, timeoutMs);
+    if (ms < 0) return message(504, error);
+    return {200, json{{"delay", std::max(ms, 1)}}.dump(), {}};
+}
+
+}  // namespace standin

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine_document.h"
+#include "http_server.h"
+
+#include <chrono>
+
+namespace standin {
+
+// The engine's local controller API as our callers use it: /version, /traffic, /connections,
+// /proxies, /proxies/{name}, /proxies/{name}/delay. Every request needs the bearer secret when
+// the document sets one.
+class ControllerApi {
+public:
+    explicit ControllerApi(const EngineDocument& doc);
+
+    HttpResponse handle(const HttpRequest& req);
+    void attach(HttpServer& server) { server_ = &server; }
+
+private:
+    bool authorised(const HttpRequest& req) const;
+    HttpResponse traffic();
+    HttpResponse connections() const;
+    HttpResponse proxies() const;
+    HttpResponse proxy(const std::string& name) const;
+    HttpResponse delay(const std::string& name, const HttpRequest& req) const;
+    nlohmann::json describe(const Outbound& o) const;
+    double secondsUp() const;
+
+    const EngineDocument& doc_;
+    HttpServer* server_ = nullptr;
+    std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace standin

@@ -1,0 +1,161 @@
+#include "engine_document.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace standin {
+namespace {
+
+using json = nlohmann::json;
+
+const std::set<std::string> kOutboundTypes = {
+    "direct",      "block", "dns",       "selector", "urltest",   "socks",    "http",
+    "shadowsocks", "vmess", "trojan",    "naive",    "wireguard", "hysteria", "shadowtls",
+    "vless",       "tuic",  "hysteria2", "anytls",   "tor",       "ssh",      "dnstt"};
+const std::set<std::string> kInboundTypes = {
+    "tun",    "mixed", "socks", "http",     "direct",    "redirect", "tproxy", "shadowsocks", "vmess",
+    "trojan", "vless", "naive", "hysteria", "hysteria2", "tuic",     "anytls", "shadowtls"};
+const std::set<std::string> kEndpointTypes = {"wireguard", "tailscale"};
+
+LoadResult fail(std::string message) { return {std::nullopt, DocumentError{std::move(message)}}; }
+
+std::string typeName(const json& v) {
+    if (v.is_null()) return "null";
+    return v.type_name();
+}
+
+// "host:port" or "[v6]:port"; an empty host means every interface, as the engine reads it.
+bool splitHostPort(const std::string& text, std::string& host, int& port) {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    std::string digits = text.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5) return false;
+    for (char c : digits)
+        if (c < '0' || c > '9') return false;
+    port = std::stoi(digits);
+    return port <= 65535;
+}
+
+std::optional<DocumentError> readList(const json& doc, const char* key, const std::set<std::string>& known,
+                                      const char* kind, const std::string& where,
+                                      std::vector<Outbound>* into) {
+    if (!doc.contains(key) || doc[key].is_null()) return std::nullopt;
+    const json& list = doc[key];
+    if (!list.is_array())
+        return DocumentError{"decode config at " + where + ": " + key + ": json: cannot unmarshal " +
+                             typeName(list) + " into a list"};
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& item = list[i];
+        std::string at = std::string(key) + "[" + std::to_string(i) + "]";
+        if (!item.is_object())
+            return DocumentError{"decode config at " + where + ": " + at + ": json: cannot unmarshal " +
+                                 typeName(item) + " into an object"};
+        std::string type = item.value("type", "");
+        if (type.empty()) return DocumentError{"decode config at " + where + ": " + at + ": missing type"};
+        if (!known.count(type))
+            return DocumentError{"decode config at " + where + ": " + at + ": unknown " + kind +
+                                 " type: " + type};
+        if (!into) continue;
+        Outbound out;
+        out.tag = item.contains("tag") && item["tag"].is_string() ? item["tag"].get<std::string>() : "";
+        out.type = type;
+        if (item.contains("server") && item["server"].is_string()) out.server = item["server"];
+        if (item.contains("server_port") && item["server_port"].is_number_integer())
+            out.serverPort = item["server_port"];
+        // Endpoints name their server in the first peer.
+        if (out.server.empty() && item.contains("peers") && item["peers"].is_array() &&
+            !item["peers"].empty() && item["peers"][0].is_object()) {
+            const json& peer = item["peers"][0];
+            if (peer.contains("address") && peer["address"].is_string()) out.server = peer["address"];
+            if (peer.contains("port") && peer["port"].is_number_integer()) out.serverPort = peer["port"];
+        }
+        if (item.contains("outbounds") && item["outbounds"].is_array())
+            for (const json& m : item["outbounds"])
+                if (m.is_string()) out.members.push_back(m);
+        if (item.contains("default") && item["default"].is_string()) out.defaultMember = item["default"];
+        into->push_back(std::move(out));
+    }
+    return std::nullopt;
+}
+
+void readStandin(const json& doc, StandinOptions& o) {
+    if (!doc.contains("standin") || !doc["standin"].is_object()) return;
+    const json& s = doc["standin"];
+    if (s.contains("log_lines") && s["log_lines"].is_array()) o.logLines = s["log_lines"];
+    if (s.contains("exit_after_ms") && s["exit_after_ms"].is_number_integer())
+        o.exitAfterMs = s["exit_after_ms"].get<int64_t>();
+    if (s.contains("exit_code") && s["exit_code"].is_number_integer()) o.exitCode = s["exit_code"];
+    o.traffic404 = s.value("traffic_404", false);
+    if (s.contains("traffic") && s["traffic"].is_object()) {
+        o.upPerSecond = s["traffic"].value("up", int64_t{0});
+        o.downPerSecond = s["traffic"].value("down", int64_t{0});
+    }
+    if (s.contains("now") && s["now"].is_object()) o.now = s["now"];
+}
+
+}  // namespace
+
+const Outbound* EngineDocument::find(const std::string& tag) const {
+    for (const auto& o : outbounds)
+        if (o.tag == tag) return &o;
+    return nullptr;
+}
+
+LoadResult loadDocument(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("read config at " + path + ": open " + path + ": no such file or directory");
+    std::stringstream text;
+    text << in.rdbuf();
+    return parseDocument(text.str(), path);
+}
+
+LoadResult parseDocument(const std::string& text, const std::string& path) {
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::exception& e) {
+        return fail("decode config at " + path + ": json: " + e.what());
+    }
+    if (!doc.is_object())
+        return fail("decode config at " + path + ": json: cannot unmarshal " + typeName(doc) +
+                    " into the options object");
+
+    EngineDocument d;
+    if (auto e = readList(doc, "inbounds", kInboundTypes, "inbound", path, nullptr)) return {std::nullopt, e};
+    if (auto e = readList(doc, "outbounds", kOutboundTypes, "outbound", path, &d.outbounds))
+        return {std::nullopt, e};
+    if (auto e = readList(doc, "endpoints", kEndpointTypes, "endpoint", path, &d.outbounds))
+        return {std::nullopt, e};
+
+    if (doc.contains("log") && doc["log"].is_object()) {
+        const json& log = doc["log"];
+        d.logTimestamp = log.value("timestamp", false);
+        d.logDisabled = log.value("disabled", false);
+        if (log.contains("output") && log["output"].is_string()) d.logOutput = log["output"];
+    }
+
+    if (doc.contains("experimental") && doc["experimental"].is_object() &&
+        doc["experimental"].contains("clash_api") && doc["experimental"]["clash_api"].is_object()) {
+        const json& api = doc["experimental"]["clash_api"];
+        std::string address = api.contains("external_controller") && api["external_controller"].is_string()
+                                  ? api["external_controller"].get<std::string>()
+                                  : "";
+        if (!address.empty()) {
+            std::string host;
+            int port = 0;
+            if (!splitHostPort(address, host, port))
+                return fail("start service: start clash-api server: listen tcp: address " + address +
+                            ": missing port in address");
+            d.controllerHost = host;
+            d.controllerPort = port;
+        }
+        if (api.contains("secret") && api["secret"].is_string()) d.secret = api["secret"];
+    }
+    readStandin(doc, d.standin);
+    return {std::move(d), std::nullopt};
+}
+
+}  // namespace standin

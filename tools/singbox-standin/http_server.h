@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace standin {
+
+struct HttpRequest {
+    std::string method;
+    std::string path;                            // percent-decoded, without the query
+    std::string query;                           // raw, without "?"
+    std::map<std::string, std::string> headers;  // names in lower case
+
+    std::optional<std::string> queryValue(const std::string& name) const;  // percent-decoded
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string body;
+    // When set, the body is sent chunked: each call gives the next chunk, or nothing to end the body.
+    std::function<std::optional<std::string>()> stream;
+};
+
+// A plain HTTP/1.1 server with one thread per connection; enough for a local controller API.
+class HttpServer {
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+    explicit HttpServer(Handler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds and starts accepting; the error text names the address on failure.
+    std::optional<std::string> listen(const std::string& host, int port);
+    void stop();
+
+    // Sleeps up to `d`; false when the server is stopping (streams end then).
+    bool sleepFor(std::chrono::milliseconds d);
+
+private:
+    struct Connection {
+        int fd = -1;
+        std::thread thread;
+        std::atomic<bool> done{false};
+    };
+
+    void acceptLoop();
+    void serve(Connection& conn);
+    void reapFinished();
+
+    Handler handler_;
+    int listenFd_ = -1;
+    std::thread acceptThread_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mu_;
+    std::condition_variable wake_;
+    std::list<std::unique_ptr<Connection>> connections_;
+};
+
+std::string percentDecode(const std::string& text);
+// Error texts as the engine prints them: "address already in use".
+std::string errorText(int code);
+
+}  // namespace standin

@@ -1,0 +1,130 @@
+// A stand-in for the sing-box engine, for tests only: it reads and checks the configuration
+// document, serves the controller API and writes engine-style log lines, but carries no traffic.
+#include "controller_api.h"
+#include "engine_document.h"
+#include "engine_log.h"
+#include "http_server.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kVersion = "1.14.0-standin";
+
+int usage() {
+    std::fputs("Usage:\n  sing-box version\n  sing-box run -c FILE [-D DIR]\n", stderr);
+    return 1;
+}
+
+void printLogLines(standin::EngineLog& log, const nlohmann::json& lines) {
+    for (const auto& entry : lines) {
+        if (entry.is_string())
+            log.raw(entry.get<std::string>());
+        else if (entry.is_object())
+            log.line(entry.value("level", "info"), entry.value("message", ""));
+    }
+}
+
+// Waits for SIGTERM/SIGINT (blocked in every thread) or until the deadline; true on a signal.
+bool waitForSignal(const sigset_t& set, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    for (;;) {
+        timespec ts{};
+        timespec* timeout = nullptr;
+        if (deadline) {
+            auto left = *deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) return false;
+            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+            ts.tv_nsec = static_cast<long>(ns % 1000000000);
+            timeout = &ts;
+        }
+        int sig = timeout ? sigtimedwait(&set, nullptr, timeout) : sigwaitinfo(&set, nullptr);
+        if (sig == SIGTERM || sig == SIGINT) return true;
+        if (sig < 0 && errno == EAGAIN) return false;
+    }
+}
+
+int run(const std::string& configPath, const std::string& directory) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    standin::EngineLog log;
+    auto loaded = standin::loadDocument(configPath);
+    if (loaded.error) {
+        log.line("fatal", loaded.error->message);
+        return 1;
+    }
+    const standin::EngineDocument& doc = *loaded.document;
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+        log.line("fatal", "chdir " + directory + ": " + standin::errorText(errno));
+        return 1;
+    }
+    log.configure(doc.logTimestamp, doc.logDisabled, doc.logOutput);
+    auto started = std::chrono::steady_clock::now();
+
+    printLogLines(log, doc.standin.logLines);
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (doc.standin.exitAfterMs) {
+        if (*doc.standin.exitAfterMs <= 0) return doc.standin.exitCode;
+        deadline = started + std::chrono::milliseconds(*doc.standin.exitAfterMs);
+    }
+
+    standin::ControllerApi api(doc);
+    standin::HttpServer server([&api](const standin::HttpRequest& req) { return api.handle(req); });
+    api.attach(server);
+    if (doc.controllerHost) {
+        if (auto error = server.listen(*doc.controllerHost, doc.controllerPort)) {
+            log.line("fatal", "start service: start clash-api server: " + *error);
+            return 1;
+        }
+        log.line("info", "clash-api: restful api listening at " + *doc.controllerHost + ":" +
+                             std::to_string(doc.controllerPort));
+    }
+    log.line("info", "sing-box started (0.00s)");
+
+    bool signalled = waitForSignal(set, deadline);
+    if (signalled) log.line("warn", "sing-box received signal, closing");
+    server.stop();
+    if (signalled) {
+        log.line("info", "sing-box closed");
+        return 0;
+    }
+    return doc.standin.exitCode;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) return usage();
+    if (args[0] == "version") {
+        std::printf("sing-box version %s\n\nEnvironment: standin linux\nTags: standin\n", kVersion);
+        return 0;
+    }
+    if (args[0] != "run") return usage();
+    std::string config = "config.json", directory;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        bool hasValue = i + 1 < args.size();
+        if ((a == "-c" || a == "--config") && hasValue)
+            config = args[++i];
+        else if ((a == "-D" || a == "--directory") && hasValue)
+            directory = args[++i];
+        else
+            return usage();
+    }
+    return run(config, directory);
+}
