@@ -1,0 +1,57 @@
+#include "core/builtin_values.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+#include "platform/debug_console.h"
+
+namespace harlix {
+
+namespace {
+constexpr qint64 kMaxFileBytes = 1 << 20;  // a handful of addresses and keys
+
+QString programFolder() {
+    if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
+}  // namespace
+
+BuiltinValues::BuiltinValues(Json document) {
+    if (document.is_object()) document_ = std::move(document);
+}
+
+BuiltinValues BuiltinValues::fromFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        dbg::print(u"builtin", QStringLiteral("no built-in values at %1").arg(path));
+        return {};
+    }
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    auto doc = bytes.size() > kMaxFileBytes ? std::nullopt : parseJson(bytes);
+    if (!doc || !doc->is_object()) {
+        dbg::print(u"builtin", QStringLiteral("built-in values at %1 are not a JSON object").arg(path));
+        return {};
+    }
+    return BuiltinValues(std::move(*doc));
+}
+
+QString BuiltinValues::defaultPath() {
+    if (const char* v = std::getenv("HARLIX_BUILTIN"); v && *v) return QString::fromLocal8Bit(v);
+    return programFolder() + QStringLiteral("/builtin.json");
+}
+
+const BuiltinValues& BuiltinValues::instance() {
+    static const BuiltinValues values = fromFile(defaultPath());
+    return values;
+}
+
+std::optional<QString> BuiltinValues::text(const char* member) const {
+    auto v = stringAt(document_, member);
+    if (v && v->isEmpty()) return std::nullopt;
+    return v;
+}
+
+}  // namespace harlix

@@ -1,0 +1,218 @@
+#include "core/http/http_client.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "core/http/http_transfer.h"
+#include "core/http/http_trust.h"
+
+namespace harlix {
+
+namespace {
+
+// The read and write watchers of one libcurl socket.
+struct SocketWatch {
+    QSocketNotifier* read = nullptr;
+    QSocketNotifier* write = nullptr;
+};
+
+// Notifiers may be dropped while one of them is emitting, so they go on the next turn.
+void retire(QSocketNotifier*& n) {
+    if (!n) return;
+    n->setEnabled(false);
+    n->deleteLater();
+    n = nullptr;
+}
+
+QString ms(std::chrono::milliseconds d) { return QString::number(d.count()) + QStringLiteral(" ms"); }
+
+}  // namespace
+
+struct HttpClient::Impl {
+    HttpClient* q;
+    HttpTrust trust;
+    CURLM* multi = nullptr;
+    QTimer curlTimer;
+    std::unordered_map<CURL*, std::shared_ptr<HttpTransfer>> transfers;
+    std::unordered_map<curl_socket_t, SocketWatch> sockets;
+
+    Impl(HttpClient* owner, const std::optional<QString>& extraCa) : q(owner), trust(extraCa) {
+        static std::once_flag init;
+        std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        multi = curl_multi_init();
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::_onSocket);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::_onTimer);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        curlTimer.setSingleShot(true);
+        QObject::connect(&curlTimer, &QTimer::timeout, q, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    }
+
+    ~Impl() {
+        curlTimer.stop();
+        auto left = std::move(transfers);
+        transfers.clear();
+        for (auto& [easy, t] : left) {
+            t->request().cancel.remove(t->cancelListener);
+            curl_multi_remove_handle(multi, easy);
+            t->complete(CURLE_OK,
+                        HttpError{HttpError::Kind::Cancelled, QStringLiteral("HTTP client closed")});
+            resumeLater(t);
+        }
+        for (auto& [fd, w] : sockets) {
+            retire(w.read);
+            retire(w.write);
+        }
+        sockets.clear();
+        curl_multi_cleanup(multi);
+    }
+
+    static int _onSocket(CURL*, curl_socket_t fd, int what, void* self, void*) {
+        static_cast<Impl*>(self)->watch(fd, what);
+        return 0;
+    }
+
+    static int _onTimer(CURLM*, long timeoutMs, void* self) {
+        auto* d = static_cast<Impl*>(self);
+        if (timeoutMs < 0)
+            d->curlTimer.stop();
+        else
+            d->curlTimer.start(int(timeoutMs));
+        return 0;
+    }
+
+    void watch(curl_socket_t fd, int what) {
+        if (what == CURL_POLL_REMOVE) {
+            auto it = sockets.find(fd);
+            if (it == sockets.end()) return;
+            retire(it->second.read);
+            retire(it->second.write);
+            sockets.erase(it);
+            return;
+        }
+        SocketWatch& w = sockets[fd];
+        const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+        const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+        if (wantRead && !w.read) {
+            w.read = new QSocketNotifier(fd, QSocketNotifier::Read, q);
+            QObject::connect(w.read, &QSocketNotifier::activated, q,
+                             [this, fd] { act(fd, CURL_CSELECT_IN); });
+        }
+        if (wantWrite && !w.write) {
+            w.write = new QSocketNotifier(fd, QSocketNotifier::Write, q);
+            QObject::connect(w.write, &QSocketNotifier::activated, q,
+                             [this, fd] { act(fd, CURL_CSELECT_OUT); });
+        }
+        if (w.read) w.read->setEnabled(wantRead);
+        if (w.write) w.write->setEnabled(wantWrite);
+    }
+
+    void act(curl_socket_t fd, int events) {
+        int stillRunning = 0;
+        curl_multi_socket_action(multi, fd, events, &stillRunning);
+        while (true) {
+            int queued = 0;
+            CURLMsg* msg = curl_multi_info_read(multi, &queued);
+            if (!msg) break;
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* easy = msg->easy_handle;
+            const CURLcode result = msg->data.result;  // read before the handle goes
+            finish(easy, result, std::nullopt);
+        }
+    }
+
+    void start(const std::shared_ptr<HttpTransfer>& t) {
+        CURL* easy = t->easy();
+        transfers.emplace(easy, t);
+        const HttpRequest& req = t->request();
+        const std::weak_ptr<HttpTransfer> weak = t;
+
+        auto failLater = [this, weak, easy](HttpError error) {
+            // Never inside libcurl's callbacks: the multi handle must not be re-entered.
+            QTimer::singleShot(0, q, [this, weak, easy, error = std::move(error)] {
+                if (auto alive = weak.lock(); alive && !alive->done()) finish(easy, CURLE_OK, error);
+            });
+        };
+        if (req.responseTimeout.count() > 0) {
+            QObject::connect(&t->responseTimer, &QTimer::timeout, q, [failLater, t = t.get()] {
+                failLater(HttpError{HttpError::Kind::Timeout,
+                                    QStringLiteral("no answer from %1 within %2")
+                                        .arg(t->where(), ms(t->request().responseTimeout))});
+            });
+            t->responseTimer.start(req.responseTimeout);
+        }
+        if (req.receiveTimeout.count() > 0)
+            QObject::connect(&t->receiveTimer, &QTimer::timeout, q, [failLater, t = t.get()] {
+                failLater(HttpError{HttpError::Kind::Timeout,
+                                    QStringLiteral("%1 fell silent for %2")
+                                        .arg(t->where(), ms(t->request().receiveTimeout))});
+            });
+        t->cancelListener = req.cancel.onCancel([failLater] {
+            failLater(HttpError{HttpError::Kind::Cancelled, QStringLiteral("request cancelled")});
+        });
+
+        const CURLMcode added = curl_multi_add_handle(multi, easy);
+        if (added != CURLM_OK) {
+            transfers.erase(easy);
+            t->complete(CURLE_OK,
+                        HttpError{HttpError::Kind::Network, QString::fromUtf8(curl_multi_strerror(added))});
+        }
+    }
+
+    // Takes the exchange out of the multi handle and hands its answer to the waiting coroutine.
+    void finish(CURL* easy, CURLcode result, std::optional<HttpError> own) {
+        auto it = transfers.find(easy);
+        if (it == transfers.end()) return;
+        std::shared_ptr<HttpTransfer> t = std::move(it->second);
+        transfers.erase(it);
+        t->request().cancel.remove(t->cancelListener);
+        curl_multi_remove_handle(multi, easy);
+        t->complete(result, std::move(own));
+        resumeLater(t);
+    }
+
+    // The coroutine goes on from a fresh turn of the loop, so whatever it does next (another
+    // request, a cancel, dropping the client) never runs inside the client's own steps.
+    static void resumeLater(std::shared_ptr<HttpTransfer> t) {
+        QTimer::singleShot(0, [t = std::move(t)] { t->resumeWaiter(); });
+    }
+};
+
+HttpClient::HttpClient(std::optional<QString> extraCaFile, QObject* parent)
+    : QObject(parent), d_(std::make_unique<Impl>(this, extraCaFile)) {}
+
+HttpClient::~HttpClient() = default;
+
+HttpClient& HttpClient::shared() {
+    // Never destroyed: requests may still be finishing while the application object goes.
+    static HttpClient* client = new HttpClient();
+    return *client;
+}
+
+std::optional<QString> HttpClient::extraCaFromEnvironment() { return HttpTrust::extraCaFromEnvironment(); }
+
+int HttpClient::running() const { return int(d_->transfers.size()); }
+
+QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    auto t = std::make_shared<HttpTransfer>(std::move(request), d_->trust);
+    if (auto error = t->prepare()) {
+        HttpResponse failed;
+        failed.url = t->request().url;
+        failed.error = std::move(error);
+        co_return failed;
+    }
+    if (t->request().cancel.isCancelled()) {
+        t->complete(CURLE_OK);
+        co_return t->takeResponse();
+    }
+    d_->start(t);
+    co_await t->finished();
+    co_return t->takeResponse();
+}
+
+}  // namespace harlix
