@@ -20,6 +20,14 @@ namespace harlix {
 using TextMap = OrderedMap<QString, QString>;
 using OptText = std::optional<QString>;
 
+// What copyWith changes; designated initializers pick the fields: copyWith({.tag = name}).
+struct ProxyProfileChanges {
+    OptText tag = std::nullopt;
+    OptText raw = std::nullopt;
+    std::optional<bool> hasName = std::nullopt;
+    std::optional<bool> tlsFragment = std::nullopt;
+};
+
 // One server configuration as read from any input. Immutable once built: readers fill a
 // value and hand it out; everybody else reads it through const references, and a changed
 // profile is made with copyWith.
@@ -93,13 +101,7 @@ struct ProxyProfile {
     QString raw;
     bool hasName = false;
 
-    // Designated initializers pick what changes: copyWith({.tag = name}).
-    struct Changes {
-        OptText tag = std::nullopt;
-        OptText raw = std::nullopt;
-        std::optional<bool> hasName = std::nullopt;
-        std::optional<bool> tlsFragment = std::nullopt;
-    };
+    using Changes = ProxyProfileChanges;
     ProxyProfile copyWith(const Changes& changes = {}) const;
 
     bool isReality() const;       // realityPublicKey or realityShortId not empty
