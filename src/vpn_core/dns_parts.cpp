@@ -1,7 +1,7 @@
 #include "vpn_core/dns_parts.h"
 
 #include <QHostAddress>
-#include <QRegularExpression>
+#include <QStringList>
 
 namespace harlix {
 
@@ -19,10 +19,36 @@ std::optional<int> portNumber(QStringView text) {
     return static_cast<int>(value);
 }
 
+bool isAsciiAlnum(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+bool isAsciiLetter(QChar c) {
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+
+// Labels of letters, digits and inner hyphens, each followed by "."; then a last label that
+// begins with a letter and has at least two characters.
 bool isHostName(const QString& host) {
-    static const QRegularExpression name(
-        QStringLiteral("^(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?\\.)+[A-Za-z][A-Za-z0-9-]{1,62}$"));
-    return host.size() <= 253 && name.match(host).hasMatch();
+    if (host.size() > 253) return false;
+    const QStringList labels = host.split(QLatin1Char('.'));
+    if (labels.size() < 2) return false;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const QString& label = labels.at(i);
+        const bool last = i + 1 == labels.size();
+        if (label.isEmpty() || label.size() > 63) return false;
+        for (QChar c : label)
+            if (!isAsciiAlnum(c) && c != QLatin1Char('-')) return false;
+        if (last) {
+            if (label.size() < 2 || !isAsciiLetter(label.front())) return false;
+        } else if (!isAsciiAlnum(label.front()) || !isAsciiAlnum(label.back())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<QString> transportOf(const QString& scheme) {
@@ -66,8 +92,14 @@ bool isIpLiteral(const QString& host) {
     if (!addr.setAddress(host)) return false;
     if (addr.protocol() == QAbstractSocket::IPv4Protocol) {
         // QHostAddress also takes shorthand forms such as "1.2" or "0x7f.1"; only dotted quads count.
-        static const QRegularExpression dotted(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{1,3}){3}$"));
-        return dotted.match(host).hasMatch();
+        const QStringList parts = host.split(QLatin1Char('.'));
+        if (parts.size() != 4) return false;
+        for (const QString& part : parts) {
+            if (part.isEmpty() || part.size() > 3) return false;
+            for (QChar c : part)
+                if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        }
+        return true;
     }
     return addr.protocol() == QAbstractSocket::IPv6Protocol;
 }
@@ -82,17 +114,16 @@ DnsParseResult parseDnsAddress(const QString& input) {
 
     QString type = QStringLiteral("udp");
     QString rest = text;
-    static const QRegularExpression schemed(QStringLiteral("^([A-Za-z0-9]+)://(.*)$"),
-                                            QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch m = schemed.match(text);
-    if (m.hasMatch()) {
-        const QString scheme = m.captured(1).toLower();
+    qsizetype schemeEnd = 0;
+    while (schemeEnd < text.size() && isAsciiAlnum(text.at(schemeEnd))) ++schemeEnd;
+    if (schemeEnd > 0 && QStringView(text).mid(schemeEnd).startsWith(QLatin1String("://"))) {
+        const QString scheme = text.left(schemeEnd).toLower();
         if (scheme == QLatin1String("dhcp"))
             return {DnsParts{QStringLiteral("dhcp"), QString(), std::nullopt, std::nullopt}, std::nullopt};
         const std::optional<QString> transport = transportOf(scheme);
         if (!transport) return fail(DnsAddressError::scheme);
         type = *transport;
-        rest = m.captured(2);
+        rest = text.mid(schemeEnd + 3);
     }
     if (rest.isEmpty()) return fail(DnsAddressError::host);
 
