@@ -277,8 +277,9 @@ std::optional<ProxyProfile> ConfigParser::_ssh(const QString& link) {
         p.username = std::move(creds.user);
         p.password = std::move(creds.password);
     }
-    if (const OptText pk = splitQuery(s, "pk"); pk && !pk->isEmpty() && base64WithinBound(*pk)) {
-        const std::optional<QString> key = _tryB64(*pk);
+    if (OptText pk = splitQuery(s, "pk"); pk && !pk->isEmpty() && base64WithinBound(*pk)) {
+        // Base64 holds no blanks: they are the "+" signs the query reading turned into blanks.
+        const std::optional<QString> key = _tryB64(pk->replace(QLatin1Char(' '), QLatin1Char('+')));
         if (key && key->contains(QLatin1String("PRIVATE KEY"))) p.sshPrivateKey = *key;
     }
     p.sshKeyPassphrase = splitQuery(s, "pkp");
