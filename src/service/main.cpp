@@ -1,11 +1,3 @@
-#include <cstdio>
-#include <cstring>
+#include "service/service_program.h"
 
-#include "service/version.h"
-
-int main(int argc, char** argv) {
-    (void)argv;
-    (void)argc;
-    std::fprintf(stderr, "%s", harlix::service::usageText().c_str());
-    return 2;
-}
+int main(int argc, char** argv) { return harlix::service::runCommandLine(argc, argv); }
