@@ -3,9 +3,12 @@
 #include "vpn_core/config_parser.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QHostAddress>
 #include <QSet>
 #include <QStringDecoder>
+
+#include <vector>
 
 namespace harlix::links {
 
@@ -15,6 +18,62 @@ bool isAnyOf(const QString& text, std::initializer_list<const char*> words) {
     for (const char* w : words)
         if (text == QLatin1String(w)) return true;
     return false;
+}
+
+bool isInsecureKey(const QString& key) {
+    return key.size() <= 14 && isAnyOf(key.toLower(), {"allowinsecure", "insecure", "allow_insecure"});
+}
+
+bool isInsecureValue(const QString& value) {
+    return value.size() <= 4 && isAnyOf(value.toLower(), {"1", "true", "yes"});
+}
+
+// Normalised AmneziaWG parameter name of a key, or empty.
+QString awgName(const QString& key) {
+    static const QSet<QString> names = {
+        QStringLiteral("jc"), QStringLiteral("jmin"), QStringLiteral("jmax"), QStringLiteral("s1"),
+        QStringLiteral("s2"), QStringLiteral("s3"),   QStringLiteral("s4"),   QStringLiteral("h1"),
+        QStringLiteral("h2"), QStringLiteral("h3"),   QStringLiteral("h4"),   QStringLiteral("i1"),
+        QStringLiteral("i2"), QStringLiteral("i3"),   QStringLiteral("i4"),   QStringLiteral("i5"),
+    };
+    QString k = key.toLower();
+    k.remove(QLatin1Char('_')).remove(QLatin1Char('-'));
+    return names.contains(k) ? k : QString();
+}
+
+bool isAwgKey(const QString& key) { return !awgName(key).isEmpty(); }
+
+// The last pair of each distinct key that keep accepts, in order of the key's first appearance
+// (what a map built from the pairs would hold), without a map's linear look-ups.
+std::vector<const QPair<QString, QString>*> lastOfEachKey(const QueryPairs& params,
+                                                          bool (*keep)(const QString&)) {
+    std::vector<const QPair<QString, QString>*> out;
+    QHash<QString, std::size_t> slot;
+    for (const auto& pair : params) {
+        if (!keep(pair.first)) continue;
+        const auto it = slot.constFind(pair.first);
+        if (it == slot.constEnd()) {
+            slot.insert(pair.first, out.size());
+            out.push_back(&pair);
+        } else {
+            out[*it] = &pair;
+        }
+    }
+    return out;
+}
+
+// Later entries overwrite earlier ones; the result holds at most the 16 parameter names.
+template <typename Pairs>
+TextMap awgFromEntries(const Pairs& entries) {
+    TextMap out;
+    for (const auto& [key, value] : entries) {
+        const QString name = awgName(key);
+        if (name.isEmpty()) continue;
+        const QString v = value.trimmed();
+        if (v.isEmpty()) continue;
+        out[name] = v;
+    }
+    return out;
 }
 
 bool isDottedQuad(QStringView text) {
@@ -156,11 +215,15 @@ QStringList _alpn(const OptText& text) {
 }
 
 bool _insecureFlag(const TextMap& query) {
-    for (const auto& [key, value] : query) {
-        const QString k = key.toLower();
-        if (!isAnyOf(k, {"allowinsecure", "insecure", "allow_insecure"})) continue;
-        if (isAnyOf(value.toLower(), {"1", "true", "yes"})) return true;
-    }
+    for (const auto& [key, value] : query)
+        if (isInsecureKey(key) && isInsecureValue(value)) return true;
+    return false;
+}
+
+bool insecureFlagOf(const QueryPairs& params) {
+    const std::vector<const QPair<QString, QString>*> last = lastOfEachKey(params, isInsecureKey);
+    for (const auto* pair : last)
+        if (isInsecureValue(pair->second)) return true;
     return false;
 }
 
@@ -343,23 +406,12 @@ QStringList _wgDnsIps(const OptText& text) {
     return out;
 }
 
-TextMap _awgFrom(const TextMap& map) {
-    static const QSet<QString> names = {
-        QStringLiteral("jc"), QStringLiteral("jmin"), QStringLiteral("jmax"), QStringLiteral("s1"),
-        QStringLiteral("s2"), QStringLiteral("s3"),   QStringLiteral("s4"),   QStringLiteral("h1"),
-        QStringLiteral("h2"), QStringLiteral("h3"),   QStringLiteral("h4"),   QStringLiteral("i1"),
-        QStringLiteral("i2"), QStringLiteral("i3"),   QStringLiteral("i4"),   QStringLiteral("i5"),
-    };
-    TextMap out;
-    for (const auto& [key, value] : map) {
-        QString k = key.toLower();
-        k.remove(QLatin1Char('_')).remove(QLatin1Char('-'));
-        if (!names.contains(k)) continue;
-        const QString v = value.trimmed();
-        if (v.isEmpty()) continue;
-        out[k] = v;
-    }
-    return out;
+TextMap _awgFrom(const TextMap& map) { return awgFromEntries(map); }
+
+TextMap awgFromPairs(const QueryPairs& params) {
+    std::vector<std::pair<QString, QString>> entries;
+    for (const auto* pair : lastOfEachKey(params, isAwgKey)) entries.emplace_back(pair->first, pair->second);
+    return awgFromEntries(entries);
 }
 
 UserPass _userPass(const OptText& userInfo) {

@@ -6,6 +6,8 @@
 #include "data/models/json.h"
 #include "vpn_core/proxy_profile.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -91,6 +93,12 @@ OptText decodeComponent(QStringView text);
 // The name of a link: its fragment decoded as above, else the fallback (as a rule the host).
 // Throws ConfigFormatException when the escapes are not valid UTF-8.
 QString _frag(const QString& fragment, const QString& fallback);
+
+// The same two operations over a URI reading's pairs (last value of a key wins, keys in order
+// of first appearance), in time linear in the number of pairs however many keys they hold.
+using QueryPairs = QList<QPair<QString, QString>>;
+bool insecureFlagOf(const QueryPairs& params);
+TextMap awgFromPairs(const QueryPairs& params);
 
 // Base64 text from outside input is decoded only up to this many bytes of output.
 inline constexpr qsizetype kMaxDecodedBytes = 16 * 1024 * 1024;

@@ -101,7 +101,7 @@ std::optional<ProxyProfile> ConfigParser::_hy2(const QString& link) {
     p.tls = true;
     p.sni = firstOf(r, {u"sni", u"peer"});
     p.alpn = _alpn(r.param(u"alpn"));
-    p.insecure = _insecureFlag(r.paramMap());
+    p.insecure = insecureFlagOf(r.params);
     p.obfsPassword = r.param(u"obfs-password");
     p.upMbps = intOf(r.param(u"upmbps"));
     p.downMbps = intOf(r.param(u"downmbps"));
@@ -112,8 +112,21 @@ std::optional<ProxyProfile> ConfigParser::_hy2(const QString& link) {
 std::optional<ProxyProfile> ConfigParser::_hysteria1(const QString& link) {
     const HopAuthority hop = _splitHopAuthority(link);
     const UriReading r = readOrThrow(hop.link);
+    // Keys match in any case; only the keys read here are kept, so the map stays small.
+    static const QSet<QString> wanted = {
+        QStringLiteral("protocol"),    QStringLiteral("mport"),          QStringLiteral("obfsparam"),
+        QStringLiteral("obfs"),        QStringLiteral("auth"),           QStringLiteral("peer"),
+        QStringLiteral("sni"),         QStringLiteral("alpn"),           QStringLiteral("upmbps"),
+        QStringLiteral("up"),          QStringLiteral("downmbps"),       QStringLiteral("down"),
+        QStringLiteral("hopinterval"), QStringLiteral("hop_interval"),   QStringLiteral("allowinsecure"),
+        QStringLiteral("insecure"),    QStringLiteral("allow_insecure"),
+    };
     TextMap q;
-    for (const auto& [key, value] : r.params) q[key.toLower()] = value;
+    for (const auto& [key, value] : r.params) {
+        if (key.size() > 14) continue;  // longer than any wanted key
+        const QString lower = key.toLower();
+        if (wanted.contains(lower)) q[lower] = value;
+    }
 
     const QString protocol = firstOf(q, {"protocol"}).value_or(QStringLiteral("udp")).toLower();
     if (protocol != QLatin1String("udp"))
@@ -156,7 +169,7 @@ std::optional<ProxyProfile> ConfigParser::_tuic(const QString& link) {
     p.tls = true;
     p.sni = firstOf(r, {u"sni", u"peer"});
     p.alpn = _alpn(r.param(u"alpn"));
-    p.insecure = _insecureFlag(r.paramMap());
+    p.insecure = insecureFlagOf(r.params);
     p.congestionControl = firstOf(r, {u"congestion_control", u"congestion"});
     p.udpRelayMode = firstOf(r, {u"udp_relay_mode", u"udp-relay-mode"});
     p.zeroRttHandshake =
@@ -173,7 +186,7 @@ std::optional<ProxyProfile> ConfigParser::_anytls(const QString& link) {
     p.sni = firstOf(r, {u"sni", u"peer"});
     p.alpn = _alpn(r.param(u"alpn"));
     p.fingerprint = r.param(u"fp");
-    p.insecure = _insecureFlag(r.paramMap());
+    p.insecure = insecureFlagOf(r.params);
     return p;
 }
 
@@ -196,7 +209,7 @@ std::optional<ProxyProfile> ConfigParser::_wireguardUri(const QString& link) {
     p.wgMtu = intOf(r.param(u"mtu"));
     p.wgKeepalive = intOf(r.param(u"keepalive"));
     p.wgDns = _wgDnsIps(r.param(u"dns"));
-    p.awgParams = _awgFrom(r.paramMap());
+    p.awgParams = awgFromPairs(r.params);
     return p;
 }
 

@@ -32,7 +32,7 @@ void readTransportAndTls(const UriReading& r, ProxyProfile& p) {
     p.sni = r.hasParam(u"sni") ? r.param(u"sni") : p.host;
     p.alpn = _alpn(r.param(u"alpn"));
     p.fingerprint = r.param(u"fp");
-    p.insecure = _insecureFlag(r.paramMap());
+    p.insecure = insecureFlagOf(r.params);
 
     XhttpExtra extra = _xhttpExtraParam(r.param(u"extra"));
     p.xPaddingBytes = std::move(extra.paddingBytes);
@@ -178,6 +178,10 @@ std::optional<ProxyProfile> ConfigParser::_ss(const QString& link) {
     for (const QStringView element : queryText.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         const qsizetype eq = element.indexOf(QLatin1Char('='));
         const QString key = _pct(element.left(eq < 0 ? element.size() : eq).toString()).toLower();
+        // Only three keys are read; keeping the others would make a long query slow to index.
+        if (key != QLatin1String("type") && key != QLatin1String("security") &&
+            key != QLatin1String("plugin"))
+            continue;
         query[key] = eq < 0 ? QString() : _pct(element.mid(eq + 1).toString());
     }
     const auto lookup = [&](const char* key, const char* fallback) {
