@@ -1,12 +1,67 @@
+#include "core/app_storage.h"
+#include "data/models/json.h"
 #include "tools/inspect/commands.h"
 
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+
 #include <cstdio>
+#include <cstring>
 
 namespace harlix::inspect {
 
-int storeCommand(int, char**) {
-    std::fprintf(stderr, "harlix-inspect: store is not available yet\n");
-    return 1;
+namespace {
+int usage() {
+    std::fprintf(stderr, "usage: harlix-inspect store set KEY VALUE | get KEY | dump\n");
+    return 2;
+}
+
+// Stored values are usually JSON texts; show them as JSON when they are, else as strings.
+Json asJson(const QString& value) {
+    if (auto parsed = parseJson(value)) return *parsed;
+    return Json(value.toStdString());
+}
+}  // namespace
+
+int storeCommand(int argc, char** argv) {
+    if (argc < 1) return usage();
+    int qargc = 1;
+    char name[] = "harlix-inspect";
+    char* qargv[] = {name, nullptr};
+    QCoreApplication app(qargc, qargv);
+    AppStorage storage;
+
+    const char* verb = argv[0];
+    if (std::strcmp(verb, "set") == 0 && argc == 3) {
+        auto value = parseJson(QString::fromLocal8Bit(argv[2]));
+        if (!value) {
+            std::fprintf(stderr, "harlix-inspect: VALUE is not JSON text\n");
+            return 2;
+        }
+        // A JSON string is stored as its text; anything else as its compact JSON.
+        const QString text =
+            value->is_string() ? QString::fromStdString(value->get<std::string>()) : dumpJson(*value);
+        const bool ok = QCoro::waitFor(storage.write(QString::fromLocal8Bit(argv[1]), text));
+        if (!ok) std::fprintf(stderr, "harlix-inspect: the save failed\n");
+        return ok ? 0 : 1;
+    }
+    if (std::strcmp(verb, "get") == 0 && argc == 2) {
+        auto value = QCoro::waitFor(storage.read(QString::fromLocal8Bit(argv[1])));
+        if (!value) {
+            std::printf("null\n");
+            return 1;
+        }
+        std::printf("%s\n", asJson(*value).dump(2).c_str());
+        return 0;
+    }
+    if (std::strcmp(verb, "dump") == 0 && argc == 1) {
+        QCoro::waitFor(storage.read(QString()));
+        Json all = Json::object();
+        for (const auto& [k, v] : storage.store()->entries()) all[k.toStdString()] = asJson(v);
+        std::printf("%s\n", all.dump(2).c_str());
+        return 0;
+    }
+    return usage();
 }
 
 }  // namespace harlix::inspect

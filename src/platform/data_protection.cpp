@@ -1,0 +1,170 @@
+#include "platform/data_protection.h"
+
+#include "platform/known_folders.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace harlix {
+
+namespace {
+constexpr int kKeyLen = 32;
+constexpr int kIvLen = 12;
+constexpr int kTagLen = 16;
+constexpr int kMagicLen = 4;
+
+QString errnoText(const QString& what) {
+    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool mkdirs0700(const QString& dir) {
+    const QByteArray path = QFile::encodeName(dir);
+    for (qsizetype i = 1; i <= path.size(); ++i) {
+        if (i != path.size() && path[i] != '/') continue;
+        const QByteArray part = path.left(i);
+        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> readKeyFile(const QByteArray& path, QString* error) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errnoText(QStringLiteral("open key"));
+        return std::nullopt;
+    }
+    QByteArray key(kKeyLen + 1, '\0');
+    const ssize_t n = ::read(fd, key.data(), key.size());
+    ::close(fd);
+    if (n != kKeyLen) {
+        *error = QStringLiteral("key file is damaged");
+        return std::nullopt;
+    }
+    key.resize(kKeyLen);
+    return key;
+}
+
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+}  // namespace
+
+UserKeyProtection::UserKeyProtection(QString keyFile) : keyFile_(std::move(keyFile)) {}
+
+QString UserKeyProtection::defaultKeyFile(const KnownFolders& folders) {
+    return folders.configHome() + QStringLiteral("/harlix/data.key");
+}
+
+std::optional<QByteArray> UserKeyProtection::key(bool create, QString* error) const {
+    QMutexLocker lock(&mutex_);
+    if (key_) return key_;
+    const QByteArray path = QFile::encodeName(keyFile_);
+    if (QFileInfo::exists(keyFile_)) {
+        key_ = readKeyFile(path, error);
+        return key_;
+    }
+    if (!create) {
+        *error = QStringLiteral("no key file");
+        return std::nullopt;
+    }
+    if (!mkdirs0700(QFileInfo(keyFile_).absolutePath())) {
+        *error = errnoText(QStringLiteral("create key folder"));
+        return std::nullopt;
+    }
+    QByteArray fresh(kKeyLen, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(fresh.data()), kKeyLen) != 1) {
+        *error = QStringLiteral("no random bytes");
+        return std::nullopt;
+    }
+    // O_EXCL: another process that made the key first wins, and we use its key.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            key_ = readKeyFile(path, error);
+            return key_;
+        }
+        *error = errnoText(QStringLiteral("create key"));
+        return std::nullopt;
+    }
+    const bool ok = ::write(fd, fresh.constData(), kKeyLen) == kKeyLen && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok) {
+        *error = errnoText(QStringLiteral("write key"));
+        ::unlink(path.constData());
+        return std::nullopt;
+    }
+    key_ = fresh;
+    return key_;
+}
+
+ProtectionResult UserKeyProtection::protect(const QByteArray& plain) const {
+    QString error;
+    const auto k = key(true, &error);
+    if (!k) return {std::nullopt, error};
+
+    QByteArray out(kMagicLen + kIvLen + plain.size() + kTagLen, '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+    std::memcpy(bytes, kMagic, kMagicLen);
+    unsigned char* iv = bytes + kMagicLen;
+    unsigned char* body = iv + kIvLen;
+    if (RAND_bytes(iv, kIvLen) != 1) return {std::nullopt, QStringLiteral("no random bytes")};
+
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    int len = 0;
+    int total = 0;
+    const auto* keyBytes = reinterpret_cast<const unsigned char*>(k->constData());
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLen, nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, keyBytes, iv) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes, kMagicLen) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), body, &len, reinterpret_cast<const unsigned char*>(plain.constData()),
+                          static_cast<int>(plain.size())) != 1)
+        return {std::nullopt, QStringLiteral("encryption failed")};
+    total = len;
+    if (EVP_EncryptFinal_ex(ctx.get(), body + total, &len) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagLen, body + plain.size()) != 1)
+        return {std::nullopt, QStringLiteral("encryption failed")};
+    return {out, {}};
+}
+
+ProtectionResult UserKeyProtection::unprotect(const QByteArray& blob) const {
+    if (blob.size() < kMagicLen + kIvLen + kTagLen || std::memcmp(blob.constData(), kMagic, kMagicLen) != 0)
+        return {std::nullopt, QStringLiteral("not a protected blob")};
+    QString error;
+    const auto k = key(false, &error);
+    if (!k) return {std::nullopt, error};
+
+    const auto* bytes = reinterpret_cast<const unsigned char*>(blob.constData());
+    const unsigned char* iv = bytes + kMagicLen;
+    const unsigned char* body = iv + kIvLen;
+    const int bodyLen = static_cast<int>(blob.size()) - kMagicLen - kIvLen - kTagLen;
+    QByteArray out(bodyLen, '\0');
+    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
+
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+    int len = 0;
+    const auto* keyBytes = reinterpret_cast<const unsigned char*>(k->constData());
+    QByteArray tag = blob.right(kTagLen);
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kIvLen, nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, keyBytes, iv) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes, kMagicLen) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), outBytes, &len, body, bodyLen) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagLen, tag.data()) != 1)
+        return {std::nullopt, QStringLiteral("decryption failed")};
+    int finalLen = 0;
+    if (EVP_DecryptFinal_ex(ctx.get(), outBytes + len, &finalLen) != 1)
+        return {std::nullopt, QStringLiteral("data does not belong to this user's key")};
+    return {out, {}};
+}
+
+}  // namespace harlix
