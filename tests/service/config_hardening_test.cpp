@@ -1,0 +1,271 @@
+#include "service/config_hardening.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "support/test_paths.h"
+
+namespace harlix::service {
+namespace {
+
+using nlohmann::json;
+
+json harden(const std::string& doc, const std::string& secret = "s3cret") {
+    HardenedConfig h = HardenSingbox(doc, "/state/cache.db", 19090, secret);
+    EXPECT_FALSE(h.error) << *h.error;
+    return json::parse(h.document);
+}
+
+struct LevelCase {
+    const char* name;
+    const char* doc;
+    const char* level;
+};
+
+class HardenLevel : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(HardenLevel, KeepsOnlyKnownLevelsAndTheServiceLogSettings) {
+    json out = harden(GetParam().doc);
+    EXPECT_EQ(out["log"], (json{{"level", GetParam().level}, {"timestamp", true}, {"output", ""}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, HardenLevel,
+    ::testing::Values(LevelCase{"upper_case", R"({"log":{"level":"WARN","output":"/etc/x","disabled":true}})",
+                                "warn"},
+                      LevelCase{"unknown", R"({"log":{"level":"loud"},"a":1})", "info"},
+                      LevelCase{"number", R"({"log":{"level":3},"a":1})", "info"},
+                      LevelCase{"absent", R"({"a":1})", "info"},
+                      LevelCase{"log_not_object", R"({"log":"debug"})", "info"},
+                      LevelCase{"panic", R"({"log":{"level":"Panic"}})", "panic"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST(HardenSingbox, ControllerApiIsTheServicesOwn) {
+    struct Case {
+        const char* name;
+        const char* doc;
+        const char* secret;
+        json experimental;
+    } cases[] = {
+        {"no_experimental",
+         R"({"a":1})",
+         "k",
+         {{"clash_api", {{"external_controller", "127.0.0.1:19090"}, {"secret", "k"}}}}},
+        {"foreign_controller",
+         R"({"experimental":{"clash_api":{"external_controller":"0.0.0.0:9","secret":"old","external_ui":"/x","x":1},"debug":{"gc":1}}})",
+         "k",
+         {{"clash_api", {{"external_controller", "127.0.0.1:19090"}, {"secret", "k"}}}}},
+        {"empty_secret",
+         R"({"experimental":{"clash_api":{"secret":"old"}}})",
+         "",
+         {{"clash_api", {{"external_controller", "127.0.0.1:19090"}}}}},
+        {"cache_file_kept",
+         R"({"experimental":{"cache_file":{"enabled":true,"path":"/home/u/x.db","store_fakeip":true}}})",
+         "",
+         {{"cache_file", {{"enabled", true}, {"path", "/state/cache.db"}, {"store_fakeip", true}}},
+          {"clash_api", {{"external_controller", "127.0.0.1:19090"}}}}},
+        {"experimental_not_object",
+         R"({"experimental":[1]})",
+         "",
+         {{"clash_api", {{"external_controller", "127.0.0.1:19090"}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(harden(c.doc, c.secret)["experimental"], c.experimental);
+    }
+}
+
+TEST(HardenSingbox, EncodesCompactlyWithSortedKeysAndWholeNumbers) {
+    HardenedConfig h =
+        HardenSingbox(R"({"z":1.0,"b":{"y":2,"a":[3.5,1e2]},"n":12345678901234567})", "/c", 5, "");
+    ASSERT_FALSE(h.error);
+    EXPECT_EQ(
+        h.document,
+        R"({"b":{"a":[3.5,100],"y":2},"experimental":{"clash_api":{"external_controller":"127.0.0.1:5"}},)"
+        R"("log":{"level":"info","output":"","timestamp":true},"n":12345678901234567,"z":1})");
+}
+
+TEST(HardenSingbox, RefusesDocumentsThatAreNotObjectsOrEmpty) {
+    struct Case {
+        const char* doc;
+        const char* errorStart;
+    } cases[] = {
+        {"null", "config is empty"},          {"{}", "config is empty"},
+        {"[1,2]", "config is not JSON: "},    {"{\"a\":", "config is not JSON: "},
+        {"\"text\"", "config is not JSON: "}, {"", "config is not JSON: "},
+    };
+    for (const auto& c : cases) {
+        HardenedConfig h = HardenSingbox(c.doc, "/c", 1, "");
+        ASSERT_TRUE(h.error) << c.doc;
+        EXPECT_EQ(h.error->rfind(c.errorStart, 0), 0u) << c.doc << " -> " << *h.error;
+        if (std::string(c.errorStart) == "config is empty") {
+            EXPECT_EQ(*h.error, "config is empty");
+        }
+    }
+}
+
+TEST(HardenSingbox, RefusesMembersThatReachOutsideFilesOrPrograms) {
+    struct Case {
+        const char* name;
+        const char* doc;
+        const char* detailHas;  // empty: accepted
+    } cases[] = {
+        {"tor_outbound", R"({"outbounds":[{"type":"direct"},{"type":"tor","tag":"t"}]})",
+         "outbounds[1] of type tor"},
+        {"tor_endpoint", R"({"endpoints":[{"type":"TOR"}]})", "endpoints[0] of type tor"},
+        {"executable_path", R"({"outbounds":[{"type":"direct","executable_path":"/bin/sh"}]})",
+         "outbounds[0].executable_path"},
+        {"extra_args", R"({"outbounds":[{"type":"direct","extra_args":["-x"]}]})", "outbounds[0].extra_args"},
+        {"data_directory", R"({"outbounds":[{"type":"direct","tls":{"acme":{"data_directory":"/root"}}}]})",
+         "outbounds[0].tls.acme.data_directory"},
+        {"torrc", R"({"x":{"torrc":{}}})", "x.torrc"},
+        {"external_ui_elsewhere", R"({"route":{"external_ui":"/"}})", "route.external_ui"},
+        {"key_path", R"({"outbounds":[{"type":"vless","tls":{"key_path":"/etc/shadow"}}]})",
+         "outbounds[0].tls.key_path"},
+        {"certificate_path_deep", R"({"dns":{"servers":[{"tls":{"certificate_path":"/x"}}]}})",
+         "dns.servers[0].tls.certificate_path"},
+        {"mixed_inbound", R"({"inbounds":[{"type":"tun"},{"type":"mixed","listen":"0.0.0.0"}]})",
+         "inbounds[1]"},
+        {"two_tuns", R"({"inbounds":[{"type":"tun"},{"type":"tun"}]})", "inbounds[1]"},
+        {"inbound_without_type", R"({"inbounds":[{"listen":"::"}]})", "inbounds[0]"},
+        {"one_tun", R"({"inbounds":[{"type":"tun","tag":"tun-in","address":["172.19.0.1/30"]}]})", ""},
+        {"http_path_is_fine", R"({"outbounds":[{"type":"vless","transport":{"type":"ws","path":"/ws"}}]})",
+         ""},
+        {"rule_set_without_user_folder",
+         R"({"route":{"rule_set":[{"type":"local","tag":"g","format":"binary","path":"/tmp/g.srs"}]}})",
+         "route.rule_set[0].path"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HardenedConfig h = HardenSingbox(c.doc, "/c", 1, "");
+        if (*c.detailHas == '\0') {
+            EXPECT_FALSE(h.error) << *h.error;
+        } else {
+            ASSERT_TRUE(h.error);
+            EXPECT_NE(h.error->find(c.detailHas), std::string::npos) << *h.error;
+        }
+    }
+}
+
+TEST(HardenSingbox, AcceptsRuleSetFilesOnlyInsideTheUsersRulesFolder) {
+    harlix::test::TempDir dir;
+    std::filesystem::path rules = dir / "Harlix/rules";
+    std::filesystem::create_directories(rules);
+    std::ofstream(rules / "geosite-a.srs") << "SRS....";
+    std::ofstream(dir / "outside.srs") << "SRS....";
+    std::filesystem::create_symlink(dir / "outside.srs", rules / "link.srs");
+    struct Case {
+        const char* name;
+        std::string path;
+        bool accepted;
+    } cases[] = {
+        {"inside", (rules / "geosite-a.srs").string(), true},
+        {"dot_dot_out", (rules / "../../outside.srs").string(), false},
+        {"symlink_out", (rules / "link.srs").string(), false},
+        {"missing", (rules / "geoip-a.srs").string(), false},
+        {"relative", "Harlix/rules/geosite-a.srs", false},
+        {"sibling_prefix", (dir / "Harlix/rules2/x.srs").string(), false},
+        {"folder_itself", rules.string(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json doc = {
+            {"route", {{"rule_set", json::array({{{"type", "local"}, {"tag", "g"}, {"path", c.path}}})}}}};
+        HardenedConfig h = HardenSingbox(doc.dump(), "/c", 1, "", rules);
+        EXPECT_EQ(!h.error, c.accepted) << (h.error ? *h.error : "");
+    }
+}
+
+struct OvpnCase {
+    const char* name;
+    std::string in;
+    std::string out;
+};
+
+class Sanitize : public ::testing::TestWithParam<OvpnCase> {};
+
+TEST_P(Sanitize, DropsWhatOpenVpnWouldRunOrOpen) { EXPECT_EQ(SanitizeOvpn(GetParam().in), GetParam().out); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, Sanitize,
+    ::testing::Values(
+        OvpnCase{"capital_up_with_blanks", "remote a 1\n   Up /bin/x\nverb 3\n", "remote a 1\nverb 3\n"},
+        OvpnCase{"management_any_case", "MANAGEMENT 1.2.3.4 5\nmanagement-hold\nmanagementx\nnobind\n",
+                 "nobind\n"},
+        OvpnCase{"comments_copied", "# up /bin/x\n; plugin x\n", "# up /bin/x\n; plugin x\n"},
+        OvpnCase{"inline_block_whole", "<ca>\nup /bin/x\n</ca>\nup /bin/y\nverb 1\n",
+                 "<ca>\nup /bin/x\n</ca>\nverb 1\n"},
+        OvpnCase{"block_closing_case", "<CA>\nx\n</CA>\nup z\n<Key>\ny\n</key>\nup q\n",
+                 "<CA>\nx\n</CA>\n<Key>\ny\n</key>\n"},
+        OvpnCase{"bom_and_crlf", "\xEF\xBB\xBFremote a 1\r\nverb 3\r\r\n", "remote a 1\nverb 3\n"},
+        OvpnCase{"leading_blanks_kept", "  remote a 1\n", "  remote a 1\n"},
+        OvpnCase{"stray_closing_tag", "</ca>\nremote a\n", "</ca>\nremote a\n"},
+        OvpnCase{
+            "every_listed_directive",
+            "script-security 2\ndown x\ndown-pre\nup-restart\nroute-up x\nroute-pre-down x\nipchange x\n"
+            "tls-verify x\nauth-user-pass-verify x via-file\nclient-connect x\nclient-disconnect x\n"
+            "client-crresponse x\nlearn-address x\nplugin x.so\niproute /x\nlog /x\nlog-append /x\nstatus "
+            "/x\n"
+            "write-pid /x\nwritepid /x\ntls-export-cert /x\nifconfig-pool-persist /x\nauth-user-pass /x\n"
+            "http-proxy-user-pass /x\naskpass /x\ndaemon\nservice x\nconfig /x\nreplay-persist /x\n"
+            "tmp-dir /x\ncd /x\nchroot /x\nengine /x.so\nproviders legacy /x\npkcs11-providers /x.so\nkeep\n",
+            "keep\n"},
+        OvpnCase{
+            "key_files_dropped_inline_kept",
+            "ca /etc/ssl/ca.pem\ncert c\nkey k\ntls-auth ta.key 1\ntls-crypt t\ntls-crypt-v2 t\npkcs12 p\n"
+            "secret s\ncrl-verify c dir\ndh dh.pem\nextra-certs e\ncapath /d\ndh none\nkey-direction 1\n"
+            "<tls-auth>\nk\n</tls-auth>\n",
+            "dh none\nkey-direction 1\n<tls-auth>\nk\n</tls-auth>\n"},
+        OvpnCase{"proxy_auth_files_dropped",
+                 "http-proxy 192.0.2.1 3128 /etc/shadow basic\nhttp-proxy 192.0.2.1 3128 auto ntlm\n"
+                 "socks-proxy 192.0.2.1 1080 /root/auth\nsocks-proxy 192.0.2.1 1080\n",
+                 "http-proxy \"192.0.2.1\" \"3128\"\nhttp-proxy 192.0.2.1 3128 auto ntlm\n"
+                 "socks-proxy \"192.0.2.1\" \"1080\"\nsocks-proxy 192.0.2.1 1080\n"},
+        OvpnCase{"connection_block_filtered",
+                 "<connection>\nremote a 1 tcp\nup /bin/x\nhttp-proxy p 8080 /auth\n</connection>\nup y\n",
+                 "<connection>\nremote a 1 tcp\nhttp-proxy \"p\" \"8080\"\n</connection>\n"},
+        // OpenVPN reads these spellings as the directive itself; each must go.
+        OvpnCase{"double_dash_name", "--up /bin/x\n--management 127.0.0.1 1\nverb 3\n", "verb 3\n"},
+        OvpnCase{"quoted_name", "\"up\" /bin/x\n'plugin' /x.so\nverb 3\n", "verb 3\n"},
+        OvpnCase{"escaped_name", "u\\p /bin/x\nverb 3\n", "verb 3\n"},
+        OvpnCase{"carriage_return_separator", "up\r/bin/x\nverb 3\n", "verb 3\n"},
+        OvpnCase{"vertical_tab_separator", "log\v/etc/passwd\nverb 3\n", "verb 3\n"},
+        OvpnCase{"block_ends_at_prefix", "<ca>\n  </ca> trailing\nup /bin/x\n</ca>\nverb 3\n",
+                 "<ca>\n  </ca> trailing\n</ca>\nverb 3\n"},
+        OvpnCase{"opener_with_blank_is_not_a_block", "<ca x>\nplugin /x.so\nverb 3\n", "<ca x>\nverb 3\n"},
+        OvpnCase{"nul_byte_line", std::string("up\0 x\nverb 3\n", 13), "verb 3\n"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST(SanitizeOvpn, DropsLinesLongerThanOpenVpnReadsAsOne) {
+    // OpenVPN splits such a line, so its tail "</ca>" would end the block early and the plugin line
+    // would be read as a directive. Without the long line OpenVPN reads the block as we do.
+    std::string hidden = "<ca>\n" + std::string(255, 'A') + "</ca>\nplugin /tmp/x.so\n</ca>\nverb 3\n";
+    EXPECT_EQ(SanitizeOvpn(hidden), "<ca>\nplugin /tmp/x.so\n</ca>\nverb 3\n");
+    std::string comment = "#" + std::string(300, 'a') + "\nverb 3\n";
+    EXPECT_EQ(SanitizeOvpn(comment), "verb 3\n");
+    std::string fits = std::string(254, 'b');
+    EXPECT_EQ(SanitizeOvpn(fits + "\n"), fits + "\n");
+}
+
+TEST(OvpnHasRemote, NeedsARemoteLineWithAnArgument) {
+    struct Case {
+        const char* profile;
+        bool has;
+    } cases[] = {
+        {"remote 192.0.2.1 1194\n", true},
+        {"REMOTE\t192.0.2.1\n", true},
+        {"remote\n", false},
+        {"remote   \n", false},
+        {"remotes x\n", false},
+        {"<connection>\n  remote 192.0.2.1\n</connection>\n", true},
+        {"# remote x\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(OvpnHasRemote(c.profile), c.has) << c.profile;
+}
+
+}  // namespace
+}  // namespace harlix::service

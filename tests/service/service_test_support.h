@@ -1,0 +1,148 @@
+#pragma once
+
+// Helpers shared by the service tests: temporary install and state folders, engines copied in
+// under their product names, a socket client, and polling with a deadline.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "service/service_paths.h"
+#include "support/test_paths.h"
+
+namespace harlix::service::testing {
+
+namespace fs = std::filesystem;
+
+inline fs::path binDir() { return harlix::test::binaryDir() / "bin"; }
+inline fs::path standinProgram() { return binDir() / "singbox-standin"; }
+inline fs::path pipeClientProgram() { return binDir() / "harlix_pipe_client"; }
+
+inline std::string readText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeText(const fs::path& p, const std::string& text,
+                      fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+    fs::permissions(p, perms);
+}
+
+inline void writeScript(const fs::path& p, const std::string& body) {
+    writeText(p, "#!/bin/sh\n" + body,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                  fs::perms::others_exec);
+}
+
+inline void copyProgram(const fs::path& from, const fs::path& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+}
+
+// An install folder and a state folder under one temporary folder.
+struct ServiceFolders {
+    harlix::test::TempDir root{"harlix-service-test"};
+    ServicePaths paths;
+
+    ServiceFolders() {
+        paths.installDir = root / "install";
+        paths.stateRoot = root / "state" / "Harlix";
+        paths.systemOpenvpn = "/usr/sbin/openvpn";
+        fs::create_directories(paths.installDir);
+        fs::permissions(paths.installDir, fs::perms::owner_all | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read |
+                                              fs::perms::others_exec);
+    }
+    fs::path install(const std::string& name) const { return paths.installDir / name; }
+};
+
+// Polls until the condition holds or the time is up; true when it held.
+inline bool waitFor(const std::function<bool()>& condition,
+                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+// One connection to a Unix socket, for sending lines and reading reply lines.
+class SocketClient {
+public:
+    explicit SocketClient(const std::string& path) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        for (int i = 0; i < 200; ++i) {
+            if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+                connected_ = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        timeval tv{20, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~SocketClient() { ::close(fd_); }
+    SocketClient(const SocketClient&) = delete;
+    SocketClient& operator=(const SocketClient&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(const std::string& bytes) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    void endWriting() { ::shutdown(fd_, SHUT_WR); }
+    // The next reply line without its "\n"; none when the server closed (or nothing came in time).
+    std::optional<std::string> readLine() {
+        for (;;) {
+            size_t nl = buf_.find('\n');
+            if (nl != std::string::npos) {
+                std::string line = buf_.substr(0, nl);
+                buf_.erase(0, nl + 1);
+                return line;
+            }
+            char chunk[65536];
+            ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n <= 0) return std::nullopt;
+            buf_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    // True when the server has closed the connection (end of stream) within the limit.
+    bool closedByServer() {
+        char c;
+        return ::recv(fd_, &c, 1, 0) == 0;
+    }
+    std::optional<std::string> request(const std::string& line) {
+        if (!send(line + "\n")) return std::nullopt;
+        return readLine();
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string buf_;
+};
+
+}  // namespace harlix::service::testing
