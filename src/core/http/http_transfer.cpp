@@ -203,6 +203,7 @@ bool HttpTransfer::_endOfHead() {
 size_t HttpTransfer::_onBody(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<HttpTransfer*>(self);
     const size_t n = size * count;
+    if (t->request_.cancel.isCancelled()) return 0;  // the client ends it as Cancelled
     if (t->request_.maxBodyBytes >= 0 && t->received_ + qint64(n) > t->request_.maxBodyBytes) {
         t->stop_ = Stop::TooLarge;
         return 0;
