@@ -244,6 +244,8 @@ EchSettings _echFrom(const OptText& text) {
     QString b64 = value;
     b64.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
     b64.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char('\t'));
+    // Base64 from a link is decoded only up to 16 MiB of output.
+    if (b64.size() / 4 * 3 > 16 * 1024 * 1024) return out;
     while (b64.size() % 4 != 0) b64.append(QLatin1Char('='));
     if (strictBase64(b64)) out.config = value.remove(QLatin1Char('='));
     return out;

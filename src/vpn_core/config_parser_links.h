@@ -100,10 +100,6 @@ using QueryPairs = QList<QPair<QString, QString>>;
 bool insecureFlagOf(const QueryPairs& params);
 TextMap awgFromPairs(const QueryPairs& params);
 
-// Base64 text from outside input is decoded only up to this many bytes of output.
-inline constexpr qsizetype kMaxDecodedBytes = 16 * 1024 * 1024;
-inline bool base64WithinBound(QStringView text) { return text.size() / 4 * 3 <= kMaxDecodedBytes; }
-
 // JSON from outside input, refused when nested deeper than maxDepth: text forms of nested
 // values are printed recursively.
 std::optional<Json> parseShallowJson(const QString& text, int maxDepth = 64);

@@ -265,7 +265,7 @@ std::optional<ProxyProfile> ConfigParser::_ssh(const QString& link) {
     const QString written = s.userInfo.value_or(QString());
     QString text = _pct(written);
     if (!text.contains(QLatin1Char(':')) && !text.contains(QLatin1Char(','))) {
-        text = base64WithinBound(written) ? _tryB64(written).value_or(QString()) : QString();
+        text = _tryB64(written).value_or(QString());
     }
 
     ProxyProfile p;
@@ -275,7 +275,7 @@ std::optional<ProxyProfile> ConfigParser::_ssh(const QString& link) {
         const QList<QStringView> pieces = QStringView(text).split(sep);
         if (pieces.size() <= 2) continue;
         const QString keyPiece = pieces.last().toString();
-        const std::optional<QString> key = base64WithinBound(keyPiece) ? _tryB64(keyPiece) : std::nullopt;
+        const std::optional<QString> key = _tryB64(keyPiece);
         if (key && key->contains(QLatin1String("PRIVATE KEY"))) {
             threeFields = true;
             p.username = pieces.first().toString();
@@ -290,7 +290,7 @@ std::optional<ProxyProfile> ConfigParser::_ssh(const QString& link) {
         p.username = std::move(creds.user);
         p.password = std::move(creds.password);
     }
-    if (OptText pk = splitQuery(s, "pk"); pk && !pk->isEmpty() && base64WithinBound(*pk)) {
+    if (OptText pk = splitQuery(s, "pk"); pk && !pk->isEmpty()) {
         // Base64 holds no blanks: they are the "+" signs the query reading turned into blanks.
         const std::optional<QString> key = _tryB64(pk->replace(QLatin1Char(' '), QLatin1Char('+')));
         if (key && key->contains(QLatin1String("PRIVATE KEY"))) p.sshPrivateKey = *key;

@@ -105,7 +105,6 @@ std::optional<ProxyProfile> ConfigParser::_trojan(const QString& link) {
 
 std::optional<ProxyProfile> ConfigParser::_vmess(const QString& link) {
     const QString body = link.mid(8);  // after "vmess://"
-    if (!base64WithinBound(body)) throw ConfigFormatException("bad vmess");
     const std::optional<QString> text = _tryB64(body);
     if (!text) throw ConfigFormatException("bad vmess");
     const std::optional<Json> doc = parseShallowJson(*text);
@@ -201,14 +200,14 @@ std::optional<ProxyProfile> ConfigParser::_ss(const QString& link) {
     QString address;
     if (const qsizetype at = body.lastIndexOf(QLatin1Char('@')); at >= 0) {
         const QString userInfo = body.left(at).toString();
-        std::optional<QString> decoded = base64WithinBound(userInfo) ? _tryB64(userInfo) : std::nullopt;
+        std::optional<QString> decoded = _tryB64(userInfo);
         if (!decoded) decoded = percentDecodeStrict(userInfo);
         if (!decoded) throw ConfigFormatException("bad ss credentials");
         credentials = std::move(*decoded);
         address = body.mid(at + 1).toString();
     } else {
         const QString whole = body.toString();
-        std::optional<QString> decoded = base64WithinBound(whole) ? _tryB64(whole) : std::nullopt;
+        std::optional<QString> decoded = _tryB64(whole);
         if (!decoded) throw ConfigFormatException("bad ss link");
         const qsizetype innerAt = decoded->lastIndexOf(QLatin1Char('@'));
         if (innerAt < 0) throw ConfigFormatException("bad ss link");

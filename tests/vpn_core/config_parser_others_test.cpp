@@ -7,6 +7,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
+#include <map>
+#include <thread>
+#include <vector>
+
 namespace harlix {
 namespace {
 
@@ -393,6 +398,38 @@ const Case kSsh[] = {
     {"scheme_any_case", QStringLiteral("SSH://root:pw@203.0.113.70"), {{"type", "ssh"}}},
 };
 NAMED(Ssh, kSsh);
+
+// The readers keep no shared state: readers on several threads give what one thread gives.
+TEST(ReadersOnThreads, AgreeWithOneThread) {
+    std::vector<QString> links;
+    const auto add = [&](const auto& table) {
+        for (const Case& c : table) links.push_back(c.link);
+    };
+    add(kHysteria2);
+    add(kHysteria1);
+    add(kTuic);
+    add(kWireGuard);
+    add(kSocks);
+    add(kSsh);
+    const auto readAll = [&] {
+        std::vector<std::map<std::string, std::string>> out;
+        for (const QString& l : links) {
+            const std::optional<ProxyProfile> p = ConfigParser::parse(l);
+            out.push_back(p ? allFieldsExcept(*p, {}) : std::map<std::string, std::string>{});
+        }
+        return out;
+    };
+    const auto expected = readAll();
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 50; ++round)
+                if (readAll() != expected) ++mismatches;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+}
 
 }  // namespace
 }  // namespace harlix

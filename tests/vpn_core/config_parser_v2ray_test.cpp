@@ -361,6 +361,17 @@ TEST(VmessRobustness, DeeplyNestedMemberIsRefused) {
     EXPECT_FALSE(ConfigParser::parse(QStringLiteral("vmess://") + b64(json)).has_value());
 }
 
+// Base64 from a link is decoded only up to 16 MiB of output.
+TEST(VmessRobustness, OversizedBodyIsRefused) {
+    const QByteArray json =
+        R"({"add":"example.com","id":"u","ps":")" + QByteArray(17 * 1024 * 1024, 'a') + "\"}";
+    EXPECT_FALSE(ConfigParser::parse(QStringLiteral("vmess://") + b64(json)).has_value());
+    const QByteArray small = R"({"add":"example.com","id":"u","ps":")" + QByteArray(1024 * 1024, 'a') + "\"}";
+    const std::optional<ProxyProfile> p = ConfigParser::parse(QStringLiteral("vmess://") + b64(small));
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->tag.size(), 1024 * 1024);
+}
+
 TEST(VmessRobustness, ShallowNestedMemberIsPrinted) {
     const QString link = vmess(R"({"add":"example.com","id":"u","ps":["a",{"b":1}]})");
     const std::optional<ProxyProfile> p = ConfigParser::parse(link);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 
 using harlix::ConfigParser;
 
@@ -117,15 +118,19 @@ void longLinks() {
     }
 }
 
-int main() {
+int main(int argc, char** argv) {
+    // An optional argument names the one kind to measure (for a profiler run).
+    const char* only = argc > 1 ? argv[1] : nullptr;
     constexpr int kPerKind = 50000;
     QStringList all;
     for (const Kind& k : kKinds) {
+        if (only && std::strcmp(only, k.name) != 0) continue;
         QStringList links;
         for (int i = 0; i < kPerKind; ++i) links.append(k.make(i));
         std::printf("%-14s %10.0f links/s\n", k.name, rate(links));
         all += links;
     }
+    if (only) return 0;
     const QString body = all.join(QLatin1Char('\n'));
     QElapsedTimer timer;
     timer.start();
