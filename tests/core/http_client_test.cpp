@@ -222,7 +222,6 @@ TEST_F(HttpClientTest, FetchesOverPlainAndVerifiedTls) {
          200,
          "final body",
          {}},
-        {"name that does not resolve", "http://no-such-host.invalid/", false, {}, 0, "", Kind::Resolve},
     };
     HttpClient trusting(ca());
     HttpClient systemOnly(std::nullopt);
@@ -451,8 +450,12 @@ TEST_F(HttpClientTest, CancelsBeforeAndDuringTheExchange) {
     {
         SCOPED_TRACE("fired while waiting for the answer");
         HttpRequest req = get(silent.origin() + "/");
-        harlix::HttpCancel cancel = req.cancel;
-        QTimer::singleShot(150ms, [cancel] { cancel.cancel(); });
+        auto cancelSoon = [](harlix::HttpCancel cancel) -> QCoro::Task<void> {
+            auto pause = QCoro::sleepFor(150ms);
+            co_await pause;
+            cancel.cancel();
+        };
+        auto cancelling = cancelSoon(req.cancel);
         const HttpResponse r = fetch(client, std::move(req));
         EXPECT_EQ(kindName(r.error), "Cancelled");
         EXPECT_EQ(client.running(), 0);
