@@ -309,6 +309,7 @@ TEST_F(HttpClientTest, CapsTheBodySize) {
         bool streamed;
         std::optional<Kind> error;
         size_t bytes;
+        QByteArray method = "GET";
     };
     const Case cases[] = {
         {"sized body at the cap", plain("/kb.bin"), 1000, false, {}, 1000},
@@ -318,12 +319,14 @@ TEST_F(HttpClientTest, CapsTheBodySize) {
         {"unsized body over the cap", unsized.origin() + "/", 4096, false, Kind::TooLarge, 0},
         {"unsized body one byte over the cap", unsized.origin() + "/", 4999, false, Kind::TooLarge, 0},
         {"unsized streamed body over the cap", unsized.origin() + "/", 4096, true, Kind::TooLarge, 0},
+        {"HEAD of a body over the cap", plain("/kb.bin"), 10, false, {}, 0, "HEAD"},
     };
     HttpClient client(ca());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HttpRequest req = get(c.url);
         req.maxBodyBytes = c.cap;
+        req.method = c.method;
         QByteArray streamed;
         int streamedStatus = 0;
         if (c.streamed)

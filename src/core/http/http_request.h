@@ -36,7 +36,7 @@ struct HttpRequest {
     std::chrono::milliseconds responseTimeout{0};      // from sending until the answer's headers
     std::chrono::milliseconds receiveTimeout{0};       // longest silence while the body arrives
     std::chrono::milliseconds totalTimeout{0};         // the whole exchange
-    qint64 maxBodyBytes = 16 * 1024 * 1024;            // larger bodies fail with TooLarge
+    qint64 maxBodyBytes = 16 * 1024 * 1024;            // larger bodies fail with TooLarge; < 0: no cap
 
     int maxRedirects = 5;  // 0: a redirect is the answer itself
     // "http://host:port", "socks5h://host:port", ...; empty: connect directly (proxy variables of

@@ -96,7 +96,8 @@ std::optional<HttpError> HttpTransfer::prepare() {
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request_.connectTimeout.count()));
     if (request_.totalTimeout.count() > 0)
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request_.totalTimeout.count()));
-    if (request_.maxBodyBytes >= 0)
+    // A declared length past the cap fails before any of the body is read (a HEAD has none).
+    if (request_.maxBodyBytes > 0 && method != "HEAD")
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_.maxBodyBytes));
 
     // Redirects: http and https only; the https-to-http step is refused in _endOfHead.
