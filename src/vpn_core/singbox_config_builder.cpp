@@ -1,5 +1,7 @@
 #include "vpn_core/singbox_config_builder.h"
 
+#include "vpn_core/singbox_outbound_json.h"
+
 #include "vpn_core/rule_set_cache.h"
 
 #include <QSet>
@@ -12,7 +14,7 @@ const QString SingBoxBuilder::kOpenVpnError = QStringLiteral(
 
 namespace {
 
-std::string u8(const QString& s) { return s.toStdString(); }
+std::string u8(const QString& s) { return sbjson::text(s); }
 
 Json textList(const QStringList& list) {
     Json out = Json::array();
@@ -45,14 +47,14 @@ const QStringList& SingBoxBuilder::hardLocal() {
 QString SingBoxBuilder::fallbackResolver() { return QStringLiteral("1.1.1.1"); }
 
 Json SingBoxBuilder::_log(const QString& level) {
-    Json log = Json::object();
+    Json log = sbjson::object();
     log["level"] = u8(level);
     log["timestamp"] = true;
     return log;
 }
 
 Json SingBoxBuilder::_RuleSets::local(const QString& tag, const QString& path) {
-    Json r = Json::object();
+    Json r = sbjson::object();
     r["type"] = "local";
     r["tag"] = u8(tag);
     r["format"] = "binary";
@@ -69,7 +71,7 @@ Json SingBoxBuilder::_dnsServer(const QString& tag, const QString& address, cons
     if (!parsed.parts) parsed = _parseDns(fallbackResolver());
     const DnsParts& d = *parsed.parts;
 
-    Json s = Json::object();
+    Json s = sbjson::object();
     s["tag"] = u8(tag);
     s["type"] = u8(d.type);
     if (d.type == u"local") return s;
@@ -91,7 +93,7 @@ Json SingBoxBuilder::_localDns(const QString& address) {
     if (it != server.end() && it->is_string() &&
         !isIpLiteral(QString::fromStdString(it->get<std::string>()))) {
         server["domain_resolver"] = "bootstrap-dns";
-        Json bootstrap = Json::object();
+        Json bootstrap = sbjson::object();
         bootstrap["tag"] = "bootstrap-dns";
         bootstrap["type"] = "udp";
         bootstrap["server"] = u8(fallbackResolver());
@@ -101,7 +103,7 @@ Json SingBoxBuilder::_localDns(const QString& address) {
 }
 
 Json SingBoxBuilder::_tun(const BuildOptions& options) {
-    Json tun = Json::object();
+    Json tun = sbjson::object();
     tun["type"] = "tun";
     tun["tag"] = "tun-in";
     tun["address"] = Json::array({"172.19.0.1/30", "fdfe:dcba:9876::1/126"});
@@ -165,7 +167,7 @@ Json SingBoxBuilder::_assemble(Json endpoints, const BuildOptions& options, Json
                                  QStringLiteral("proxy")));
     for (Json& s : _localDns(options.localDns)) servers.push_back(std::move(s));
     if (options.enableFakedns) {
-        Json fake = Json::object();
+        Json fake = sbjson::object();
         fake["tag"] = "fake-dns";
         fake["type"] = "fakeip";
         fake["inet4_range"] = "198.18.0.0/15";
@@ -184,7 +186,7 @@ Json SingBoxBuilder::_assemble(Json endpoints, const BuildOptions& options, Json
     if (options.enableFakedns)
         dnsRules.push_back(Json{{"query_type", Json::array({"A", "AAAA"})}, {"server", "fake-dns"}});
 
-    Json dns = Json::object();
+    Json dns = sbjson::object();
     dns["servers"] = std::move(servers);
     dns["rules"] = std::move(dnsRules);
     dns["final"] = "proxy-dns";
@@ -195,7 +197,7 @@ Json SingBoxBuilder::_assemble(Json endpoints, const BuildOptions& options, Json
     if (v6Unroutable) {
         // The tunnel has no IPv6 address: refuse global IPv6 at once rather than let it hang,
         // but leave DNS (53) alone.
-        Json reject = Json::object();
+        Json reject = sbjson::object();
         reject["ip_version"] = 6;
         reject["ip_cidr"] = Json::array({"2000::/3"});
         reject["port_range"] = Json::array({"1:52", "54:65535"});
@@ -213,14 +215,14 @@ Json SingBoxBuilder::_assemble(Json endpoints, const BuildOptions& options, Json
         rules.push_back(Json{{"rule_set", std::move(tags)}, {"outbound", "direct"}});
     }
 
-    Json route = Json::object();
+    Json route = sbjson::object();
     route["rules"] = std::move(rules);
     route["final"] = "proxy";
     route["auto_detect_interface"] = true;
     route["default_domain_resolver"] = Json{{"server", "local-dns"}};
     if (!ruleSets.empty()) route["rule_set"] = std::move(ruleSets);
 
-    Json doc = Json::object();
+    Json doc = sbjson::object();
     doc["log"] = _log(options.logLevel);
     doc["dns"] = std::move(dns);
     doc["inbounds"] = Json::array({_tun(options)});

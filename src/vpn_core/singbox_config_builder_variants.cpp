@@ -2,6 +2,8 @@
 // probe document and the proxy-mode rewrite.
 #include "vpn_core/singbox_config_builder.h"
 
+#include "vpn_core/singbox_outbound_json.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -10,7 +12,7 @@ namespace harlix {
 
 namespace {
 
-std::string u8(const QString& s) { return s.toStdString(); }
+std::string u8(const QString& s) { return sbjson::text(s); }
 
 Json direct(const char* tag = "direct") { return Json{{"type", "direct"}, {"tag", tag}}; }
 
@@ -89,7 +91,7 @@ Json SingBoxBuilder::buildBest(const BuildOptions& options, const std::vector<Pr
         members.push_back(u8(tag));
     }
 
-    Json selector = Json::object();
+    Json selector = sbjson::object();
     selector["type"] = "urltest";
     selector["tag"] = "proxy";
     selector["outbounds"] = std::move(members);
@@ -121,27 +123,27 @@ Json SingBoxBuilder::buildDnsOnly(const BuildOptions& options, const ProxyProfil
     rules.push_back(Json{{"action", "sniff"}});
     rules.push_back(Json{{"protocol", "dns"}, {"action", "hijack-dns"}});
     // Programs that bring their own DoT/DoH fall back to plain DNS, which the TUN captures.
-    Json reject = Json::object();
+    Json reject = sbjson::object();
     reject["ip_cidr"] = std::move(blocked);
     reject["port"] = Json::array({853, 443});
     reject["action"] = "reject";
     reject["method"] = "default";
     rules.push_back(std::move(reject));
 
-    Json dns = Json::object();
+    Json dns = sbjson::object();
     dns["servers"] = std::move(servers);
     dns["rules"] = std::move(dnsRules);
     dns["final"] = "proxy-dns";
     dns["strategy"] = options.ipv6 ? "prefer_ipv4" : "ipv4_only";
     dns["independent_cache"] = true;
 
-    Json route = Json::object();
+    Json route = sbjson::object();
     route["rules"] = std::move(rules);
     route["final"] = "direct";
     route["auto_detect_interface"] = true;
     route["default_domain_resolver"] = Json{{"server", "local-dns"}};
 
-    Json doc = Json::object();
+    Json doc = sbjson::object();
     doc["log"] = _log(options.logLevel);
     doc["dns"] = std::move(dns);
     doc["inbounds"] = Json::array({_tun(options)});
@@ -216,14 +218,14 @@ PingBuild SingBoxBuilder::buildPing(const std::optional<QString>& bindInterface,
 
     Json servers = std::move(probeServers);
     for (Json& s : _localDns(localDns)) servers.push_back(std::move(s));
-    Json dns = Json::object();
+    Json dns = sbjson::object();
     dns["servers"] = std::move(servers);
     if (haveProbes) dns["rules"] = std::move(probeRules);
     dns["final"] = "local-dns";
     dns["strategy"] = "ipv4_only";
     if (haveProbes) dns["independent_cache"] = true;
 
-    Json route = Json::object();
+    Json route = sbjson::object();
     if (haveUsers) {
         userRules.push_back(Json{{"inbound", Json::array({"probe-in"})}, {"action", "reject"}});
         route["rules"] = std::move(userRules);
@@ -231,11 +233,11 @@ PingBuild SingBoxBuilder::buildPing(const std::optional<QString>& bindInterface,
     route["default_domain_resolver"] = Json{{"server", "local-dns"}};
     if (bindInterface) route["default_interface"] = u8(*bindInterface);
 
-    Json doc = Json::object();
+    Json doc = sbjson::object();
     doc["log"] = _log(QStringLiteral("warn"));
     doc["dns"] = std::move(dns);
     if (haveUsers) {
-        Json inbound = Json::object();
+        Json inbound = sbjson::object();
         inbound["type"] = "mixed";
         inbound["tag"] = "probe-in";
         inbound["listen"] = "127.0.0.1";
@@ -253,7 +255,7 @@ PingBuild SingBoxBuilder::buildPing(const std::optional<QString>& bindInterface,
 }
 
 Json SingBoxBuilder::mixedInbound(int port) {
-    Json in = Json::object();
+    Json in = sbjson::object();
     in["type"] = "mixed";
     in["tag"] = "mixed-in";
     in["listen"] = "127.0.0.1";
@@ -285,7 +287,8 @@ Json SingBoxBuilder::_retagInbound(const Json& rule, const std::vector<std::stri
 
 Json SingBoxBuilder::toProxyMode(const Json& document, int controllerPort, const QString& secret,
                                  int proxyPort) {
-    Json doc = document.is_object() ? document : Json::object();
+    Json doc = document.is_object() ? document : sbjson::object();
+    doc.get_ref<Json::object_t&>().reserve(doc.size() + 4);
 
     std::vector<std::string> tunTags;
     Json inbounds = Json::array({mixedInbound(proxyPort)});
@@ -304,7 +307,7 @@ Json SingBoxBuilder::toProxyMode(const Json& document, int controllerPort, const
     doc["inbounds"] = std::move(inbounds);
 
     Json& route = doc["route"];
-    if (!route.is_object()) route = Json::object();
+    if (!route.is_object()) route = sbjson::object();
     route["auto_detect_interface"] = false;
     route.erase("default_interface");
     route.erase("override_android_vpn");
@@ -351,12 +354,12 @@ Json SingBoxBuilder::toProxyMode(const Json& document, int controllerPort, const
     }
 
     Json& log = doc["log"];
-    if (!log.is_object()) log = Json::object();
+    if (!log.is_object()) log = sbjson::object();
     log["level"] = "warn";
     log.erase("output");
 
     Json& experimental = doc["experimental"];
-    if (!experimental.is_object()) experimental = Json::object();
+    if (!experimental.is_object()) experimental = sbjson::object();
     experimental["clash_api"] =
         Json{{"external_controller", "127.0.0.1:" + std::to_string(controllerPort)}, {"secret", u8(secret)}};
     return doc;

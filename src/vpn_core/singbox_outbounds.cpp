@@ -1,5 +1,7 @@
 #include "vpn_core/singbox_outbounds.h"
 
+#include "vpn_core/singbox_outbound_json.h"
+
 #include <QRegularExpression>
 
 namespace harlix {
@@ -16,7 +18,7 @@ const QString SingBoxOutbounds::kOpenVpnError = QStringLiteral(
 
 namespace {
 
-std::string u8(const QString& s) { return s.toStdString(); }
+std::string u8(const QString& s) { return sbjson::text(s); }
 
 bool filled(const OptText& t) { return t && !t->isEmpty(); }
 
@@ -32,7 +34,7 @@ Json textList(const QStringList& list) {
 
 // The head every built outbound starts with.
 Json head(const char* type, const QString& tag, const ProxyProfile& p) {
-    Json o = Json::object();
+    Json o = sbjson::object();
     o["type"] = type;
     o["tag"] = u8(tag);
     o["server"] = u8(p.server);
@@ -73,7 +75,7 @@ std::optional<Json> SingBoxOutbounds::_ech(const ProxyProfile& p) {
     const QString config = p.echConfig.value_or(QString()).trimmed();
     const QString queryName = p.echQueryServerName.value_or(QString()).trimmed();
     if (config.isEmpty() && queryName.isEmpty()) return std::nullopt;
-    Json ech = Json::object();
+    Json ech = sbjson::object();
     ech["enabled"] = true;
     if (!config.isEmpty()) {
         Json lines = Json::array();
@@ -90,7 +92,7 @@ std::optional<Json> SingBoxOutbounds::_ech(const ProxyProfile& p) {
 std::optional<Json> SingBoxOutbounds::_tls(const ProxyProfile& p, bool fragment) {
     const bool reality = _isReality(p);
     if (!p.tls && !reality) return std::nullopt;
-    Json tls = Json::object();
+    Json tls = sbjson::object();
     tls["enabled"] = true;
     putIf(tls, "server_name", p.sni);
     if (p.insecure) tls["insecure"] = true;
@@ -103,7 +105,7 @@ std::optional<Json> SingBoxOutbounds::_tls(const ProxyProfile& p, bool fragment)
         tls["utls"] = Json{{"enabled", true}, {"fingerprint", "chrome"}};
     }
     if (reality) {
-        Json r = Json::object();
+        Json r = sbjson::object();
         r["enabled"] = true;
         putIf(r, "public_key", p.realityPublicKey);
         putIf(r, "short_id", p.realityShortId);
@@ -113,7 +115,7 @@ std::optional<Json> SingBoxOutbounds::_tls(const ProxyProfile& p, bool fragment)
 }
 
 Json SingBoxOutbounds::_quicTls(const ProxyProfile& p, const QStringList& defaultAlpn) {
-    Json tls = Json::object();
+    Json tls = sbjson::object();
     tls["enabled"] = true;
     putIf(tls, "server_name", p.sni);
     if (p.insecure) tls["insecure"] = true;
@@ -127,7 +129,7 @@ Json SingBoxOutbounds::_quicTls(const ProxyProfile& p, const QStringList& defaul
 
 std::optional<Json> SingBoxOutbounds::_transport(const ProxyProfile& p) {
     const QString& n = p.network;
-    Json t = Json::object();
+    Json t = sbjson::object();
     if (n == u"ws") {
         t["type"] = "ws";
         putIf(t, "path", p.path);
@@ -149,7 +151,7 @@ std::optional<Json> SingBoxOutbounds::_transport(const ProxyProfile& p) {
         putIf(t, "host", p.host);
         putIf(t, "mode", p.xhttpMode);
         if (!p.headers.empty()) {
-            Json h = Json::object();
+            Json h = sbjson::object();
             for (const auto& [k, v] : p.headers) h[u8(k)] = u8(v);
             t["headers"] = std::move(h);
         }
@@ -163,7 +165,7 @@ std::optional<Json> SingBoxOutbounds::_transport(const ProxyProfile& p) {
 
 Json SingBoxOutbounds::_multiplex(const QString& protocol) {
     const bool known = protocol == u"h2mux" || protocol == u"smux" || protocol == u"yamux";
-    Json m = Json::object();
+    Json m = sbjson::object();
     m["enabled"] = true;
     m["protocol"] = known ? u8(protocol) : std::string("h2mux");
     m["max_streams"] = 8;
@@ -179,7 +181,7 @@ void SingBoxOutbounds::_retagDetour(Json& object, const std::string& tag) {
 }
 
 Json SingBoxOutbounds::_dnstt(const ProxyProfile& p, const QString& tag) {
-    Json o = Json::object();
+    Json o = sbjson::object();
     const bool ss = p.dnsttBackend.value_or(QString()) == u"shadowsocks";
     o["type"] = ss ? "shadowsocks" : "socks";
     o["tag"] = u8(tag);
@@ -201,7 +203,8 @@ SingBoxResult SingBoxOutbounds::toSingBoxOutbound(const ProxyProfile& p, const Q
                                                   const OutboundOptions& options) {
     if (p.rawOutbound) {
         Json copy = *p.rawOutbound;
-        if (!copy.is_object()) copy = Json::object();
+        if (!copy.is_object()) copy = sbjson::object();
+        copy.get_ref<Json::object_t&>().reserve(copy.size() + 1);
         copy["tag"] = u8(tag);
         _retagDetour(copy, u8(tag));
         return SingBoxResult::of(std::move(copy));
@@ -240,7 +243,7 @@ SingBoxResult SingBoxOutbounds::toSingBoxOutbound(const ProxyProfile& p, const Q
                 o["tls"] = std::move(*tls);
             } else {
                 // Trojan always runs over TLS, so a link without the flag still gets the basic object.
-                Json plain = Json::object();
+                Json plain = sbjson::object();
                 plain["enabled"] = true;
                 if (p.sni) plain["server_name"] = u8(*p.sni);
                 if (p.insecure) plain["insecure"] = true;
@@ -285,7 +288,7 @@ SingBoxResult SingBoxOutbounds::toSingBoxOutbound(const ProxyProfile& p, const Q
             if (tls) {
                 o["tls"] = std::move(*tls);
             } else {
-                Json plain = Json::object();
+                Json plain = sbjson::object();
                 plain["enabled"] = true;
                 putIf(plain, "server_name", p.sni);
                 if (p.insecure) plain["insecure"] = true;
@@ -332,7 +335,7 @@ SingBoxResult SingBoxOutbounds::toSingBoxOutbound(const ProxyProfile& p, const Q
             o["tls"] = tls ? std::move(*tls) : _quicTls(p, {QStringLiteral("hysteria")});
             break;
         case ProxyType::raw:
-            o = Json::object();
+            o = sbjson::object();
             o["type"] = "direct";
             o["tag"] = u8(tag);
             break;
@@ -353,7 +356,8 @@ std::vector<Json> SingBoxOutbounds::toSingBoxSupportOutbounds(const ProxyProfile
     if (!p.supportOutbounds.empty()) {
         out.reserve(p.supportOutbounds.size());
         for (const Json& member : p.supportOutbounds) {
-            Json copy = member.is_object() ? member : Json::object();
+            Json copy = member.is_object() ? member : sbjson::object();
+            copy.get_ref<Json::object_t&>().reserve(copy.size() + 1);
             auto it = copy.find("tag");
             const std::string own =
                 it != copy.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -364,7 +368,7 @@ std::vector<Json> SingBoxOutbounds::toSingBoxSupportOutbounds(const ProxyProfile
         return out;
     }
     if (p.type == ProxyType::dnstt) {
-        Json t = Json::object();
+        Json t = sbjson::object();
         t["type"] = "dnstt";
         t["tag"] = prefix + "_dt";
         t["domain"] = u8(p.server);
@@ -401,7 +405,7 @@ void SingBoxOutbounds::_awgFields(const ProxyProfile& p, Json& endpoint) {
 }
 
 Json SingBoxOutbounds::toSingBoxEndpoint(const ProxyProfile& p, const QString& tag) {
-    Json peer = Json::object();
+    Json peer = sbjson::object();
     peer["address"] = u8(p.server);
     peer["port"] = p.port;
     peer["public_key"] = textOr(p.wgPeerPublicKey, "");
@@ -417,7 +421,7 @@ Json SingBoxOutbounds::toSingBoxEndpoint(const ProxyProfile& p, const QString& t
         peer["reserved"] = std::move(reserved);
     }
 
-    Json e = Json::object();
+    Json e = sbjson::object();
     e["type"] = "wireguard";
     e["tag"] = u8(tag);
     Json addresses = Json::array();
