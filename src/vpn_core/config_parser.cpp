@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 
@@ -220,6 +221,9 @@ std::vector<ProxyProfile> ConfigParser::parseSubscription(const QString& body) {
         }
         const QStringView all(b);
         const qsizetype n = all.size();
+        // Growing a vector of these large records costs more than reading short links; the
+        // estimate is capped so that a body of empty lines reserves little.
+        out.reserve(std::min<qsizetype>(all.count(u'\n') + 1, 65536));
         qsizetype start = 0;
         while (start < n) {
             qsizetype end = start;
@@ -239,6 +243,7 @@ std::vector<ProxyProfile> ConfigParser::parseSubscription(const QString& body) {
             } catch (...) {
             }
         }
+        if (out.capacity() > 2 * out.size() + 16) out.shrink_to_fit();
     } catch (...) {
         // Only allocation can fail out here; keep what was read.
     }
@@ -353,24 +358,21 @@ std::optional<QString> ConfigParser::_tryB64(const QString& text) {
     const QString t = _trim(text);
     // Past this many alphabet characters the output would exceed the decoding bound.
     constexpr qsizetype kMaxEncoded = (kMaxDecodedBytes / 3) * 4 + 4;
-    QByteArray clean;
-    clean.reserve(std::min(t.size(), kMaxEncoded) + 3);
-    for (QChar c : t) {
+    QByteArray clean(std::min(t.size(), kMaxEncoded + 1) + 3, Qt::Uninitialized);
+    char* out = clean.data();
+    char* const limit = out + kMaxEncoded + 1;
+    for (const QChar c : t) {
         const char16_t u = c.unicode();
-        if (u == u'-') {
-            clean += '+';
-        } else if (u == u'_') {
-            clean += '/';
-        } else if (u < 128 && u > ' ') {
-            clean += static_cast<char>(u);
-        } else if (c.isSpace()) {
-            continue;
-        } else {
+        if (u > u' ' && u < 128) {
+            *out++ = u == u'-' ? '+' : u == u'_' ? '/' : static_cast<char>(u);
+            if (out == limit) return std::nullopt;
+        } else if (!c.isSpace()) {
             return std::nullopt;
         }
-        if (clean.size() > kMaxEncoded) return std::nullopt;
     }
-    while (clean.size() % 4 != 0) clean += '=';
+    qsizetype size = out - clean.data();
+    while (size % 4 != 0) clean[size++] = '=';
+    clean.truncate(size);
     std::optional<QByteArray> bytes = decodeBase64Strict(clean);
     if (!bytes || bytes->size() > kMaxDecodedBytes) return std::nullopt;
     return decodeUtf8Strict(*bytes);
