@@ -1,5 +1,8 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Harlix_AppPlugin)
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
