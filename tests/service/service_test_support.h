@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -129,10 +130,12 @@ public:
             buf_.append(chunk, static_cast<size_t>(n));
         }
     }
-    // True when the server has closed the connection (end of stream) within the limit.
+    // True when the server has closed the connection within the limit: end of stream, or a reset
+    // when it closed with our request still unread.
     bool closedByServer() {
         char c;
-        return ::recv(fd_, &c, 1, 0) == 0;
+        ssize_t n = ::recv(fd_, &c, 1, 0);
+        return n == 0 || (n < 0 && errno == ECONNRESET);
     }
     std::optional<std::string> request(const std::string& line) {
         if (!send(line + "\n")) return std::nullopt;

@@ -1,0 +1,425 @@
+#include "service/pipe_server.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "service/base64.h"
+#include "service/port_picker.h"
+#include "service_test_support.h"
+
+namespace harlix::service {
+namespace {
+
+using namespace testing;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const char* kTunDoc =
+    R"({"inbounds":[{"type":"tun","tag":"tun-in"}],"outbounds":[{"type":"direct","tag":"direct"}]})";
+
+// A program started with its standard output on a pipe; the first line it prints is its reply.
+struct Child {
+    pid_t pid = -1;
+    std::string reply;
+
+    Child(const fs::path& program, std::vector<std::string> args, uid_t asUid = ::geteuid()) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            if (asUid != ::geteuid() && (::setgid(asUid) != 0 || ::setuid(asUid) != 0)) ::_exit(126);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') reply += c;
+        ::close(out[0]);
+    }
+    void end() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ~Child() { end(); }
+};
+
+class PipeServerTest : public ::testing::Test {
+public:
+    void serve(bool debug = true, PipeServerOptions opts = {}) {
+        options.gracefulWait = 1000ms;
+        options.forcedWait = 1000ms;
+        options.singboxPort = pickPort(0);
+        log.openFile((f.root / "service.log").string());
+        engine = std::make_unique<EngineSupervisor>(f.paths, launcher, log, options);
+        trust = std::make_unique<TrustCheck>(f.paths.installDir, debug);
+        server = std::make_unique<PipeServer>(path(), peers, *trust, *engine, f.paths, log, opts);
+        serving = std::thread([this] { server->servePipe(quit); });
+        ASSERT_TRUE(waitFor([&] { return fs::exists(path()); }));
+    }
+    void TearDown() override {
+        if (serving.joinable()) {
+            quit.close();
+            PipeServer::wakePipe(path());
+            serving.join();
+        }
+        server.reset();
+        engine.reset();
+    }
+    std::string path() const { return (f.root / "pipe").string(); }
+    std::string serviceLog() { return readText(f.root / "service.log"); }
+    std::string startLine(const std::string& config = kTunDoc, const std::string& pid = "0") {
+        return R"({"op":"start","engine":"singbox","config":")" + encodeBase64(config) +
+               R"(","secret":"k","clientPid":)" + pid + "}";
+    }
+
+    ServiceFolders f;
+    SupervisorOptions options;
+    ServiceLog log;
+    PosixProcessLauncher launcher;
+    SocketPeerCheck peers;
+    std::unique_ptr<EngineSupervisor> engine;
+    std::unique_ptr<TrustCheck> trust;
+    std::unique_ptr<PipeServer> server;
+    QuitSignal quit;
+    std::thread serving;
+};
+
+TEST_F(PipeServerTest, TrustsOnlyTheAppsOwnProgram) {
+    serve(false);
+    fs::create_directories(f.root / "elsewhere");
+    copyProgram(pipeClientProgram(), f.install("Harlix"));
+    copyProgram(pipeClientProgram(), f.install("harlix"));
+    copyProgram(pipeClientProgram(), f.install("Other"));
+    copyProgram(pipeClientProgram(), f.root / "elsewhere/Harlix");
+    struct Case {
+        const char* name;
+        fs::path program;
+        bool trusted;
+    } cases[] = {
+        {"app", f.install("Harlix"), true},
+        {"letter_case", f.install("harlix"), false},
+        {"other_name", f.install("Other"), false},
+        {"other_folder", f.root / "elsewhere/Harlix", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Child client(c.program, {path(), R"({"op":"hello"})"});
+        json reply = json::parse(client.reply);
+        EXPECT_EQ(reply["ok"], c.trusted);
+        if (!c.trusted) {
+            EXPECT_EQ(
+                client.reply,
+                R"({"ok":false,"error":"errCoreLaunchFailed","detail":"caller not trusted","running":false})");
+            std::string reason = "refused pipe client: pid " + std::to_string(client.pid) + " is \"" +
+                                 c.program.string() + "\", not \"" + f.install("Harlix").string() + "\"";
+            EXPECT_NE(serviceLog().find(reason), std::string::npos) << serviceLog();
+        }
+    }
+    // The test program itself is no app either.
+    SocketClient self(path());
+    EXPECT_EQ(self.request(R"({"op":"hello"})").value_or(""),
+              R"({"ok":false,"error":"errCoreLaunchFailed","detail":"caller not trusted","running":false})");
+    EXPECT_TRUE(self.closedByServer());
+}
+
+TEST(TrustCheck, ComparesCleanedPathsExactly) {
+    struct Case {
+        const char* installDir;
+        const char* image;
+        bool debug;
+        uid_t uid;
+        bool trusted;
+    } cases[] = {
+        {"/opt/harlix", "/opt/harlix/Harlix", false, 0, true},
+        {"/opt/harlix/./", "/opt//harlix/bin/../Harlix", false, 0, true},
+        {"/opt/harlix", "/opt/Harlix/Harlix", false, 0, false},
+        {"/opt/harlix", "/opt/harlix/Harlix (deleted)", false, 0, false},
+        {"/opt/harlix", "/usr/bin/python3", true, 4242, true},  // debug: the service's own uid
+        {"/opt/harlix", "/opt/harlix/Harlix", true, 1000, false},
+    };
+    for (const auto& c : cases) {
+        TrustCheck check(c.installDir, c.debug, 4242);
+        PeerInfo peer;
+        peer.pid = 7;
+        peer.uid = c.debug ? c.uid : 4242;
+        peer.image = c.image;
+        EXPECT_EQ(check.judge(peer, "").trusted, c.trusted) << c.installDir << " " << c.image;
+    }
+    TrustCheck check("/opt/harlix", false);
+    EXPECT_EQ(check.judge(std::nullopt, "SO_PEERCRED: Bad file descriptor").reason,
+              "SO_PEERCRED: Bad file descriptor");
+}
+
+TEST_F(PipeServerTest, DebugTrustsTheServicesOwnUserOnly) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+    serve(true);
+    copyProgram(pipeClientProgram(), f.root / "client");
+    fs::permissions(f.root.path(), fs::perms(0755));
+    ::chmod(path().c_str(), 0666);
+    Child own(f.root / "client", {path(), R"({"op":"hello"})"});
+    EXPECT_EQ(json::parse(own.reply)["ok"], true);
+    Child nobody(f.root / "client", {path(), R"({"op":"hello"})"}, 65534);
+    ASSERT_FALSE(nobody.reply.empty());
+    EXPECT_EQ(json::parse(nobody.reply)["detail"], "caller not trusted");
+    EXPECT_NE(serviceLog().find("refused pipe client: uid 65534 of pid "), std::string::npos);
+}
+
+TEST_F(PipeServerTest, SocketIsOpenToEveryoneAndHelloListsEngines) {
+    serve();
+    struct stat st {};
+    ASSERT_EQ(::lstat(path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0666u);
+
+    f.paths.systemOpenvpn = f.root / "no-openvpn";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* reply;
+    } cases[] = {
+        {"nothing", [] {},
+         R"({"ok":true,"version":"1.4.5","features":{"openvpn":false,"singbox":false},"running":false})"},
+        {"singbox", [&] { writeScript(f.install("sing-box"), "exit 0\n"); },
+         R"({"ok":true,"version":"1.4.5","features":{"openvpn":false,"singbox":true},"running":false})"},
+        {"both", [&] { writeScript(f.install("openvpn"), "exit 0\n"); },
+         R"({"ok":true,"version":"1.4.5","features":{"openvpn":true,"singbox":true},"running":false})"},
+    };
+    for (const auto& c : cases) {
+        c.prepare();
+        PipeServer probe(path(), peers, *trust, *engine, f.paths, log);
+        Request hello;
+        hello.Op = "hello";
+        EXPECT_EQ(WriteResponse(probe.dispatch(hello, nullptr)), std::string(c.reply) + "\n") << c.name;
+    }
+    SocketClient client(path());
+    EXPECT_EQ(json::parse(client.request(R"({"op":"hello"})").value())["features"].size(), 2u);
+}
+
+TEST_F(PipeServerTest, MalformedLinesCloseWithoutAReply) {
+    serve();
+    std::string tooLong = R"({"op":"hello","pad":")" + std::string(kMaxRequestLine, 'x') + "\"}";
+    const std::string lines[] = {
+        R"({"op":""})", "[]", "null", "not json", R"({"op":"start","clientPid":"1"})", tooLong};
+    for (const auto& line : lines) {
+        SocketClient client(path());
+        client.send(line + "\n");
+        EXPECT_FALSE(client.readLine()) << line.substr(0, 40);
+    }
+    std::string text = serviceLog();
+    size_t count = 0;
+    for (size_t at = 0; (at = text.find("read request: harlix: malformed request", at)) != std::string::npos;
+         ++at)
+        ++count;
+    EXPECT_EQ(count, std::size(lines));
+}
+
+TEST_F(PipeServerTest, LineOfExactlyTheLimitIsAnswered) {
+    serve();
+    std::string head = R"({"op":"hello","pad":")", tail = "\"}";
+    std::string line = head + std::string(kMaxRequestLine - 1 - head.size() - tail.size(), 'x') + tail;
+    ASSERT_EQ(line.size() + 1, kMaxRequestLine);
+    SocketClient client(path());
+    auto reply = client.request(line);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(json::parse(*reply)["ok"], true);
+}
+
+TEST_F(PipeServerTest, UnknownOpIsAnsweredAndTheConnectionStillServes) {
+    serve();
+    SocketClient client(path());
+    EXPECT_EQ(client.request(R"({"op":"Hello"})").value_or(""),
+              R"({"ok":false,"error":"errCoreLaunchFailed","detail":"unknown op Hello","running":false})");
+    EXPECT_EQ(json::parse(client.request(R"({"op":"hello"})").value())["version"], "1.4.5");
+    // Two requests at once come back in order.
+    client.send("{\"op\":\"status\"}\n{\"op\":\"bogus\"}\n");
+    EXPECT_EQ(client.readLine().value_or(""), R"({"ok":true,"running":false})");
+    EXPECT_EQ(json::parse(client.readLine().value())["detail"], "unknown op bogus");
+}
+
+TEST_F(PipeServerTest, RequestWithoutFinalLineFeedIsAnswered) {
+    serve();
+    SocketClient client(path());
+    client.send(R"({"op":"status"})");
+    client.endWriting();
+    EXPECT_EQ(client.readLine().value_or(""), R"({"ok":true,"running":false})");
+    EXPECT_TRUE(client.closedByServer());
+}
+
+TEST_F(PipeServerTest, SilentClientIsCutAfterTheIdleTime) {
+    PipeServerOptions opts;
+    opts.idle = 300ms;
+    serve(true, opts);
+    struct Case {
+        const char* name;
+        bool firstRequest;
+    } cases[] = {{"before_any_request", false}, {"between_requests", true}};
+    for (const auto& c : cases) {
+        SocketClient client(path());
+        if (c.firstRequest) {
+            ASSERT_TRUE(client.request(R"({"op":"hello"})"));
+        }
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_TRUE(client.closedByServer()) << c.name;
+        auto waited = std::chrono::steady_clock::now() - t0;
+        EXPECT_GE(waited, 200ms) << c.name;
+        EXPECT_LT(waited, 5s) << c.name;
+    }
+}
+
+TEST_F(PipeServerTest, StandinStartReplyAndStatusAfterTheCoreEnds) {
+    if (!fs::exists(standinProgram())) GTEST_SKIP() << "the stand-in engine is not built";
+    serve();
+    copyProgram(standinProgram(), f.install("sing-box"));
+    SocketClient client(path());
+    EXPECT_EQ(client.request(startLine()).value_or(""), R"({"ok":true,"port":)" +
+                                                            std::to_string(options.singboxPort) +
+                                                            R"(,"running":true,"engine":"singbox"})");
+    json status = json::parse(client.request(R"({"op":"status"})").value());
+    EXPECT_EQ(status["running"], true);
+    EXPECT_EQ(status["engine"], "singbox");
+    EXPECT_EQ(client.request(R"({"op":"stop"})").value_or(""), R"({"ok":true,"running":false})");
+
+    // A core that fails at once: its exit code and last lines are there for the diagnosis.
+    std::string failing =
+        R"({"outbounds":[{"type":"direct"}],"standin":{"log_lines":["boom"],"exit_after_ms":0,"exit_code":7}})";
+    ASSERT_EQ(json::parse(client.request(startLine(failing)).value())["ok"], true);
+    ASSERT_TRUE(waitFor(
+        [&] { return json::parse(client.request(R"({"op":"status"})").value()).contains("exitCode"); }));
+    json ended = json::parse(client.request(R"({"op":"status"})").value());
+    EXPECT_EQ(ended["running"], false);
+    EXPECT_EQ(ended["engine"], "singbox");
+    EXPECT_EQ(ended["exitCode"], 7);
+    EXPECT_NE(ended["log"].get<std::string>().find("boom"), std::string::npos);
+}
+
+TEST_F(PipeServerTest, FailedStartIsLoggedAndAnswered) {
+    serve();
+    SocketClient client(path());
+    EXPECT_EQ(
+        client.request(startLine()).value_or(""),
+        R"({"ok":false,"error":"errSingboxNotFound","detail":"sing-box is not in the install directory","running":false})");
+    EXPECT_NE(serviceLog().find(
+                  "start singbox failed: errSingboxNotFound (sing-box is not in the install directory)"),
+              std::string::npos);
+    // A clientPid that is not the caller's own is refused.
+    writeScript(f.install("sing-box"), "exec sleep 30\n");
+    json reply = json::parse(client.request(startLine(kTunDoc, "1")).value());
+    EXPECT_EQ(reply["error"], "errCoreLaunchFailed");
+    EXPECT_EQ(reply["detail"], "clientPid 1 is not the caller's pid " + std::to_string(::getpid()));
+}
+
+TEST_F(PipeServerTest, StopSentDuringAStartIsAnsweredAfterIt) {
+    serve();
+    // The first core ignores SIGTERM, so the next start spends the grace time stopping it.
+    writeScript(f.install("sing-box"), "trap '' TERM\nwhile :; do sleep 1; done\n");
+    SocketClient first(path());
+    ASSERT_EQ(json::parse(first.request(startLine()).value())["ok"], true);
+
+    std::chrono::steady_clock::time_point startAnswered, stopAnswered;
+    std::thread starter([&] {
+        SocketClient c(path());
+        EXPECT_EQ(json::parse(c.request(startLine()).value())["ok"], true);
+        startAnswered = std::chrono::steady_clock::now();
+    });
+    std::this_thread::sleep_for(200ms);  // the start holds the operation lock by now
+    SocketClient stopper(path());
+    EXPECT_EQ(stopper.request(R"({"op":"stop"})").value_or(""), R"({"ok":true,"running":false})");
+    stopAnswered = std::chrono::steady_clock::now();
+    starter.join();
+    EXPECT_GE(stopAnswered, startAnswered);
+    EXPECT_FALSE(engine->Status().running);  // the stop came after the start and ended its core
+}
+
+TEST_F(PipeServerTest, CoreIsGoneSoonAfterTheAppExits) {
+    if (!fs::exists(standinProgram())) GTEST_SKIP() << "the stand-in engine is not built";
+    serve(false);
+    copyProgram(standinProgram(), f.install("sing-box"));
+    copyProgram(pipeClientProgram(), f.install("Harlix"));
+    Child app(f.install("Harlix"), {path(), startLine(kTunDoc, "$PID"), "--stay"});
+    ASSERT_EQ(json::parse(app.reply)["ok"], true) << app.reply;
+    ASSERT_TRUE(engine->Status().running);
+    auto t0 = std::chrono::steady_clock::now();
+    app.end();
+    ASSERT_TRUE(waitFor([&] { return engine->Status().kind.empty(); }, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
+    EXPECT_FALSE(fs::exists(f.paths.runDir() / "config.json"));
+}
+
+TEST_F(PipeServerTest, FirstInstanceRule) {
+    serve();
+    // A live server keeps the path: a second one only logs and retries.
+    {
+        ServiceLog otherLog;
+        otherLog.openFile((f.root / "second.log").string());
+        PipeServerOptions opts;
+        opts.retryPause = 100ms;
+        PipeServer second(path(), peers, *trust, *engine, f.paths, otherLog, opts);
+        QuitSignal stop;
+        std::thread t([&] { second.servePipe(stop); });
+        EXPECT_TRUE(waitFor([&] {
+            return readText(f.root / "second.log")
+                       .find("create pipe: another server is listening on " + path()) != std::string::npos;
+        }));
+        stop.close();
+        t.join();
+    }
+    SocketClient still(path());
+    EXPECT_TRUE(still.request(R"({"op":"hello"})"));
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool serves;
+    } cases[] = {
+        {"stale_socket",
+         [](const std::string& p) {
+             UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::strncpy(addr.sun_path, p.c_str(), sizeof addr.sun_path - 1);
+             ASSERT_EQ(::bind(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         },
+         true},
+        {"regular_file", [](const std::string& p) { writeText(p, "keep me"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p = (f.root / (std::string(c.name) + ".sock")).string();
+        c.make(p);
+        ServiceLog otherLog;
+        otherLog.openFile((f.root / (std::string(c.name) + ".log")).string());
+        PipeServerOptions opts;
+        opts.retryPause = 100ms;
+        PipeServer other(p, peers, *trust, *engine, f.paths, otherLog, opts);
+        QuitSignal stop;
+        std::thread t([&] { other.servePipe(stop); });
+        if (c.serves) {
+            SocketClient client(p);
+            EXPECT_TRUE(client.request(R"({"op":"hello"})"));
+        } else {
+            EXPECT_TRUE(waitFor([&] {
+                return readText(f.root / (std::string(c.name) + ".log")).find("exists and is not a socket") !=
+                       std::string::npos;
+            }));
+            EXPECT_EQ(readText(p), "keep me");
+        }
+        stop.close();
+        PipeServer::wakePipe(p);
+        t.join();
+    }
+}
+
+}  // namespace
+}  // namespace harlix::service
