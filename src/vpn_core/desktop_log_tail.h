@@ -56,11 +56,12 @@ public:
 
 private:
     struct State;
-    QCoro::Task<void> _serviceTick(std::shared_ptr<State> state);
+    static QCoro::Task<void> _serviceTick(std::shared_ptr<State> state);
     static void _fileTick(State& state);
     static void _hand(State& state, const QString& raw);
 
     std::shared_ptr<State> state_;
+    DesktopLogTailPeriods periods_;
     QTimer timer_;
 };
 
