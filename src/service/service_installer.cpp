@@ -24,10 +24,23 @@ std::string trimmed(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// The tool's own words when it said something, else how it ended.
+// The tool's own words when it said something, else how it ended; on one line, since each
+// install.log entry is one line.
 std::string failureText(const ToolResult& r) {
     std::string out = trimmed(r.output);
-    return out.empty() ? r.error.value_or("failed") : out;
+    if (out.empty()) return r.error.value_or("failed");
+    std::string joined;
+    bool lineBreak = false;
+    for (char c : out) {
+        if (c == '\n' || c == '\r') {
+            lineBreak = true;
+            continue;
+        }
+        if (lineBreak) joined += "; ";
+        lineBreak = false;
+        joined += c;
+    }
+    return joined;
 }
 
 Error writeFile(const fs::path& path, const std::string& text, mode_t mode) {
@@ -79,10 +92,9 @@ std::string ServiceInstaller::execStartFor(const std::string& executable) {
     std::string escaped;
     bool quote = false;
     for (char c : executable) {
+        // Specifiers are expanded in the program path, variables are not: only % is doubled.
         if (c == '%')
             escaped += "%%";
-        else if (c == '$')
-            escaped += "$$";
         else if (c == '\\' || c == '"') {
             escaped += '\\';
             escaped += c;
