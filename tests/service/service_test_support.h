@@ -2,9 +2,13 @@
 
 // Helpers shared by the service tests: temporary install and state folders, engines copied in
 // under their product names, a socket client, and polling with a deadline.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "service/service_paths.h"
 #include "support/test_paths.h"
@@ -28,6 +33,7 @@ namespace fs = std::filesystem;
 inline fs::path binDir() { return harlix::test::binaryDir() / "bin"; }
 inline fs::path standinProgram() { return binDir() / "singbox-standin"; }
 inline fs::path pipeClientProgram() { return binDir() / "harlix_pipe_client"; }
+inline fs::path serviceProgram() { return binDir() / "harlix-service"; }
 
 inline std::string readText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -146,6 +152,88 @@ private:
     int fd_ = -1;
     bool connected_ = false;
     std::string buf_;
+};
+
+// The real harlix-service program run as `harlix-service <args>` with its socket and state folder
+// in temporary places (HARLIX_PIPE, ProgramData), its standard error kept in a file. Ended with
+// SIGTERM when the object goes; it also dies with the test.
+class ServiceProcess {
+public:
+    ServiceProcess(const fs::path& program, std::vector<std::string> args, const fs::path& socket,
+                   const fs::path& programData, const fs::path& errFile)
+        : socket_(socket), errFile_(errFile) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) ::dup2(fd, 2);
+            ::setenv("HARLIX_PIPE", socket.c_str(), 1);
+            ::setenv("ProgramData", programData.c_str(), 1);
+            ::unsetenv("INVOCATION_ID");
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+    }
+    ~ServiceProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // True once the socket takes connections (or false when the program ended first).
+    bool waitUntilServing(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        return waitFor(
+                   [&] {
+                       if (exited()) return true;
+                       UniqueSocket probe(socket_.string());
+                       return probe.ok;
+                   },
+                   limit) &&
+               !exited();
+    }
+    // The exit code once the program ended within the limit (128 + signal for a signal).
+    std::optional<int> waitExit(std::chrono::milliseconds limit) {
+        waitFor([&] { return exited(); }, limit);
+        return code_;
+    }
+    std::optional<int> terminate(std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+        if (pid_ > 0) ::kill(pid_, SIGTERM);
+        return waitExit(limit);
+    }
+    std::string errors() const { return readText(errFile_); }
+
+private:
+    struct UniqueSocket {
+        bool ok = false;
+        explicit UniqueSocket(const std::string& path) {
+            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+            ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            ::close(fd);
+        }
+    };
+    bool exited() {
+        if (pid_ <= 0) return true;
+        int st = 0;
+        if (::waitpid(pid_, &st, WNOHANG) != pid_) return false;
+        code_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        pid_ = -1;
+        return true;
+    }
+
+    fs::path socket_;
+    fs::path errFile_;
+    pid_t pid_ = -1;
+    std::optional<int> code_;
 };
 
 }  // namespace harlix::service::testing
