@@ -376,7 +376,7 @@ TEST_F(HttpClientTest, EndsSilentServersByTheirTimeLimits) {
     LoopbackServer slowBody([](int fd, const std::atomic<bool>& stop) {
         readHead(fd, stop);
         writeAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\nslow");
-        std::this_thread::sleep_for(400ms);
+        std::this_thread::sleep_for(800ms);
         writeAll(fd, "body");
     });
     struct Case {
@@ -391,8 +391,8 @@ TEST_F(HttpClientTest, EndsSilentServersByTheirTimeLimits) {
         {"no answer within the total limit", silent.origin() + "/", 0ms, 0ms, 200ms, Kind::Timeout, 0},
         {"body stalls past the receive limit", stallsAfterHead.origin() + "/", 0ms, 200ms, 20s, Kind::Timeout,
          200},
-        {"a slow body is not bound by the response limit", slowBody.origin() + "/", 200ms, 0ms, 20s, {}, 200},
-        {"a slow body within the receive limit", slowBody.origin() + "/", 0ms, 2s, 20s, {}, 200},
+        {"a slow body is not bound by the response limit", slowBody.origin() + "/", 400ms, 0ms, 20s, {}, 200},
+        {"a slow body within the receive limit", slowBody.origin() + "/", 0ms, 3s, 20s, {}, 200},
     };
     HttpClient client(ca());
     for (const Case& c : cases) {
