@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,12 +16,17 @@ struct HardenedConfig {
     Error error;           // set when the document is refused
 };
 
+// The calling user's own rules folder, where local rule-set files may be named.
+struct UserRules {
+    std::filesystem::path folder;
+    uid_t owner = 0;  // the caller's uid: a rule-set file must be that user's own
+};
+
 // Rewrites a sing-box document so that its log, cache file and controller API are the service's
 // own, and refuses members that would make the engine (running as root) read or run outside files.
-// rulesDir is the caller's own rules folder; without one no local rule-set file is accepted.
+// Without the caller's rules no local rule-set file is accepted.
 HardenedConfig HardenSingbox(std::string_view document, const std::string& cachePath, int port,
-                             const std::string& secret,
-                             const std::optional<std::filesystem::path>& rulesDir = std::nullopt);
+                             const std::string& secret, const std::optional<UserRules>& rules = std::nullopt);
 
 // Removes scripts, plug-ins, files the profile would name, credential prompts, daemon modes,
 // nested configurations and every management directive from an OpenVPN profile.

@@ -28,8 +28,10 @@ EngineSupervisor::Built EngineSupervisor::singboxCommand(const std::string& conf
     reapStrayCores(*program);
     int port = pickPort(options_.singboxPort);
 
-    std::optional<fs::path> rules;
-    if (peer != nullptr) rules = userRulesFolder(*peer);
+    std::optional<UserRules> rules;
+    if (peer != nullptr) {
+        if (auto folder = userRulesFolder(*peer)) rules = UserRules{*folder, peer->uid};
+    }
     HardenedConfig hardened = HardenSingbox(config, paths_.cachePath().string(), port, secret, rules);
     if (hardened.error) return {std::nullopt, "errCoreLaunchFailed", *hardened.error};
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -86,7 +88,7 @@ bool inside(const fs::path& file, const fs::path& folder) {
     return f.size() > d.size() && f.compare(0, d.size(), d) == 0;
 }
 
-Error refusedRuleSetPaths(const json& doc, const std::optional<fs::path>& rulesDir) {
+Error refusedRuleSetPaths(const json& doc, const std::optional<UserRules>& rules) {
     auto route = doc.find("route");
     if (route == doc.end() || !route->is_object()) return std::nullopt;
     auto sets = route->find("rule_set");
@@ -98,15 +100,19 @@ Error refusedRuleSetPaths(const json& doc, const std::optional<fs::path>& rulesD
         const json& path = item["path"];
         if (!path.is_string()) return "config member " + where + " is not a text";
         fs::path p = path.get<std::string>();
-        // Both the written path and the file it leads to must stay in the user's folder.
+        // Both the written path and the file it leads to must stay in the user's folder, and the
+        // file must be the user's own: a folder linked elsewhere cannot hand the engine (root)
+        // someone else's file.
         std::error_code ec, ec2;
-        bool ok = rulesDir && p.is_absolute() && inside(p, *rulesDir);
+        bool ok = rules && p.is_absolute() && inside(p, rules->folder);
         if (ok) {
             fs::path realFile = fs::canonical(p, ec);
-            fs::path realDir = fs::canonical(*rulesDir, ec2);
-            ok = !ec && !ec2 && inside(realFile, realDir) && fs::is_regular_file(realFile, ec);
+            fs::path realDir = fs::canonical(rules->folder, ec2);
+            struct stat st {};
+            ok = !ec && !ec2 && inside(realFile, realDir) && ::stat(realFile.c_str(), &st) == 0 &&
+                 S_ISREG(st.st_mode) && st.st_uid == rules->owner;
         }
-        if (!ok) return "config member " + where + " is not a file in the user's rules folder";
+        if (!ok) return "config member " + where + " is not a file of the user's own in their rules folder";
     }
     return std::nullopt;
 }
@@ -114,7 +120,7 @@ Error refusedRuleSetPaths(const json& doc, const std::optional<fs::path>& rulesD
 }  // namespace
 
 HardenedConfig HardenSingbox(std::string_view document, const std::string& cachePath, int port,
-                             const std::string& secret, const std::optional<fs::path>& rulesDir) {
+                             const std::string& secret, const std::optional<UserRules>& rules) {
     json doc;
     try {
         doc = json::parse(document);
@@ -144,7 +150,7 @@ HardenedConfig HardenSingbox(std::string_view document, const std::string& cache
     doc["experimental"] = experimental;
 
     if (Error err = refusedTypes(doc)) return {{}, err};
-    if (Error err = refusedRuleSetPaths(doc, rulesDir)) return {{}, err};
+    if (Error err = refusedRuleSetPaths(doc, rules)) return {{}, err};
     if (Error err = refusedMember(doc, "")) return {{}, err};
 
     normaliseNumbers(doc);

@@ -1,11 +1,15 @@
 #include "service/config_hardening.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "service/user_rules_folder.h"
 #include "support/test_paths.h"
 
 namespace harlix::service {
@@ -174,8 +178,74 @@ TEST(HardenSingbox, AcceptsRuleSetFilesOnlyInsideTheUsersRulesFolder) {
         SCOPED_TRACE(c.name);
         json doc = {
             {"route", {{"rule_set", json::array({{{"type", "local"}, {"tag", "g"}, {"path", c.path}}})}}}};
-        HardenedConfig h = HardenSingbox(doc.dump(), "/c", 1, "", rules);
+        HardenedConfig h = HardenSingbox(doc.dump(), "/c", 1, "", UserRules{rules, ::geteuid()});
         EXPECT_EQ(!h.error, c.accepted) << (h.error ? *h.error : "");
+    }
+}
+
+// A rules folder that is a link to a folder of the system's must not lend the engine (root) the
+// files there: only the caller's own files count.
+TEST(HardenSingbox, RuleSetFileMustBeTheCallersOwn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
+    const uid_t user = 65534;
+    harlix::test::TempDir dir;
+    std::filesystem::create_directories(dir / "system");
+    std::ofstream(dir / "system/roots.srs") << "secret";
+    std::ofstream(dir / "system/theirs.srs") << "SRS....";
+    ASSERT_EQ(::chown((dir / "system/theirs.srs").c_str(), user, user), 0);
+    std::filesystem::create_directories(dir / "home/Harlix");
+    std::filesystem::create_symlink(dir / "system", dir / "home/Harlix/rules");
+    std::filesystem::path rules = dir / "home/Harlix/rules";
+    struct Case {
+        const char* file;
+        bool accepted;
+    } cases[] = {{"theirs.srs", true}, {"roots.srs", false}};
+    for (const auto& c : cases) {
+        json doc = {
+            {"route",
+             {{"rule_set",
+               json::array({{{"type", "local"}, {"tag", "g"}, {"path", (rules / c.file).string()}}})}}}};
+        HardenedConfig h = HardenSingbox(doc.dump(), "/c", 1, "", UserRules{rules, user});
+        EXPECT_EQ(!h.error, c.accepted) << c.file << ": " << h.error.value_or("");
+    }
+}
+
+// The rules folder follows the calling process's own environment, as the app computes it.
+TEST(UserRulesFolder, ReadFromTheCallersEnvironment) {
+    struct Case {
+        std::vector<std::string> env;
+        std::optional<std::string> folder;
+    } cases[] = {
+        {{"APPDATA=/a/roam", "XDG_DATA_HOME=/x", "HOME=/h"}, "/a/roam/Harlix/rules"},
+        {{"XDG_DATA_HOME=/x/data", "HOME=/h"}, "/x/data/Harlix/rules"},
+        {{"APPDATA=", "HOME=/h"}, "/h/.local/share/Harlix/rules"},
+        {{"APPDATA=relative/roam", "HOME=/h"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            std::vector<char*> env;
+            for (const auto& e : c.env) env.push_back(const_cast<char*>(e.c_str()));
+            env.push_back(nullptr);
+            char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
+            ::execve("/bin/sleep", argv, env.data());
+            ::_exit(127);
+        }
+        // The environment is the new program's once /proc shows its image.
+        for (int i = 0; i < 500; ++i) {
+            std::error_code ec;
+            if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() ==
+                "sleep")
+                break;
+            ::usleep(2000);
+        }
+        PeerInfo peer;
+        peer.pid = pid;
+        peer.uid = ::geteuid();
+        std::optional<std::filesystem::path> got = userRulesFolder(peer);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        EXPECT_EQ(got ? std::optional<std::string>(got->string()) : std::nullopt, c.folder) << c.env[0];
     }
 }
 
