@@ -118,8 +118,10 @@ StopResult EngineSupervisor::StopForShutdown() {
 StopResult EngineSupervisor::stopLocked(std::unique_lock<std::mutex>& lock) {
     std::shared_ptr<Core> core = cmd_;
     if (!core) return {};
+    // A copy of its own: a stop request and the service's stop may wait on the same core at once.
+    std::shared_future<void> done = core->done;
     auto ready = [&](std::chrono::milliseconds wait) {
-        return core->done.wait_for(wait) == std::future_status::ready;
+        return done.wait_for(wait) == std::future_status::ready;
     };
     // Signals go out only under the lock and only while the reaper has not seen the exit, so a
     // pid that the system may hand out again is never signalled.
