@@ -21,40 +21,6 @@ using namespace std::chrono_literals;
 const char* kTunDoc =
     R"({"inbounds":[{"type":"tun","tag":"tun-in"}],"outbounds":[{"type":"direct","tag":"direct"}]})";
 
-// A program started with its standard output on a pipe; the first line it prints is its reply.
-struct Child {
-    pid_t pid = -1;
-    std::string reply;
-
-    Child(const fs::path& program, std::vector<std::string> args, uid_t asUid = ::geteuid()) {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            if (asUid != ::geteuid() && (::setgid(asUid) != 0 || ::setuid(asUid) != 0)) ::_exit(126);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') reply += c;
-        ::close(out[0]);
-    }
-    void end() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    ~Child() { end(); }
-};
-
 class PipeServerTest : public ::testing::Test {
 public:
     void serve(bool debug = true, PipeServerOptions opts = {}) {

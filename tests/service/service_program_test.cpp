@@ -276,5 +276,39 @@ TEST(ServiceProgram, DebugRunServesAndStopsItsCoreOnSigterm) {
     EXPECT_TRUE(std::regex_match(first, starting)) << first;
 }
 
+// Started as systemd starts it (INVOCATION_ID set; further arguments do not matter): it logs to
+// service.log in the state folder and serves only the app's own program from its install folder.
+TEST(ServiceProgram, AsAServiceItTrustsOnlyTheAppAndLogsToItsFile) {
+    harlix::test::TempDir dir;
+    fs::path install = dir / "install";
+    fs::create_directories(install);
+    fs::permissions(install, fs::perms(0755));
+    copyProgram(serviceProgram(), install / "harlix-service");
+    copyProgram(pipeClientProgram(), install / "Harlix");
+    copyProgram(pipeClientProgram(), install / "Harlix-old");
+    ServiceProcess service(install / "harlix-service", {"--extra"}, dir / "pipe", dir / "data",
+                           dir / "stderr", {"INVOCATION_ID=0123456789abcdef"});
+    ASSERT_TRUE(service.waitUntilServing()) << service.errors();
+
+    Child app(install / "Harlix", {(dir / "pipe").string(), R"({"op":"hello"})"});
+    EXPECT_EQ(json::parse(app.reply)["ok"], true) << app.reply;
+    Child other(install / "Harlix-old", {(dir / "pipe").string(), R"({"op":"hello"})"});
+    EXPECT_EQ(other.reply,
+              R"({"ok":false,"error":"errCoreLaunchFailed","detail":"caller not trusted","running":false})");
+    SocketClient self((dir / "pipe").string());
+    EXPECT_EQ(json::parse(self.request(R"({"op":"hello"})").value_or("null")).value("ok", true), false);
+
+    fs::path log = dir / "data/Harlix/logs/service.log";
+    std::string reason = "refused pipe client: pid " + std::to_string(other.pid) + " is \"" +
+                         (install / "Harlix-old").string() + "\", not \"" + (install / "Harlix").string() +
+                         "\"";
+    EXPECT_TRUE(waitFor([&] { return readText(log).find(reason) != std::string::npos; })) << readText(log);
+    EXPECT_NE(readText(log).find(" starting (install dir " + install.string() + ")\n"), std::string::npos);
+    EXPECT_EQ(fs::status(log).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(dir / "data/Harlix").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(service.terminate(), 0);
+    EXPECT_EQ(service.errors(), "");  // everything went to the file
+}
+
 }  // namespace
 }  // namespace harlix::service

@@ -154,13 +154,48 @@ private:
     std::string buf_;
 };
 
+// A program started with its standard output on a pipe; the first line it prints is its reply.
+struct Child {
+    pid_t pid = -1;
+    std::string reply;
+
+    Child(const fs::path& program, std::vector<std::string> args, uid_t asUid = ::geteuid()) {
+        int out[2];
+        if (::pipe(out) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            if (asUid != ::geteuid() && (::setgid(asUid) != 0 || ::setuid(asUid) != 0)) ::_exit(126);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') reply += c;
+        ::close(out[0]);
+    }
+    void end() {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+    ~Child() { end(); }
+};
+
 // The real harlix-service program run as `harlix-service <args>` with its socket and state folder
 // in temporary places (HARLIX_PIPE, ProgramData), its standard error kept in a file. Ended with
 // SIGTERM when the object goes; it also dies with the test.
 class ServiceProcess {
 public:
+    // env: more NAME=value entries for the program, such as INVOCATION_ID to run as under systemd.
     ServiceProcess(const fs::path& program, std::vector<std::string> args, const fs::path& socket,
-                   const fs::path& programData, const fs::path& errFile)
+                   const fs::path& programData, const fs::path& errFile, std::vector<std::string> env = {})
         : socket_(socket), errFile_(errFile) {
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -170,6 +205,7 @@ public:
             ::setenv("HARLIX_PIPE", socket.c_str(), 1);
             ::setenv("ProgramData", programData.c_str(), 1);
             ::unsetenv("INVOCATION_ID");
+            for (auto& e : env) ::putenv(e.data());
             std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
