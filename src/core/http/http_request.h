@@ -18,6 +18,10 @@ namespace harlix {
 // Called with each piece of the final answer's body, in order; returning false stops the exchange
 // (error Aborted). Runs on the client's thread, between the client's own network steps.
 using HttpChunkSink = std::function<bool(int status, QByteArrayView chunk)>;
+// Called once with the final answer's status and headers, before any of its body (a stream can
+// be open long before its first byte). Runs inside the client's network step: it must not send,
+// cancel or drop anything of the client there.
+using HttpHeadSink = std::function<void(int status, const QList<HttpHeader>& headers)>;
 
 // Instead of looking the URL's host up, connect to this address (TLS still checks the URL's host).
 struct HttpPin {
@@ -45,6 +49,7 @@ struct HttpRequest {
     std::optional<HttpPin> pin;
     bool reuseConnection = true;  // false: the connection is closed when the exchange ends
 
+    HttpHeadSink onHead;
     HttpChunkSink onChunk;  // when set, the body goes here and HttpResponse::body stays empty
     HttpCancel cancel;      // fire it to end the exchange with Cancelled
 };

@@ -198,6 +198,7 @@ bool HttpTransfer::_endOfHead() {
     response_.headers = head_;
     responseTimer.stop();
     if (request_.receiveTimeout.count() > 0) receiveTimer.start(request_.receiveTimeout);
+    if (request_.onHead) request_.onHead(response_.status, response_.headers);
     return true;
 }
 
