@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace standin {
 namespace {
@@ -100,6 +103,7 @@ HttpResponse ControllerApi::handle(const HttpRequest& req) {
     if (p == "/traffic") return traffic();
     if (p == "/connections") return connections();
     if (p == "/proxies") return proxies();
+    if (p == "/dns/query") return dnsQuery(req);
     const std::string prefix = "/proxies/";
     if (p.rfind(prefix, 0) == 0) {
         std::string rest = p.substr(prefix.size());
@@ -113,23 +117,71 @@ HttpResponse ControllerApi::handle(const HttpRequest& req) {
 }
 
 HttpResponse ControllerApi::traffic() {
-    if (doc_.standin.traffic404) return message(404, "Resource not found");
+    const StandinOptions& o = doc_.standin;
+    if (o.traffic404) return message(404, "Resource not found");
+    if (o.trafficStatus) return message(*o.trafficStatus, "traffic refused");
     HttpResponse res;
-    int64_t up = doc_.standin.upPerSecond, down = doc_.standin.downPerSecond;
     HttpServer* server = server_;
-    res.stream = [server, up, down]() -> std::optional<std::string> {
-        if (server && !server->sleepFor(std::chrono::seconds(1))) return std::nullopt;
-        return json{{"up", up}, {"down", down}}.dump() + "\n";
+    auto sent = std::make_shared<int64_t>(0);
+    json line = {{"up", o.upPerSecond}, {"down", o.downPerSecond}};
+    res.stream = [server, o, sent, line = line.dump() + "\n"]() -> std::optional<std::string> {
+        if (o.trafficEndAfter && *sent >= *o.trafficEndAfter) return std::nullopt;
+        if (o.trafficStallAfter && *sent >= *o.trafficStallAfter) {
+            while (server && server->sleepFor(std::chrono::seconds(1))) {
+            }
+            return std::nullopt;
+        }
+        if (server && !server->sleepFor(std::chrono::milliseconds(o.trafficIntervalMs))) return std::nullopt;
+        const auto index = static_cast<size_t>((*sent)++);
+        if (index < o.trafficLines.size()) return o.trafficLines[index] + "\n";
+        return line;
     };
     return res;
 }
 
 HttpResponse ControllerApi::connections() const {
+    if (doc_.standin.connectionsStatus)
+        return message(*doc_.standin.connectionsStatus, "connections refused");
     auto seconds = static_cast<int64_t>(secondsUp());
     json body = {{"downloadTotal", doc_.standin.downPerSecond * seconds},
                  {"uploadTotal", doc_.standin.upPerSecond * seconds},
                  {"connections", json::array()},
                  {"memory", 0}};
+    return {200, body.dump(), {}};
+}
+
+HttpResponse ControllerApi::dnsQuery(const HttpRequest& req) const {
+    const std::string name = req.queryValue("name").value_or("");
+    const std::string type = req.queryValue("type").value_or("A");
+    if (name.empty()) return message(400, "Body invalid");
+    if (type != "A" && type != "AAAA") return message(400, "invalid query type: " + type);
+    std::vector<std::string> addresses;
+    if (doc_.standin.dns.contains(name) && doc_.standin.dns[name].is_string()) {
+        addresses.push_back(doc_.standin.dns[name]);
+    } else {
+        addrinfo hints{};
+        hints.ai_family = type == "A" ? AF_INET : AF_INET6;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0)
+            return message(500, "lookup " + name + ": no such host");
+        for (addrinfo* ai = found; ai; ai = ai->ai_next) {
+            char text[INET6_ADDRSTRLEN] = {};
+            const void* where =
+                ai->ai_family == AF_INET
+                    ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(ai->ai_addr)->sin_addr)
+                    : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(ai->ai_addr)->sin6_addr);
+            if (::inet_ntop(ai->ai_family, where, text, sizeof text)) addresses.push_back(text);
+        }
+        ::freeaddrinfo(found);
+    }
+    json answer = json::array();
+    for (const std::string& a : addresses)
+        answer.push_back({{"name", name + "."}, {"type", type == "A" ? 1 : 28}, {"TTL", 60}, {"data", a}});
+    json body = {
+        {"Status", 0},
+        {"Question", json::array({{{"name", name + "."}, {"type", type == "A" ? 1 : 28}, {"Class", 1}}})},
+        {"Answer", answer}};
     return {200, body.dump(), {}};
 }
 

@@ -8,7 +8,7 @@
 namespace standin {
 
 // The engine's local controller API as our callers use it: /version, /traffic, /connections,
-// /proxies, /proxies/{name}, /proxies/{name}/delay. Every request needs the bearer secret when
+// /proxies, /proxies/{name}, /proxies/{name}/delay, /dns/query. Every request needs the bearer secret when
 // the document sets one.
 class ControllerApi {
 public:
@@ -24,6 +24,7 @@ private:
     HttpResponse proxies() const;
     HttpResponse proxy(const std::string& name) const;
     HttpResponse delay(const std::string& name, const HttpRequest& req) const;
+    HttpResponse dnsQuery(const HttpRequest& req) const;
     nlohmann::json describe(const Outbound& o) const;
     double secondsUp() const;
 

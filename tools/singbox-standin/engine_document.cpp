@@ -94,6 +94,19 @@ void readStandin(const json& doc, StandinOptions& o) {
         o.downPerSecond = s["traffic"].value("down", int64_t{0});
     }
     if (s.contains("now") && s["now"].is_object()) o.now = s["now"];
+    auto count = [&s](const char* key) -> std::optional<int64_t> {
+        if (s.contains(key) && s[key].is_number_integer()) return s[key].get<int64_t>();
+        return std::nullopt;
+    };
+    if (auto ms = count("traffic_interval_ms"); ms && *ms > 0) o.trafficIntervalMs = *ms;
+    if (s.contains("traffic_lines") && s["traffic_lines"].is_array())
+        for (const json& line : s["traffic_lines"])
+            if (line.is_string()) o.trafficLines.push_back(line);
+    o.trafficStallAfter = count("traffic_stall_after");
+    o.trafficEndAfter = count("traffic_end_after");
+    if (auto status = count("traffic_status")) o.trafficStatus = static_cast<int>(*status);
+    if (auto status = count("connections_status")) o.connectionsStatus = static_cast<int>(*status);
+    if (s.contains("dns") && s["dns"].is_object()) o.dns = s["dns"];
 }
 
 }  // namespace

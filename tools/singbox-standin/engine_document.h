@@ -25,6 +25,13 @@ struct Outbound {
 //   "traffic_404": true  /traffic answers 404, as an engine without the stream
 //   "traffic": {"up": N, "down": N}  bytes per second reported by /traffic and /connections
 //   "now": {"group": "member"}       the member a urltest/selector group reports as chosen
+//   "traffic_interval_ms": N  time between /traffic lines (default 1000)
+//   "traffic_lines": ["raw line", ...]  sent first on every /traffic stream, one per interval
+//   "traffic_stall_after": N  after N lines a /traffic stream stays open and silent
+//   "traffic_end_after": N    after N lines a /traffic stream ends
+//   "traffic_status": N       /traffic answers N (and a message) instead of streaming
+//   "connections_status": N   /connections answers N (and a message) instead of the totals
+//   "dns": {"name": "address"}  /dns/query answers; other names are looked up by the system
 struct StandinOptions {
     nlohmann::json logLines = nlohmann::json::array();
     std::optional<int64_t> exitAfterMs;
@@ -33,6 +40,13 @@ struct StandinOptions {
     int64_t upPerSecond = 0;
     int64_t downPerSecond = 0;
     nlohmann::json now = nlohmann::json::object();
+    int64_t trafficIntervalMs = 1000;
+    std::vector<std::string> trafficLines;
+    std::optional<int64_t> trafficStallAfter;
+    std::optional<int64_t> trafficEndAfter;
+    std::optional<int> trafficStatus;
+    std::optional<int> connectionsStatus;
+    nlohmann::json dns = nlohmann::json::object();
 };
 
 struct EngineDocument {
