@@ -11,6 +11,8 @@
 
 namespace harlix {
 
+struct ClashTrafficState;
+
 // Byte totals of an engine: (down, up).
 using ClashTotals = std::pair<std::int64_t, std::int64_t>;
 
@@ -48,8 +50,7 @@ public:
     static QCoro::Task<bool> answers(int port, std::optional<QString> secret = std::nullopt);
 
 private:
-    struct State;
-    std::shared_ptr<State> state_;
+    std::shared_ptr<ClashTrafficState> state_;
 };
 
 // The tag of the member the engine's best-of-group outbound "proxy" has picked, if it tells.
