@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 
 using namespace harlix;
@@ -270,14 +271,28 @@ const Case kOutboundCases[] = {
                 "ech":{"enabled":true,"query_server_name":"public.example.com"}}})"},
 };
 
+// A failing row names itself in the test list and in gtest's parameter print.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+std::string rowName(const testing::TestParamInfo<Case>& row) {
+    std::string name;
+    for (const char* s = row.param.name; *s; ++s) {
+        const bool word = std::isalnum(static_cast<unsigned char>(*s));
+        if (word)
+            name += *s;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name;
+}
+
 class OutboundTest : public testing::TestWithParam<Case> {};
 
 TEST_P(OutboundTest, WritesTheEngineObject) {
     const Case& c = GetParam();
     EXPECT_EQ(outbound(c.profile(), c.options), canon(c.expected)) << c.name;
 }
-
-std::string rowName(const testing::TestParamInfo<Case>& row) { return "row" + std::to_string(row.index); }
 
 INSTANTIATE_TEST_SUITE_P(Outbounds, OutboundTest, testing::ValuesIn(kOutboundCases), rowName);
 
