@@ -211,7 +211,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
         co_return t->takeResponse();
     }
     d_->start(t);
-    co_await t->finished();
+    auto finished = t->finished();  // a named awaiter, never a temporary in the co_await
+    co_await finished;
     co_return t->takeResponse();
 }
 
