@@ -102,6 +102,40 @@ std::vector<json> chunkedLines(const std::string& body) {
     return lines;
 }
 
+// The raw pieces of a chunked body, and whether its final empty chunk came.
+struct Chunked {
+    std::vector<std::string> pieces;
+    bool ended = false;
+};
+Chunked chunkedPieces(const std::string& body) {
+    Chunked out;
+    size_t pos = 0;
+    while (pos < body.size()) {
+        auto eol = body.find("\r\n", pos);
+        if (eol == std::string::npos) break;
+        size_t size = std::stoul(body.substr(pos, eol - pos), nullptr, 16);
+        if (size == 0) {
+            out.ended = true;
+            break;
+        }
+        if (eol + 2 + size > body.size()) break;
+        out.pieces.push_back(body.substr(eol + 2, size));
+        pos = eol + 2 + size + 2;
+    }
+    return out;
+}
+
+// Opens /traffic and reads for `limit`.
+Reply streamFor(int port, std::chrono::milliseconds limit) {
+    int fd = connectLoopback(port);
+    if (fd < 0) return {};
+    std::string req = request("/traffic", "", false);
+    ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+    Reply reply = parseReply(readFor(fd, limit));
+    ::close(fd);
+    return reply;
+}
+
 std::string runVersion(const std::filesystem::path& program) {
     std::string out;
     FILE* p = ::popen((program.string() + " version").c_str(), "r");
@@ -395,6 +429,90 @@ TEST(SingboxStandin, SignalsEndItCleanly) {
         ::close(fd);
         EXPECT_FALSE(waitForLoopbackPort(port, 100ms));
     }
+}
+
+TEST(SingboxStandin, TrafficStreamFollowsItsTestControls) {
+    const std::string line = json{{"up", 5}, {"down", 7}}.dump() + "\n";
+    struct Case {
+        const char* name;
+        json standin;
+        std::vector<std::string> pieces;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"raw lines first, then the counters",
+         {{"traffic_interval_ms", 50},
+          {"traffic_lines", {"not json", "{\"up\":1}"}},
+          {"traffic_end_after", 3}},
+         {"not json\n", "{\"up\":1}\n", line},
+         true},
+        {"ends after two lines", {{"traffic_interval_ms", 50}, {"traffic_end_after", 2}}, {line, line}, true},
+        {"stalls after one line, still open",
+         {{"traffic_interval_ms", 50}, {"traffic_stall_after", 1}},
+         {line},
+         false},
+        {"silent from the start", {{"traffic_stall_after", 0}}, {}, false},
+    };
+    for (const Case& c : cases) {
+        StandinEngine engine;
+        int port = freeLoopbackPort();
+        json doc = StandinEngine::document(port);
+        doc["standin"] = c.standin;
+        doc["standin"]["traffic"] = {{"up", 5}, {"down", 7}};
+        ASSERT_TRUE(engine.startAndWait(doc, port)) << c.name << engine.output();
+        Reply reply = streamFor(port, 600ms);
+        ASSERT_EQ(reply.status, 200) << c.name;
+        Chunked body = chunkedPieces(reply.body);
+        EXPECT_EQ(body.pieces, c.pieces) << c.name;
+        EXPECT_EQ(body.ended, c.ended) << c.name;
+    }
+}
+
+TEST(SingboxStandin, TrafficAndConnectionsCanBeRefused) {
+    StandinEngine engine;
+    int port = freeLoopbackPort();
+    json doc = StandinEngine::document(port);
+    doc["standin"] = {{"traffic_status", 503}, {"connections_status", 404}};
+    ASSERT_TRUE(engine.startAndWait(doc, port)) << engine.output();
+    for (const char* path : {"/traffic", "/connections"}) {
+        Reply reply = get(port, path);
+        EXPECT_EQ(reply.status, std::string(path) == "/traffic" ? 503 : 404) << path;
+        EXPECT_TRUE(json::parse(reply.body, nullptr, false).contains("message")) << path;
+    }
+    EXPECT_EQ(get(port, "/version").status, 200);
+}
+
+TEST(SingboxStandin, DnsQueryAnswersNames) {
+    StandinEngine engine;
+    int port = freeLoopbackPort();
+    json doc = StandinEngine::document(port, "s");
+    doc["standin"] = {{"dns", {{"probe.example", "192.0.2.7"}}}};
+    ASSERT_TRUE(engine.startAndWait(doc, port)) << engine.output();
+
+    Reply set = get(port, "/dns/query?name=probe.example&type=A", "s");
+    ASSERT_EQ(set.status, 200) << set.body;
+    json body = json::parse(set.body);
+    ASSERT_EQ(body["Answer"].size(), 1u);
+    EXPECT_EQ(body["Answer"][0]["data"], "192.0.2.7");
+
+    Reply local = get(port, "/dns/query?name=localhost&type=A", "s");
+    ASSERT_EQ(local.status, 200) << local.body;
+    EXPECT_EQ(json::parse(local.body)["Answer"][0]["data"], "127.0.0.1");
+
+    struct Case {
+        const char* path;
+        int status;
+    };
+    const Case refused[] = {
+        {"/dns/query?name=probe.example&type=MX", 400},
+        {"/dns/query?type=A", 400},
+    };
+    for (const Case& c : refused) {
+        Reply reply = get(port, c.path, "s");
+        EXPECT_EQ(reply.status, c.status) << c.path;
+        EXPECT_TRUE(json::parse(reply.body, nullptr, false).contains("message")) << c.path;
+    }
+    EXPECT_EQ(get(port, "/dns/query?name=probe.example&type=A").status, 401);
 }
 
 }  // namespace
