@@ -231,13 +231,17 @@ TEST(UserRulesFolder, ReadFromTheCallersEnvironment) {
             ::execve("/bin/sleep", argv, env.data());
             ::_exit(127);
         }
-        // The environment is the new program's once /proc shows its image.
-        for (int i = 0; i < 500; ++i) {
+        // The environment is the new program's once /proc shows its image and its environment
+        // (the kernel sets the two one after the other).
+        for (int i = 0; i < 1000; ++i) {
             std::error_code ec;
-            if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() ==
-                "sleep")
+            std::string proc = "/proc/" + std::to_string(pid);
+            std::ifstream environ(proc + "/environ");
+            std::string first;
+            std::getline(environ, first, '\0');
+            if (std::filesystem::read_symlink(proc + "/exe", ec).filename() == "sleep" && first == c.env[0])
                 break;
-            ::usleep(2000);
+            ::usleep(1000);
         }
         PeerInfo peer;
         peer.pid = pid;
