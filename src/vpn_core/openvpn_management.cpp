@@ -1,6 +1,7 @@
 #include "vpn_core/openvpn_management.h"
 
-#include <QCoro/QCoroAbstractSocket>
+#include <QCoro/QCoroSignal>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QStringDecoder>
@@ -53,6 +54,14 @@ QString trimmedRight(const QString& line) {
     while (end > 0 && line.at(end - 1).isSpace()) --end;
     return line.left(end);
 }
+
+void setFatal(std::optional<QString>& slot, const QString& key, const QString& why) {
+    if (slot) return;
+    slot = key;
+    dbg::print(dbg::vpn, QStringLiteral("management: %1 (%2)").arg(key, why));
+}
+
+constexpr QLatin1String kPrompt("ENTER PASSWORD:");
 
 std::optional<qint64> readInteger(const QString& field) {
     bool ok = false;
@@ -109,9 +118,17 @@ QCoro::Task<void> OpenVpnManagement::_dial(std::shared_ptr<State> state) {
 
     auto* socket = new QTcpSocket;
     socket->connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(s.port));
-    const std::chrono::milliseconds timeout = s.timings.connectTimeout;
-    auto connecting = qCoro(socket).waitForConnected(timeout);
-    const bool ok = co_await connecting;
+    // A refusal ends the attempt at once; only silence waits for the time-out.
+    QDeadlineTimer deadline(s.timings.connectTimeout);
+    while (socket->state() != QAbstractSocket::ConnectedState &&
+           socket->state() != QAbstractSocket::UnconnectedState) {
+        const std::chrono::milliseconds left(deadline.remainingTime());
+        if (left.count() <= 0) break;
+        auto changed = qCoro(socket, &QAbstractSocket::stateChanged, left);
+        auto got = co_await changed;
+        if (!got) break;
+    }
+    const bool ok = socket->state() == QAbstractSocket::ConnectedState;
 
     // Resumed from the socket's own signal: it may only be deleted later.
     if (epoch != s.epoch || s.disposed) {
@@ -119,7 +136,7 @@ QCoro::Task<void> OpenVpnManagement::_dial(std::shared_ptr<State> state) {
         co_return;
     }
     s.dialing = false;
-    if (!ok || socket->state() != QAbstractSocket::ConnectedState) {
+    if (!ok) {
         destroySocket(socket, true);
         if (!s.everConnected) s.retryTimer.start(s.timings.retryDelay);
         co_return;
@@ -164,21 +181,23 @@ void OpenVpnManagement::_onBytes(State& s, const QByteArray& bytes) {
         s.buffer.remove(0, feed + 1);
         _ingest(s, line);
     }
+    // Some OpenVPN versions answer a wrong management password with nothing but a new prompt,
+    // and a prompt ends without a line feed.
+    if (s.buffer.startsWith(kPrompt) && s.buffer.indexOf(kPrompt, kPrompt.size()) >= 0) {
+        setFatal(s.fatalKey, QStringLiteral("errCoreLaunchFailed"),
+                 QStringLiteral("management password refused"));
+    }
 }
 
 void OpenVpnManagement::_ingest(State& s, const QString& raw) {
     const QString line = trimmedRight(raw);
     if (line.isEmpty()) return;
-    auto setFatal = [&s](const QString& key, const QString& why) {
-        if (s.fatalKey) return;
-        s.fatalKey = key;
-        dbg::print(dbg::vpn, QStringLiteral("management: %1 (%2)").arg(key, why));
-    };
+    auto fatal = [&s](const QString& key, const QString& why) { setFatal(s.fatalKey, key, why); };
 
     if (!line.startsWith(u'>')) {
         // The prompt has no line feed of its own, so the answer may follow it on the same line.
         if (line.contains(QLatin1String("ERROR: bad password"))) {
-            setFatal(QStringLiteral("errCoreLaunchFailed"), QStringLiteral("management password refused"));
+            fatal(QStringLiteral("errCoreLaunchFailed"), QStringLiteral("management password refused"));
         }
         return;
     }
@@ -197,11 +216,11 @@ void OpenVpnManagement::_ingest(State& s, const QString& raw) {
             if (auto out = readInteger(fields.at(1))) s.bytesSent = *out;
         }
     } else if (kind == u"FATAL") {
-        setFatal(QStringLiteral("errCouldNotConnect"), rest);
+        fatal(QStringLiteral("errCouldNotConnect"), rest);
     } else if (kind == u"PASSWORD") {
         if (rest.startsWith(QLatin1String("Verification Failed")) ||
             rest.startsWith(QLatin1String("Need "))) {
-            setFatal(QStringLiteral("openVpnAuthFailed"), rest);
+            fatal(QStringLiteral("openVpnAuthFailed"), rest);
         }
     } else if (kind == u"INFO") {
         _subscribe(s);

@@ -1,0 +1,107 @@
+#include "support/openvpn_client.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace harlix::test {
+
+namespace {
+
+void writeOwnerOnly(const std::filesystem::path& path, const std::string& text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
+        if (w <= 0) break;
+        done += static_cast<std::size_t>(w);
+    }
+    ::close(fd);
+}
+
+}  // namespace
+
+int freeLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+        port = ntohs(addr.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+OpenVpnClient::OpenVpnClient(const std::string& profile, const std::string& managementPassword,
+                             std::vector<std::string> extraArgs) {
+    port_ = freeLoopbackPort();
+    if (port_ == 0) return;
+    const std::string config = (dir_ / "client.ovpn").string();
+    const std::string pwFile = (dir_ / "mgmt.pw").string();
+    const std::string log = (dir_ / "client.log").string();
+    writeOwnerOnly(config, profile);
+    writeOwnerOnly(pwFile, managementPassword + "\n");
+
+    std::vector<std::string> args = {
+        "openvpn",           "--config", config, "--management", "127.0.0.1", std::to_string(port_), pwFile,
+        "--management-hold", "--verb",   "3"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        ::execvp("openvpn", argv.data());
+        ::_exit(127);
+    }
+}
+
+OpenVpnClient::~OpenVpnClient() {
+    if (pid_ <= 0 || reaped_) return;
+    ::kill(pid_, SIGTERM);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < until) {
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+bool OpenVpnClient::signal(int sig) { return running() && ::kill(pid_, sig) == 0; }
+
+bool OpenVpnClient::running() {
+    if (pid_ <= 0 || reaped_) return false;
+    if (::waitpid(pid_, nullptr, WNOHANG) == pid_) reaped_ = true;
+    return !reaped_;
+}
+
+std::string OpenVpnClient::log() const {
+    std::ifstream in(dir_ / "client.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace harlix::test
