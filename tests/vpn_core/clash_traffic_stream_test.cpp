@@ -250,10 +250,13 @@ TEST(ClashTrafficStream, PollsShareOneSlowOpeningUntilItGivesUp) {
     ClashTrafficStream stream(server.port(), QString(), timings);
 
     const auto before = Clock::now();
-    EXPECT_FALSE(t::await(stream.poll()));
+    auto first = stream.poll();
+    auto second = stream.poll();  // while the first still waits
+    EXPECT_FALSE(t::await(std::move(first)));
+    EXPECT_FALSE(t::await(std::move(second)));
     EXPECT_LT(Clock::now() - before, 600ms) << "a poll waits for the opening only briefly";
     EXPECT_FALSE(t::await(stream.poll()));
-    EXPECT_EQ(server.count(), 1) << "the second poll waits for the same opening";
+    EXPECT_EQ(server.count(), 1) << "later polls wait for the same opening";
 
     // Once the head's limit passed, the next poll opens again.
     pause(700ms);
