@@ -1,5 +1,6 @@
 #include "vpn_core/rule_set_cache.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -121,6 +122,12 @@ void RuleSetCache::kick() {
 }
 
 QCoro::Task<void> RuleSetCache::refresh() {
+    // Without an application object no event loop can ever drive the download (a command-line
+    // tool that only prints documents); starting one would just leave an empty partial file.
+    if (!QCoreApplication::instance()) {
+        dbg::print(dbg::rules, QStringLiteral("no event loop: rule sets are not refreshed"));
+        co_return;
+    }
     std::shared_ptr<Flight> flight = flight_;
     if (!flight) {
         flight = std::make_shared<Flight>();

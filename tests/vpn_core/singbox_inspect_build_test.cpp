@@ -1,6 +1,7 @@
 // harlix-inspect build, run as the program it is: text on standard input, the document on
 // standard output, refusals on standard error with exit code 1.
 #include "data/models/json.h"
+#include "support/nginx_server.h"
 #include "support/test_paths.h"
 #include "vpn_core/singbox_builder_env.h"
 
@@ -8,6 +9,7 @@
 
 #include <QProcess>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace harlix;
@@ -113,6 +115,29 @@ TEST(InspectBuild, SaysWhichEntriesAGroupLeftOut) {
     const ToolRun r = inspect({QStringLiteral("best")}, QByteArray(kDns) + "\n" + kTrojan);
     ASSERT_EQ(r.code, 0);
     EXPECT_NE(r.err.find("Resolver (ProxyType.dns)"), std::string::npos) << r.err;
+}
+
+// A smart-routing build asks the rule-set cache for a refresh; the tool has no event loop to run
+// one, so it must neither start a download nor leave a partial file in the rules folder.
+TEST(InspectBuild, SmartRoutingLeavesTheRulesFolderAlone) {
+    TempDir dir("harlix-inspect-smart");
+    const auto builtin = dir / "builtin.json";
+    std::ofstream(builtin) << R"({"rulesOrigin":"https://127.0.0.2:)" << freePort("127.0.0.2") << "\"}\n";
+    const auto options = dir / "options.json";
+    std::ofstream(options) << R"({"routingMode":"smart"})";
+    ScopedEnv builtinEnv("HARLIX_BUILTIN", builtin.string());
+    ScopedEnv appData("APPDATA", (dir / "appdata").string());
+
+    const ToolRun r = inspect({QStringLiteral("full"), QString::fromStdString(options.string())}, kTrojan);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto doc = parseJson(QByteArray::fromStdString(r.out));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->at(Json::json_pointer("/route/rules/3/domain_suffix")).size(), 12u) << r.out;
+    EXPECT_EQ(r.err.find("QObject"), std::string::npos) << r.err;
+    const auto rules = dir / "appdata" / "Harlix" / "rules";
+    if (std::filesystem::exists(rules))
+        for (const auto& entry : std::filesystem::directory_iterator(rules))
+            ADD_FAILURE() << "left behind: " << entry.path();
 }
 
 }  // namespace
