@@ -106,7 +106,10 @@ int base64Value(char c) {
 // Standard alphabet, length a multiple of 4, "=" only as the last one or two characters.
 std::optional<QByteArray> strictBase64(const QString& text) {
     if (text.isEmpty() || text.size() % 4 != 0) return std::nullopt;
-    if (text.size() / 4 * 3 > kMaxDecodedBytes) return std::nullopt;
+    const qsizetype padding = text.endsWith(QLatin1String("==")) ? 2
+                              : text.endsWith(QLatin1Char('='))  ? 1
+                                                                 : 0;
+    if (text.size() / 4 * 3 - padding > kMaxDecodedBytes) return std::nullopt;
     QByteArray out;
     out.reserve(text.size() / 4 * 3);
     const qsizetype n = text.size();

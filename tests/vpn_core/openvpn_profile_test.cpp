@@ -524,6 +524,27 @@ TEST(OpenVpnShareLink, DecodesBodies) {
     }
 }
 
+// A share body may decode to at most 16 MiB; a larger one gives no text rather than the memory.
+TEST(OpenVpnShareLink, DecodedSizeIsBounded) {
+    const qsizetype limit = 16 * 1024 * 1024;
+    const QString line = QStringLiteral("# padding line\n");
+    for (const qsizetype size : {limit, limit + 1}) {
+        QString text = QStringLiteral("client\n");
+        text.reserve(size);
+        while (text.size() + line.size() <= size) text += line;
+        text += QString(size - text.size(), QLatin1Char('x'));
+        ASSERT_EQ(text.size(), size);
+        const std::optional<QString> decoded =
+            OpenVpnProfile::decodeShareUri(OpenVpnProfile::toShareUri(text));
+        if (size <= limit) {
+            ASSERT_TRUE(decoded.has_value());
+            EXPECT_EQ(decoded->size(), size);
+        } else {
+            EXPECT_FALSE(decoded.has_value());
+        }
+    }
+}
+
 TEST(OpenVpnShareLink, Names) {
     const struct {
         const char* link;
