@@ -101,7 +101,15 @@ bool isIpLiteral(const QString& host) {
         }
         return true;
     }
-    return addr.protocol() == QAbstractSocket::IPv6Protocol;
+    if (addr.protocol() != QAbstractSocket::IPv6Protocol) return false;
+    // QHostAddress reads an IPv6 literal only up to a NUL and ignores what follows it.
+    for (QChar c : host) {
+        const char16_t u = c.unicode();
+        const bool allowed = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F') ||
+                             u == ':' || u == '.';
+        if (!allowed) return false;
+    }
+    return true;
 }
 
 DnsParseResult parseDnsAddress(const QString& input) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace harlix;
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -65,7 +68,7 @@ TEST(DnsAddress, AcceptedFormsGiveTheirParts) {
 }
 
 struct Rejected {
-    const char* input;
+    std::string_view input;  // may hold NUL
     DnsAddressError error;
 };
 
@@ -102,17 +105,20 @@ const Rejected kRejected[] = {
     {"fe80::1%eth0", DnsAddressError::host},
     {"2001:db8::zz", DnsAddressError::host},
     {"https:///dns-query", DnsAddressError::host},
+    {"::5\0\0\0\x0e\0\0\0\0+"sv, DnsAddressError::host},
+    {"[2001:db8::1\0x]:53"sv, DnsAddressError::host},
 };
 
 TEST(DnsAddress, RejectedFormsNameTheirReason) {
     for (const Rejected& c : kRejected) {
-        SCOPED_TRACE(c.input);
-        const DnsParseResult r = parseDnsAddress(QString::fromUtf8(c.input));
+        const QString input = QString::fromUtf8(c.input.data(), qsizetype(c.input.size()));
+        SCOPED_TRACE(input.toStdString());
+        const DnsParseResult r = parseDnsAddress(input);
         EXPECT_FALSE(r.parts.has_value());
         ASSERT_TRUE(r.error.has_value());
         EXPECT_EQ(toString(*r.error), toString(c.error));
-        EXPECT_FALSE(dnsParts(QString::fromUtf8(c.input)).has_value());
-        EXPECT_FALSE(isEncryptedDns(QString::fromUtf8(c.input)));
+        EXPECT_FALSE(dnsParts(input).has_value());
+        EXPECT_FALSE(isEncryptedDns(input));
     }
 }
 
