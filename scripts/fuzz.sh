@@ -1,26 +1,30 @@
 #!/usr/bin/env bash
 # Builds the parser fuzz targets with libFuzzer, ASan and UBSan and runs each for SECONDS
-# (default 120). Crash inputs land in build-fuzz/artifacts/; the grown corpus is kept in
-# build-fuzz/corpus/ between runs.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: config_parser_fuzz subscription_fuzz
+# (default 120). Crash inputs land in $build/artifacts/; the grown corpus is kept in
+# $build/corpus/ between runs. The build folder is build-fuzz unless HARLIX_FUZZ_BUILD names one.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#   targets: config_parser_fuzz subscription_fuzz openvpn_profile_fuzz dns_address_fuzz
+#            config_documents_fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(config_parser_fuzz subscription_fuzz)
+[ ${#targets[@]} -gt 0 ] || targets=(config_parser_fuzz subscription_fuzz openvpn_profile_fuzz dns_address_fuzz
+    config_documents_fuzz)
+build=${HARLIX_FUZZ_BUILD:-build-fuzz}
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DHARLIX_FUZZ=ON -DHARLIX_SANITIZE=ON -DHARLIX_APP=OFF -DBUILD_TESTING=OFF
-cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 b64() { printf '%s' "$1" | base64 -w0; }
 b64url() { printf '%s' "$1" | base64 -w0 | tr '+/' '-_' | tr -d '='; }
 
 # Seeds: one of every input form the dispatch knows, and bodies built from them.
-seeds=build-fuzz/seeds
+seeds=$build/seeds
 rm -rf "$seeds"
 mkdir -p "$seeds"
 seed() { printf '%s' "$2" >"$seeds/$1"; }
@@ -58,14 +62,14 @@ seed body_b64_wrapped "$(printf '%s' "$body" | base64 -w 76)"
 seed body_json_array "[$(cat "$seeds"/json_singbox),{\"type\":\"http\",\"server\":\"198.51.100.94\",\"server_port\":3128},42]"
 
 status=0
-mkdir -p build-fuzz/artifacts
+mkdir -p "$build/artifacts"
 for t in "${targets[@]}"; do
-    corpus=build-fuzz/corpus/$t
+    corpus=$build/corpus/$t
     mkdir -p "$corpus"
     echo "== $t for ${seconds}s"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
-        "build-fuzz/bin/$t" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=4096 \
-        -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$t-" "$corpus" "$seeds" || status=$?
+        "$build/bin/$t" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=4096 \
+        -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" "$corpus" "$seeds" || status=$?
 done
 exit "$status"
