@@ -103,6 +103,9 @@ struct DispatchCase {
     std::optional<Kind> expected;
 };
 
+// Rows print as their names, so a failing row and its ctest entry name themselves.
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << c.name; }
+
 class Dispatch : public ::testing::TestWithParam<DispatchCase> {};
 
 TEST_P(Dispatch, PicksTheReaderByItsRow) {
@@ -532,6 +535,8 @@ struct BodyCase {
     QString body;
     std::vector<Kind> expected;
 };
+
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
 
 class Subscription : public ::testing::TestWithParam<BodyCase> {};
 

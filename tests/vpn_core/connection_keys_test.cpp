@@ -31,6 +31,9 @@ struct PairCase {
     bool same;
 };
 
+// Rows print as their names, so a failing row and its ctest entry name themselves.
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
+
 class ConnKeyPairs : public ::testing::TestWithParam<PairCase> {};
 
 TEST_P(ConnKeyPairs, SameConnectionSameKey) {
