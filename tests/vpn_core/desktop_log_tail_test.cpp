@@ -20,6 +20,12 @@ namespace t = harlix::test;
 
 namespace {
 
+// Timers need the application object before the first tail starts.
+struct QtAppEnvironment : ::testing::Environment {
+    void SetUp() override { t::qtApp(); }
+};
+const auto* const kQtApp = ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+
 QStringList lines(std::initializer_list<const char*> items) {
     QStringList out;
     for (const char* s : items) out << QString::fromUtf8(s);
