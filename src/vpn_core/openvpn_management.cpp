@@ -144,6 +144,9 @@ QCoro::Task<void> OpenVpnManagement::_dial(std::shared_ptr<State> state) {
 
     s.connection = socket;
     s.everConnected = true;
+    // Text left from an earlier connection is no part of this one's lines.
+    s.buffer.clear();
+    s.decoder.resetState();
     dbg::print(dbg::vpn, QStringLiteral("management connected on port %1").arg(s.port));
     std::weak_ptr<State> weak = state;
     auto take = [weak, socket] {

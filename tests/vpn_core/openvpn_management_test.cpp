@@ -366,6 +366,24 @@ TEST(OpenVpnManagementWire, MakesNoAttemptAfterDispose) {
     spinFor(100ms);
 }
 
+TEST(OpenVpnManagementWire, StartsEachConnectionWithNothingLeftOver) {
+    FakeInterface fake;
+    OpenVpnManagement m(QStringLiteral("pw"), fake.port(), kQuick);
+    ASSERT_TRUE(fake.connect(m));
+    fake.send("ENTER PASSWORD:");
+    spinFor(20ms);
+    m.dispose();
+
+    m.start();
+    ASSERT_TRUE(spinUntil([&] { return fake.accepted() == 2 && m.isConnected(); }));
+    fake.send("ENTER PASSWORD:");
+    spinFor(20ms);
+    fake.send("SUCCESS: password is correct\r\n>STATE:1,CONNECTED\n");
+    ASSERT_TRUE(spinUntil([&] { return m.stateName().has_value(); }));
+    EXPECT_EQ(str(m.stateName()), "CONNECTED");
+    EXPECT_FALSE(m.fatalKey().has_value()) << str(m.fatalKey());
+}
+
 TEST(OpenVpnManagementWire, SendsNothingOnceDisposed) {
     FakeInterface fake;
     OpenVpnManagement m(QStringLiteral("pw"), fake.port(), kQuick);
