@@ -178,12 +178,15 @@ QCoro::Task<void> OpenVpnManagement::_dial(std::shared_ptr<State> state) {
 void OpenVpnManagement::_onBytes(State& s, const QByteArray& bytes) {
     s.buffer += s.decoder.decode(bytes);
     if (s.buffer.size() > kBufferLimit) s.buffer = s.buffer.right(kBufferKeep);
+    // The handled lines leave the buffer in one cut, so a read of many lines stays linear.
+    qsizetype from = 0;
     qsizetype feed;
-    while ((feed = s.buffer.indexOf(u'\n')) >= 0) {
-        const QString line = s.buffer.left(feed);
-        s.buffer.remove(0, feed + 1);
+    while ((feed = s.buffer.indexOf(u'\n', from)) >= 0) {
+        const QString line = s.buffer.mid(from, feed - from);
+        from = feed + 1;
         _ingest(s, line);
     }
+    s.buffer.remove(0, from);
     // Some OpenVPN versions answer a wrong management password with nothing but a new prompt,
     // and a prompt ends without a line feed.
     if (s.buffer.startsWith(kPrompt) && s.buffer.indexOf(kPrompt, kPrompt.size()) >= 0) {
