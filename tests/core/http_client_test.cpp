@@ -363,6 +363,47 @@ TEST_F(HttpClientTest, StopsWhenTheChunkSinkSaysSo) {
     EXPECT_LT(seen, 1 << 20);
 }
 
+TEST_F(HttpClientTest, ReportsTheFinalHeadBeforeItsBody) {
+    // The body is sent only once the head was reported: a head sink that waited for the body would
+    // see the answer cut short.
+    std::atomic<bool> headSeen{false};
+    LoopbackServer server([&](int fd, const std::atomic<bool>& stop) {
+        readHead(fd, stop);
+        writeAll(fd, "HTTP/1.1 200 OK\r\nX-Kind: stream\r\nContent-Length: 4\r\n\r\n");
+        for (int i = 0; i < 300 && !stop && !headSeen; ++i) std::this_thread::sleep_for(10ms);
+        if (headSeen) writeAll(fd, "body");
+    });
+    struct Case {
+        const char* name;
+        std::string url;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {"head, then body", server.origin() + "/", {"head 200 stream", "body body"}},
+        {"only the final answer after redirects", plain("/hop1"), {"head 200 ", "body final body"}},
+    };
+    HttpClient client(ca());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpRequest req = get(c.url);
+        std::vector<std::string> events;
+        req.onHead = [&](int status, const QList<harlix::HttpHeader>& headers) {
+            std::string kind;
+            for (const harlix::HttpHeader& h : headers)
+                if (h.name == "X-Kind") kind = h.value.toStdString();
+            events.push_back("head " + std::to_string(status) + " " + kind);
+            headSeen = true;
+        };
+        req.onChunk = [&](int, QByteArrayView chunk) {
+            events.push_back("body " + chunk.toByteArray().toStdString());
+            return true;
+        };
+        const HttpResponse r = fetch(client, std::move(req));
+        EXPECT_EQ(kindName(r.error), "none");
+        EXPECT_EQ(events, c.events);
+    }
+}
+
 TEST_F(HttpClientTest, EndsSilentServersByTheirTimeLimits) {
     LoopbackServer silent([](int fd, const std::atomic<bool>& stop) {
         readHead(fd, stop);
