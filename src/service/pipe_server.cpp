@@ -1,10 +1,12 @@
 #include "service/pipe_server.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -146,7 +148,7 @@ void PipeServer::handleConn(UniqueFd fd) {
         Response r;
         r.Error = "errCoreLaunchFailed";
         r.Detail = "caller not trusted";
-        writeAll(fd.get(), WriteResponse(r));
+        if (writeAll(fd.get(), WriteResponse(r))) drainRefused(fd.get());
     } else {
         LineReader reader(fd.get(), 65536);
         for (;;) {
@@ -171,6 +173,27 @@ void PipeServer::handleConn(UniqueFd fd) {
     open_.erase(fd.get());
     ::shutdown(fd.get(), SHUT_RDWR);
     fd.reset();
+}
+
+// A refused client may not have written its request yet when the refusal goes out; closing at once
+// would fail its write and lose the reply. So the reply is followed by the end of our stream, and
+// what the client still sends is read and dropped until it closes, for a short while at most.
+void PipeServer::drainRefused(int fd) {
+    ::shutdown(fd, SHUT_WR);
+    auto until = std::chrono::steady_clock::now() + std::min(options_.idle, options_.refusedLinger);
+    char sink[4096];
+    for (;;) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        pollfd p{fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        ssize_t n = ::recv(fd, sink, sizeof sink, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+    }
 }
 
 Response PipeServer::dispatch(const Request& request, const PeerInfo* peer) {

@@ -36,8 +36,9 @@ private:
 };
 
 struct PipeServerOptions {
-    std::chrono::milliseconds idle{30000};       // a silent client is cut after this
-    std::chrono::milliseconds retryPause{2000};  // between failed attempts to listen
+    std::chrono::milliseconds idle{30000};          // a silent client is cut after this
+    std::chrono::milliseconds retryPause{2000};     // between failed attempts to listen
+    std::chrono::milliseconds refusedLinger{2000};  // a refused client's request is awaited this long
 };
 
 // The service's only interface: a Unix stream socket (mode 0666; trust is the peer check's job),
@@ -62,6 +63,7 @@ private:
     Error createPipeInstance();
     void handleConn(UniqueFd fd);
     bool writeAll(int fd, const std::string& bytes);
+    void drainRefused(int fd);
 
     std::string path_;
     const PeerCheck& peers_;
