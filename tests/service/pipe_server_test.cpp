@@ -32,7 +32,8 @@ public:
         trust = std::make_unique<TrustCheck>(f.paths.installDir, debug);
         server = std::make_unique<PipeServer>(path(), peers, *trust, *engine, f.paths, log, opts);
         serving = std::thread([this] { server->servePipe(quit); });
-        ASSERT_TRUE(waitFor([&] { return fs::exists(path()); }));
+        // Ready once a connection is taken: the socket file appears before the listening starts.
+        ASSERT_TRUE(waitFor([&] { return SocketClient(path(), 1).connected(); }));
     }
     void TearDown() override {
         if (serving.joinable()) {
@@ -98,6 +99,14 @@ TEST_F(PipeServerTest, TrustsOnlyTheAppsOwnProgram) {
     EXPECT_EQ(self.request(R"({"op":"hello"})").value_or(""),
               R"({"ok":false,"error":"errCoreLaunchFailed","detail":"caller not trusted","running":false})");
     EXPECT_TRUE(self.closedByServer());
+
+    // A client that writes only after the refusal is already there still gets to read it.
+    SocketClient late(path());
+    ASSERT_TRUE(late.readableWithin(5s));
+    std::this_thread::sleep_for(100ms);  // long enough for a server that closed at once
+    EXPECT_TRUE(late.send("{\"op\":\"hello\"}\n"));
+    EXPECT_EQ(json::parse(late.readLine().value_or("null")).value("detail", ""), "caller not trusted");
+    EXPECT_TRUE(late.closedByServer());
 }
 
 TEST(TrustCheck, ComparesCleanedPathsExactly) {
@@ -288,10 +297,13 @@ TEST_F(PipeServerTest, FailedStartIsLoggedAndAnswered) {
 
 TEST_F(PipeServerTest, StopSentDuringAStartIsAnsweredAfterIt) {
     serve();
-    // The first core ignores SIGTERM, so the next start spends the grace time stopping it.
-    writeScript(f.install("sing-box"), "trap '' TERM\nwhile :; do sleep 1; done\n");
+    // The first core notes SIGTERM and goes on, so the next start spends the grace time stopping it.
+    fs::path termed = f.root / "termed", ready = f.root / "ready";
+    writeScript(f.install("sing-box"), "trap 'echo >> " + termed.string() + "' TERM\necho > " +
+                                           ready.string() + "\nwhile :; do sleep 1; done\n");
     SocketClient first(path());
     ASSERT_EQ(json::parse(first.request(startLine()).value())["ok"], true);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(ready); }));
 
     std::chrono::steady_clock::time_point startAnswered, stopAnswered;
     std::thread starter([&] {
@@ -299,7 +311,8 @@ TEST_F(PipeServerTest, StopSentDuringAStartIsAnsweredAfterIt) {
         EXPECT_EQ(json::parse(c.request(startLine()).value())["ok"], true);
         startAnswered = std::chrono::steady_clock::now();
     });
-    std::this_thread::sleep_for(200ms);  // the start holds the operation lock by now
+    // The first core got SIGTERM: the start is stopping it and holds the operation lock.
+    EXPECT_TRUE(waitFor([&] { return fs::exists(termed); }));
     SocketClient stopper(path());
     EXPECT_EQ(stopper.request(R"({"op":"stop"})").value_or(""), R"({"ok":true,"running":false})");
     stopAnswered = std::chrono::steady_clock::now();

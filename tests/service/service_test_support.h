@@ -3,6 +3,7 @@
 // Helpers shared by the service tests: temporary install and state folders, engines copied in
 // under their product names, a socket client, and polling with a deadline.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -91,17 +93,17 @@ inline bool waitFor(const std::function<bool()>& condition,
 // One connection to a Unix socket, for sending lines and reading reply lines.
 class SocketClient {
 public:
-    explicit SocketClient(const std::string& path) {
+    explicit SocketClient(const std::string& path, int attempts = 200) {
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un addr{};
         addr.sun_family = AF_UNIX;
         std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < attempts; ++i) {
             if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
                 connected_ = true;
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (i + 1 < attempts) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         timeval tv{20, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -121,6 +123,10 @@ public:
         return true;
     }
     void endWriting() { ::shutdown(fd_, SHUT_WR); }
+    bool readableWithin(std::chrono::milliseconds limit) {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, static_cast<int>(limit.count())) == 1;
+    }
     // The next reply line without its "\n"; none when the server closed (or nothing came in time).
     std::optional<std::string> readLine() {
         for (;;) {
@@ -171,6 +177,7 @@ struct Child {
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
             ::execv(program.c_str(), argv.data());
+            std::fprintf(stderr, "exec %s: %s\n", program.c_str(), std::strerror(errno));
             ::_exit(127);
         }
         ::close(out[1]);
