@@ -623,7 +623,10 @@ TEST_F(HttpClientTest, RunsManyRequestsAtOnce) {
             tasks.push_back(client.send(get((i % 2 ? tls("/many/") : plain("/many/")) + std::to_string(i))));
         EXPECT_EQ(client.running(), kCount);
         std::vector<HttpResponse> out;
-        for (auto& task : tasks) out.push_back(co_await task);
+        for (auto& task : tasks) {
+            HttpResponse r = co_await task;  // no temporary inside the co_await expression
+            out.push_back(std::move(r));
+        }
         co_return out;
     };
     qtApp();
