@@ -515,5 +515,56 @@ TEST(SingboxStandin, DnsQueryAnswersNames) {
     EXPECT_EQ(get(port, "/dns/query?name=probe.example&type=A").status, 401);
 }
 
+TEST(SingboxStandin, TunStartsFailAsTold) {
+    TempDir dir("standin-tun");
+    const std::string marker = (dir / "lost-race").string();
+    const json v6 = {
+        {"type", "tun"}, {"tag", "tun-in"}, {"address", {"172.19.0.1/30", "fdfe:dcba:9876::1/126"}}};
+    const json v4 = {{"type", "tun"}, {"tag", "tun-in"}, {"address", {"172.19.0.1/30"}}};
+    const json v6Legacy = {{"type", "tun"}, {"tag", "tun-in"}, {"inet6_address", "fdfe:dcba:9876::1/126"}};
+    struct Case {
+        const char* name;
+        json inbound;
+        json standin;
+        std::string fatal;  // empty: the engine runs
+    };
+    const std::string where =
+        "FATAL[0000] start service: start inbound/tun[tun-in]: configure tun interface: ";
+    const std::string race =
+        where +
+        "Only one usage of each socket address (protocol/network address/port) is normally permitted.";
+    const Case cases[] = {
+        {"an IPv6 address is refused",
+         v6,
+         {{"tun_v6_fails", true}},
+         where + "set ipv6 address: invalid argument"},
+        {"the older IPv6 member too",
+         v6Legacy,
+         {{"tun_v6_fails", true}},
+         where + "set ipv6 address: invalid argument"},
+        {"IPv4 only starts", v4, {{"tun_v6_fails", true}}, ""},
+        {"IPv6 starts unless told", v6, json::object(), ""},
+        {"the first start loses a race", v4, {{"tun_fails_once", marker}}, race},
+        {"the next start runs", v4, {{"tun_fails_once", marker}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinEngine engine;
+        int port = freeLoopbackPort();
+        json doc = StandinEngine::document(port);
+        doc["inbounds"] = json::array({c.inbound});
+        doc["standin"] = c.standin;
+        ASSERT_TRUE(engine.start(doc));
+        if (c.fatal.empty()) {
+            EXPECT_TRUE(waitForLoopbackPort(port, 5s)) << engine.output();
+            EXPECT_EQ(engine.stop(), 0);
+        } else {
+            EXPECT_EQ(engine.waitExit(5s), 1);
+            EXPECT_NE(engine.output().find(c.fatal + "\n"), std::string::npos) << engine.output();
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
 }  // namespace
 }  // namespace harlix::test

@@ -107,6 +107,20 @@ void readStandin(const json& doc, StandinOptions& o) {
     if (auto status = count("traffic_status")) o.trafficStatus = static_cast<int>(*status);
     if (auto status = count("connections_status")) o.connectionsStatus = static_cast<int>(*status);
     if (s.contains("dns") && s["dns"].is_object()) o.dns = s["dns"];
+    o.tunV6Fails = s.value("tun_v6_fails", false);
+    if (s.contains("tun_fails_once") && s["tun_fails_once"].is_string()) o.tunFailsOnce = s["tun_fails_once"];
+}
+
+void readTun(const json& doc, EngineDocument& d) {
+    if (!doc.contains("inbounds") || !doc["inbounds"].is_array()) return;
+    for (const json& in : doc["inbounds"]) {
+        if (!in.is_object() || in.value("type", "") != "tun") continue;
+        if (d.tunTag.empty()) d.tunTag = in.contains("tag") && in["tag"].is_string() ? in["tag"] : "tun";
+        if (in.contains("inet6_address")) d.tunHasV6 = true;
+        if (in.contains("address") && in["address"].is_array())
+            for (const json& a : in["address"])
+                if (a.is_string() && a.get<std::string>().find(':') != std::string::npos) d.tunHasV6 = true;
+    }
 }
 
 }  // namespace
@@ -168,6 +182,7 @@ LoadResult parseDocument(const std::string& text, const std::string& path) {
         if (api.contains("secret") && api["secret"].is_string()) d.secret = api["secret"];
     }
     readStandin(doc, d.standin);
+    readTun(doc, d);
     return {std::move(d), std::nullopt};
 }
 

@@ -32,6 +32,8 @@ struct Outbound {
 //   "traffic_status": N       /traffic answers N (and a message) instead of streaming
 //   "connections_status": N   /connections answers N (and a message) instead of the totals
 //   "dns": {"name": "address"}  /dns/query answers; other names are looked up by the system
+//   "tun_v6_fails": true      a TUN inbound with an IPv6 address fails to start (fatal line, exit 1)
+//   "tun_fails_once": "path"  when the file is missing: create it, fail the TUN start as a lost race
 struct StandinOptions {
     nlohmann::json logLines = nlohmann::json::array();
     std::optional<int64_t> exitAfterMs;
@@ -47,6 +49,8 @@ struct StandinOptions {
     std::optional<int> trafficStatus;
     std::optional<int> connectionsStatus;
     nlohmann::json dns = nlohmann::json::object();
+    bool tunV6Fails = false;
+    std::string tunFailsOnce;
 };
 
 struct EngineDocument {
@@ -57,6 +61,8 @@ struct EngineDocument {
     bool logDisabled = false;
     std::string logOutput;
     std::vector<Outbound> outbounds;  // outbounds and endpoints, in document order
+    std::string tunTag;               // the first TUN inbound's tag; empty without one
+    bool tunHasV6 = false;            // a TUN inbound asks for an IPv6 address
     StandinOptions standin;
 
     const Outbound* find(const std::string& tag) const;

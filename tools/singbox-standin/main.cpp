@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,21 @@ bool waitForSignal(const sigset_t& set, std::optional<std::chrono::steady_clock:
     }
 }
 
+// The TUN start failures tests ask for, as the engine words them.
+std::optional<std::string> tunFailure(const standin::EngineDocument& doc) {
+    if (doc.tunTag.empty()) return std::nullopt;
+    const std::string where =
+        "start service: start inbound/tun[" + doc.tunTag + "]: configure tun interface: ";
+    if (doc.standin.tunV6Fails && doc.tunHasV6) return where + "set ipv6 address: invalid argument";
+    const std::string& marker = doc.standin.tunFailsOnce;
+    if (!marker.empty() && ::access(marker.c_str(), F_OK) != 0) {
+        if (FILE* f = std::fopen(marker.c_str(), "w")) std::fclose(f);
+        return where +
+               "Only one usage of each socket address (protocol/network address/port) is normally permitted.";
+    }
+    return std::nullopt;
+}
+
 int run(const std::string& configPath, const std::string& directory) {
     sigset_t set;
     sigemptyset(&set);
@@ -75,6 +91,10 @@ int run(const std::string& configPath, const std::string& directory) {
     auto started = std::chrono::steady_clock::now();
 
     printLogLines(log, doc.standin.logLines);
+    if (auto failure = tunFailure(doc)) {
+        log.line("fatal", *failure);
+        return 1;
+    }
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (doc.standin.exitAfterMs) {
         if (*doc.standin.exitAfterMs <= 0) return doc.standin.exitCode;
