@@ -99,6 +99,13 @@ void PipeServer::servePipe(QuitSignal& quit) {
                 continue;
             }
         }
+        {
+            // As many clients at once as the pipe has instances; more wait in the backlog.
+            std::unique_lock lock(connMu_);
+            while (open_.size() >= options_.maxClients && !quit.closed())
+                connEnded_.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        if (quit.closed()) break;
         int c = ::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
@@ -169,10 +176,13 @@ void PipeServer::handleConn(UniqueFd fd) {
             if (!writeAll(fd.get(), WriteResponse(reply))) break;
         }
     }
-    std::lock_guard lock(connMu_);
-    open_.erase(fd.get());
-    ::shutdown(fd.get(), SHUT_RDWR);
-    fd.reset();
+    {
+        std::lock_guard lock(connMu_);
+        open_.erase(fd.get());
+        ::shutdown(fd.get(), SHUT_RDWR);
+        fd.reset();
+    }
+    connEnded_.notify_all();
 }
 
 // A refused client may not have written its request yet when the refusal goes out; closing at once

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
@@ -39,6 +40,7 @@ struct PipeServerOptions {
     std::chrono::milliseconds idle{30000};          // a silent client is cut after this
     std::chrono::milliseconds retryPause{2000};     // between failed attempts to listen
     std::chrono::milliseconds refusedLinger{2000};  // a refused client's request is awaited this long
+    size_t maxClients = 255;                        // served at once, as the pipe's instance limit
 };
 
 // The service's only interface: a Unix stream socket (mode 0666; trust is the peer check's job),
@@ -76,6 +78,7 @@ private:
     UniqueFd listener_;
     ino_t socketInode_ = 0;
     std::mutex connMu_;
+    std::condition_variable connEnded_;
     std::set<int> open_;
     TaskSet tasks_;
 };

@@ -223,6 +223,23 @@ TEST_F(PipeServerTest, UnknownOpIsAnsweredAndTheConnectionStillServes) {
     EXPECT_EQ(json::parse(client.readLine().value())["detail"], "unknown op bogus");
 }
 
+TEST_F(PipeServerTest, ClientsBeyondTheInstanceLimitWaitForAFreeOne) {
+    PipeServerOptions opts;
+    opts.maxClients = 2;
+    serve(true, opts);
+    auto first = std::make_unique<SocketClient>(path());
+    SocketClient second(path());
+    ASSERT_TRUE(first->request(R"({"op":"hello"})"));
+    ASSERT_TRUE(second.request(R"({"op":"hello"})"));
+    SocketClient third(path());  // connected, but not taken up yet
+    ASSERT_TRUE(third.connected());
+    ASSERT_TRUE(third.send("{\"op\":\"status\"}\n"));
+    EXPECT_FALSE(third.readableWithin(300ms));
+    first.reset();
+    EXPECT_TRUE(third.readableWithin(5s));
+    EXPECT_EQ(third.readLine().value_or(""), R"({"ok":true,"running":false})");
+}
+
 TEST_F(PipeServerTest, RequestWithoutFinalLineFeedIsAnswered) {
     serve();
     SocketClient client(path());
