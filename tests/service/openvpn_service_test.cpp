@@ -35,6 +35,27 @@ int connectLoopback(int port) {
     return fd;
 }
 
+// The local addresses listening on a TCP port, from /proc/net/tcp and tcp6 (hex, as the kernel
+// writes them: 0100007F is 127.0.0.1).
+std::vector<std::string> listenersOn(int port) {
+    std::vector<std::string> out;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::istringstream in(readText(table));
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            std::string slot, local, remote, state;
+            f >> slot >> local >> remote >> state;
+            size_t colon = local.rfind(':');
+            if (state == "0A" && colon != std::string::npos &&
+                std::stoi(local.substr(colon + 1), nullptr, 16) == port)
+                out.push_back(local.substr(0, colon));
+        }
+    }
+    return out;
+}
+
 // A text connection to OpenVPN's management interface.
 class Management {
 public:
@@ -176,6 +197,7 @@ TEST_F(OpenVpnThroughService, ConnectsOnlyAfterTheAppReleasesTheHold) {
     ASSERT_GT(port, 0);
     ASSERT_TRUE(harlix::test::waitForLoopbackPort(port, 10s)) << coreLog();
 
+    EXPECT_EQ(listenersOn(port), std::vector<std::string>{"0100007F"});  // loopback only
     Management m(port);
     ASSERT_TRUE(m.connected());
     ASSERT_TRUE(m.waitFor("ENTER PASSWORD:", 10s)) << m.seen();
