@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QPromise>
 #include <QString>
+#include <QTimer>
 
 #include <chrono>
 #include <exception>
@@ -29,15 +30,22 @@ namespace detail {
 template <typename T>
 QCoro::Task<WorkerResult<T>> awaitWorker(QFuture<WorkerResult<T>> future, std::chrono::milliseconds limit) {
     if (!future.isFinished()) {
+        // One precise timer stands for both ends of the race: the deadline, or a zero-time shot
+        // once the call is done. A coarse timer could give up several seconds before the limit.
+        QTimer wake;
+        wake.setSingleShot(true);
+        wake.setTimerType(Qt::PreciseTimer);
         QFutureWatcher<WorkerResult<T>> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &wake, [&wake] { wake.start(0); });
         watcher.setFuture(future);
+        if (limit.count() >= 0) wake.start(limit);
         if (!future.isFinished()) {
-            auto finished = qCoro(&watcher, &QFutureWatcherBase::finished, limit);
-            co_await finished;
-            if (!future.isFinished())
-                co_return WorkerResult<T>{std::nullopt,
-                                          QStringLiteral("timed out after %1 ms").arg(limit.count())};
+            auto woken = qCoro(&wake, &QTimer::timeout);
+            co_await woken;
         }
+        if (!future.isFinished())
+            co_return WorkerResult<T>{std::nullopt,
+                                      QStringLiteral("timed out after %1 ms").arg(limit.count())};
     }
     co_return future.result();
 }

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QTimer>
 
-#include <algorithm>
 #include <climits>
 #include <coroutine>
 
@@ -45,12 +44,11 @@ ServiceReply ServiceReply::fromReply(const std::optional<Json>& reply) {
     if (trueAt(r, "ok")) {
         ServiceReply out{true, std::nullopt, std::nullopt, std::nullopt};
         auto port = r.find("port");
-        if (port != r.end() && port->is_number_integer()) {
-            // Read wide first: a value outside int would not fit a port anyway.
-            const auto value =
-                port->is_number_unsigned()
-                    ? static_cast<qint64>(std::min<quint64>(port->get<quint64>(), INT_MAX + 1ULL))
-                    : port->get<qint64>();
+        // Integers only, and only those an int holds: anything else is no port.
+        if (port != r.end() && port->is_number_unsigned()) {
+            if (port->get<quint64>() <= quint64(INT_MAX)) out.port = static_cast<int>(port->get<quint64>());
+        } else if (port != r.end() && port->is_number_integer()) {
+            const qint64 value = port->get<qint64>();
             if (value >= INT_MIN && value <= INT_MAX) out.port = static_cast<int>(value);
         }
         return out;
@@ -81,9 +79,18 @@ std::optional<ServiceStatus> ServiceStatus::fromReply(const std::optional<Json>&
 // One link of the chain that orders starts and stops: the next operation waits until it opens.
 class WindowsTunnelService::Gate {
 public:
-    bool await_ready() const noexcept { return open_; }
-    void await_suspend(std::coroutine_handle<> waiter) { waiter_ = waiter; }
-    void await_resume() const noexcept {}
+    Gate() = default;
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+
+    // What co_await works on. It holds the gate itself, since the coroutine machinery may copy
+    // the awaiter it is given.
+    struct Awaiter {
+        std::shared_ptr<Gate> gate;
+        bool await_ready() const noexcept { return gate->open_; }
+        void await_suspend(std::coroutine_handle<> waiter) { gate->waiter_ = waiter; }
+        void await_resume() const noexcept {}
+    };
 
     void open() {
         open_ = true;
@@ -172,7 +179,8 @@ QCoro::Task<WindowsTunnelService::Turn> WindowsTunnelService::_inOrder() {
     auto previous = last_;
     auto mine = std::make_shared<Gate>();
     last_ = mine;
-    co_await *previous;
+    Gate::Awaiter opened{previous};
+    co_await opened;
     co_return Turn(std::move(mine));
 }
 
@@ -202,7 +210,11 @@ QCoro::Task<std::optional<ServiceStatus>> WindowsTunnelService::status() {
 }
 
 QCoro::Task<std::optional<ServiceHello>> WindowsTunnelService::hello(bool refresh) {
-    if (stored_ && !refresh) co_return stored_;
+    if (stored_ && !refresh) {
+        // A copy: co_return moves from an lvalue it is given, which would empty the stored reading.
+        std::optional<ServiceHello> copy = stored_;
+        co_return copy;
+    }
     auto sending = _send(opRequest("hello"));
     auto reply = co_await sending;
     if (!reply) {
