@@ -27,7 +27,7 @@ public:
     struct Request {
         std::string line;  // without its line feed
         Clock::time_point arrived;
-        Clock::time_point answered;  // when the reply (or the close) was about to go out
+        Clock::time_point answered = Clock::time_point::max();  // when the reply (or the close) went out
     };
     struct Reply {
         std::string bytes;                     // written as they are, line feed or not
@@ -130,13 +130,18 @@ private:
         Request r;
         r.line = data.substr(0, data.find('\n'));
         r.arrived = Clock::now();
+        size_t index;
+        {
+            // Recorded on arrival, so a client that has its reply (or gave up) finds it here.
+            std::lock_guard lock(mu_);
+            index = requests_.size();
+            requests_.push_back(r);
+        }
         std::optional<Reply> reply = handler_(r.line);
         if (reply && reply->silence.count() > 0) sleepUnlessStopping(reply->silence);
-        r.answered = Clock::now();
         {
-            // Recorded before the reply goes out, so a client that has its reply finds it here.
             std::lock_guard lock(mu_);
-            requests_.push_back(r);
+            requests_[index].answered = Clock::now();
         }
         if (reply) {
             size_t sent = 0;
