@@ -48,6 +48,12 @@ QCoro::Task<std::optional<QString>> serviceLog(std::shared_ptr<WindowsTunnelServ
     co_return status->log;
 }
 
+// A stop that nobody waits for; it still takes its place among the service client's starts and stops.
+QCoro::Task<void> stopInBackground(std::shared_ptr<WindowsTunnelService> service) {
+    auto stopping = service->stop();
+    co_await stopping;
+}
+
 // Holds one log tail; dropping it ends the tail.
 class TailListening final : public CoreLogListening {
 public:
@@ -296,7 +302,7 @@ void DesktopVpnCore::Impl::_cleanupTunnelFiles() {
 
 void DesktopVpnCore::Impl::_stopCoreKeepingAuth() {
     // Sent without waiting; the service client still puts it before any later start.
-    if (viaService) service->stop();
+    if (viaService) stopInBackground(service);
 }
 
 QCoro::Task<void> DesktopVpnCore::Impl::_tickSingbox() {
