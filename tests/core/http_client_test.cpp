@@ -465,7 +465,9 @@ TEST_F(HttpClientTest, GivesUpAConnectionThatIsNeverAccepted) {
         ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
         fillers.push_back(fd);
     }
-    std::this_thread::sleep_for(100ms);  // let the handshakes settle into the queue
+    // The first filler's handshake puts it into the queue; once it is connected the queue is full.
+    pollfd first{fillers.front(), POLLOUT, 0};
+    ASSERT_EQ(::poll(&first, 1, 2000), 1) << "the first filler never connected";
     HttpClient client(ca());
     HttpRequest req = get(full.origin() + "/");
     req.connectTimeout = 300ms;
