@@ -31,22 +31,6 @@ void writeOwnerOnly(const std::filesystem::path& path, const std::string& text) 
 
 }  // namespace
 
-int freeLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-        port = ntohs(addr.sin_port);
-    }
-    ::close(fd);
-    return port;
-}
-
 OpenVpnClient::OpenVpnClient(const std::string& profile, const std::string& managementPassword,
                              std::vector<std::string> extraArgs) {
     port_ = freeLoopbackPort();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/standin_engine.h"  // freeLoopbackPort
 #include "support/test_paths.h"
 
 namespace harlix::test {
@@ -34,8 +35,5 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
 };
-
-// A TCP port on 127.0.0.1 that was free a moment ago.
-int freeLoopbackPort();
 
 }  // namespace harlix::test
