@@ -356,6 +356,25 @@ TEST_F(DesktopVpnCoreTest, AStopDuringTheTransientPauseStartsNothing) {
               (std::vector<VpnState>{VpnState::connecting, VpnState::disconnecting, VpnState::disconnected}));
 }
 
+TEST_F(DesktopVpnCoreTest, AStopWhileTheStartWaitsForTheServiceHasTheLastWord) {
+    auto starting = core->start(dumpJson(tunDocument()));
+    await(core->stop());
+    await(std::move(starting));
+    spinFor(2500ms);
+    EXPECT_EQ(events->last().state, VpnState::disconnected) << trace();
+    EXPECT_EQ(events->count(VpnState::connected), 0u);
+}
+
+TEST_F(DesktopVpnCoreTest, ASecondStartWinsOverTheFirst) {
+    auto first = core->start(dumpJson(tunDocument({{"traffic", {{"up", 1}, {"down", 1}}}})));
+    await(core->start(dumpJson(tunDocument({{"traffic", {{"up", 7}, {"down", 7}}}}))));
+    await(std::move(first));
+    ASSERT_TRUE(events->waitForState(VpnState::connected, 10s, 2)) << trace();
+    // Only the second engine runs, and only its counters are reported.
+    EXPECT_EQ(events->last().stats.downTotal % 7, 0);
+    EXPECT_NE(runConfig().find("\"down\":7"), std::string::npos);
+}
+
 struct DiagnosisCase {
     const char* name;
     Json logLines;
@@ -599,6 +618,26 @@ TEST_F(DesktopVpnCoreOpenVpnTest, AWrongPasswordIsReportedAsRefusedCredentials) 
     ASSERT_TRUE(events->waitForState(VpnState::error, 30s)) << trace();
     EXPECT_EQ(events->last().message, QStringLiteral("openVpnAuthFailed"));
     EXPECT_EQ(events->count(VpnState::connected), 0u);
+}
+
+TEST_F(DesktopVpnCoreOpenVpnTest, GivesUpWhenTheServerNeverAnswers) {
+    // A port where nothing listens: OpenVPN keeps trying and never reaches "CONNECTED".
+    std::string profile = server->clientProfile();
+    const std::string remote = "remote " + server->address() + " 1194";
+    ASSERT_NE(profile.find(remote), std::string::npos);
+    profile.replace(profile.find(remote), remote.size(), "remote " + server->address() + " 1195");
+    await(core->start(QString::fromStdString(profile), VpnEngine::openvpn,
+                      OpenVpnCredentials(QStringLiteral("alice"), QStringLiteral("correct horse"))));
+    ASSERT_TRUE(events->waitForState(VpnState::error, 20s)) << trace();
+    EXPECT_GE(events->at(1) - events->at(0), periods.connectLimit.count());
+    EXPECT_EQ(events->count(VpnState::connected), 0u);
+    EXPECT_EQ(events->count(VpnState::connecting), 1u);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const std::optional<ServiceStatus> status = serviceStatus();
+            return status && !status->running;
+        },
+        10s));
 }
 
 }  // namespace
