@@ -338,6 +338,44 @@ TEST_F(PipeServerTest, StopSentDuringAStartIsAnsweredAfterIt) {
     EXPECT_FALSE(engine->Status().running);  // the stop came after the start and ended its core
 }
 
+TEST(PipeServerReplies, StopOfACoreThatOutlivesBothKillsSaysItStillRuns) {
+    // Signals go nowhere, so the core survives both kills.
+    struct Deaf : PosixProcessLauncher {
+        pid_t last = 0;
+        LaunchResult launch(const LaunchSpec& spec) override {
+            LaunchResult r = PosixProcessLauncher::launch(spec);
+            if (r.process) last = r.process->pid;
+            return r;
+        }
+        bool signalGroup(pid_t, int) override { return true; }
+    } deaf;
+    ServiceFolders f;
+    writeScript(f.install("sing-box"), "exec sleep 30\n");
+    ServiceLog log;
+    log.openFile((f.root / "service.log").string());
+    SupervisorOptions options;
+    options.gracefulWait = options.forcedWait = 200ms;
+    options.singboxPort = pickPort(0);
+    EngineSupervisor engine(f.paths, deaf, log, options);
+    SocketPeerCheck peers;
+    TrustCheck trust(f.paths.installDir, true);
+    PipeServer server((f.root / "pipe").string(), peers, trust, engine, f.paths, log);
+    Request start;
+    start.Op = "start";
+    start.Engine = "singbox";
+    start.Config = encodeBase64(kTunDoc);
+    ASSERT_TRUE(server.dispatch(start, nullptr).OK);
+    Request stop;
+    stop.Op = "stop";
+    EXPECT_EQ(WriteResponse(server.dispatch(stop, nullptr)),
+              R"({"ok":false,"error":"errCoreLaunchFailed","detail":"core pid )" + std::to_string(deaf.last) +
+                  R"( did not end","running":true})" + "\n");
+    EXPECT_TRUE(fs::exists(f.paths.runDir() / "config.json"));  // still in use
+    ::kill(deaf.last, SIGKILL);
+    EXPECT_EQ(WriteResponse(server.dispatch(stop, nullptr)), "{\"ok\":true,\"running\":false}\n");
+    EXPECT_FALSE(fs::exists(f.paths.runDir() / "config.json"));
+}
+
 TEST_F(PipeServerTest, CoreIsGoneSoonAfterTheAppExits) {
     if (!fs::exists(standinProgram())) GTEST_SKIP() << "the stand-in engine is not built";
     serve(false);
