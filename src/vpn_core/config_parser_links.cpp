@@ -1,13 +1,15 @@
 #include "vpn_core/config_parser_links.h"
 
 #include "vpn_core/config_parser.h"
+#include "vpn_core/dns_parts.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QHostAddress>
 #include <QSet>
 #include <QStringDecoder>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace harlix::links {
@@ -76,32 +78,6 @@ TextMap awgFromEntries(const Pairs& entries) {
     return out;
 }
 
-bool isDottedQuad(QStringView text) {
-    int parts = 0;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (true) {
-        int value = 0;
-        int digits = 0;
-        while (i < n && text[i].isDigit() && text[i].unicode() < 128) {
-            value = value * 10 + (text[i].unicode() - '0');
-            if (++digits > 3) return false;
-            ++i;
-        }
-        if (digits == 0 || value > 255) return false;
-        if (++parts == 4) return i == n;
-        if (i >= n || text[i] != QLatin1Char('.')) return false;
-        ++i;
-    }
-}
-
-bool isIpLiteral(const QString& text) {
-    if (isDottedQuad(text)) return true;
-    if (!text.contains(QLatin1Char(':')) || text.contains(QLatin1Char('%'))) return false;
-    QHostAddress addr;
-    return addr.setAddress(text) && addr.protocol() == QAbstractSocket::IPv6Protocol;
-}
-
 // Reads a JSON member that may be missing or null as absent, like a map lookup would.
 const Json* member(const Json& object, const char* key) {
     if (!object.is_object()) return nullptr;
@@ -140,6 +116,75 @@ bool strictBase64(const QString& text) {
     return QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors).decodingStatus ==
            QByteArray::Base64DecodingStatus::Ok;
 }
+
+// Builds the document as the library's own reader would (member order kept, a repeated member
+// keeps its first place and takes the last value), but finds repeated members through a hash:
+// the ordered object's own look-up is linear, which makes wide objects quadratic to read.
+class WideJsonBuilder : public nlohmann::json_sax<Json> {
+public:
+    std::optional<Json> result;
+
+    bool null() override { return put(Json(nullptr)); }
+    bool boolean(bool value) override { return put(Json(value)); }
+    bool number_integer(number_integer_t value) override { return put(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return put(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return put(Json(value)); }
+    bool string(string_t& value) override { return put(Json(std::move(value))); }
+    bool binary(binary_t& value) override { return put(Json::binary(std::move(value))); }
+    bool start_object(std::size_t) override {
+        frames_.emplace_back(Json::object());
+        return true;
+    }
+    bool key(string_t& value) override {
+        frames_.back().key = std::move(value);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override {
+        frames_.emplace_back(Json::array());
+        return true;
+    }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    struct Frame {
+        explicit Frame(Json v) : value(std::move(v)) {}
+        Json value;
+        std::string key;
+        std::unordered_map<std::string, std::size_t> slots;
+    };
+    using Members = std::vector<std::pair<const std::string, Json>>;
+
+    bool put(Json value) {
+        if (frames_.empty()) {
+            result = std::move(value);
+            return true;
+        }
+        Frame& top = frames_.back();
+        if (top.value.is_array()) {
+            top.value.get_ref<Json::array_t&>().push_back(std::move(value));
+            return true;
+        }
+        Members& members = top.value.get_ref<Json::object_t&>();
+        const auto [it, inserted] = top.slots.try_emplace(top.key, members.size());
+        if (inserted)
+            members.emplace_back(top.key, std::move(value));
+        else
+            members[it->second].second = std::move(value);
+        return true;
+    }
+
+    bool close() {
+        Json value = std::move(frames_.back().value);
+        frames_.pop_back();
+        return put(std::move(value));
+    }
+
+    std::vector<Frame> frames_;
+};
 
 }  // namespace
 
@@ -201,7 +246,10 @@ std::optional<Json> parseShallowJson(const QString& text, int maxDepth) {
             --depth;
         }
     }
-    return parseJson(bytes);
+    WideJsonBuilder builder;
+    if (!Json::sax_parse(bytes.constBegin(), bytes.constEnd(), &builder) || !builder.result)
+        return std::nullopt;
+    return std::move(builder.result);
 }
 
 QStringList _alpn(const OptText& text) {

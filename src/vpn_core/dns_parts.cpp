@@ -1,6 +1,5 @@
 #include "vpn_core/dns_parts.h"
 
-#include <QHostAddress>
 #include <QStringList>
 
 namespace harlix {
@@ -86,31 +85,83 @@ int DnsParts::effectivePort() const {
     return 53;
 }
 
-bool isIpLiteral(const QString& host) {
-    if (host.isEmpty() || host.contains(QLatin1Char('%'))) return false;
-    QHostAddress addr;
-    if (!addr.setAddress(host)) return false;
-    if (addr.protocol() == QAbstractSocket::IPv4Protocol) {
-        // QHostAddress also takes shorthand forms such as "1.2" or "0x7f.1"; only dotted quads count.
-        const QStringList parts = host.split(QLatin1Char('.'));
-        if (parts.size() != 4) return false;
-        for (const QString& part : parts) {
-            if (part.isEmpty() || part.size() > 3) return false;
-            for (QChar c : part)
-                if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-        }
-        return true;
-    }
-    if (addr.protocol() != QAbstractSocket::IPv6Protocol) return false;
-    // QHostAddress reads an IPv6 literal only up to a NUL and ignores what follows it.
-    for (QChar c : host) {
-        const char16_t u = c.unicode();
-        const bool allowed = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F') ||
-                             u == ':' || u == '.';
-        if (!allowed) return false;
-    }
-    return true;
+namespace {
+
+int hexValue(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    return -1;
 }
+
+bool isAsciiDigit(char16_t u) { return u >= '0' && u <= '9'; }
+
+}  // namespace
+
+bool isIpv4Literal(QStringView s) {
+    int parts = 0;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (true) {
+        int value = 0;
+        int digits = 0;
+        while (i < n && isAsciiDigit(s[i].unicode())) {
+            value = value * 10 + (s[i].unicode() - '0');
+            if (++digits > 3) return false;
+            ++i;
+        }
+        if (digits == 0 || value > 255) return false;
+        if (++parts == 4) return i == n;
+        if (i >= n || s[i] != u'.') return false;
+        ++i;
+    }
+}
+
+bool isIpv6Literal(QStringView s) {
+    if (s.isEmpty()) return false;
+    int groups = 0;
+    bool compressed = false;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    if (s.startsWith(u"::")) {
+        compressed = true;
+        i = 2;
+        if (i == n) return true;
+    } else if (s[0] == u':') {
+        return false;
+    }
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && hexValue(s[j]) >= 0) ++j;
+        if (j < n && s[j] == u'.') {
+            // Dotted IPv4 tail, counted as two groups.
+            if (!isIpv4Literal(s.mid(i))) return false;
+            groups += 2;
+            i = n;
+            break;
+        }
+        if (j == i || j - i > 4) return false;
+        ++groups;
+        if (j == n) {
+            i = n;
+            break;
+        }
+        if (s[j] != u':') return false;
+        if (j + 1 < n && s[j + 1] == u':') {
+            if (compressed) return false;
+            compressed = true;
+            i = j + 2;
+            if (i == n) break;
+        } else {
+            i = j + 1;
+            if (i == n) return false;  // trailing single ":"
+        }
+    }
+    return compressed ? groups <= 7 : groups == 8;
+}
+
+bool isIpLiteral(const QString& host) { return isIpv4Literal(host) || isIpv6Literal(host); }
 
 DnsParseResult parseDnsAddress(const QString& input) {
     const QString text = input.trimmed();

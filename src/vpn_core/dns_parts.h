@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -36,7 +37,10 @@ std::optional<DnsAddressError> validateDnsAddress(const QString& text);
 std::optional<DnsParts> dnsParts(const QString& text);
 bool isEncryptedDns(const QString& text);  // valid and one of https, h3, tls, quic
 
-// IPv4 dotted quad or IPv6 literal (no brackets, no zone id).
+// IPv4 dotted quad or IPv6 literal (no brackets, no zone id), strictly in their text forms.
 bool isIpLiteral(const QString& host);
+bool isIpv4Literal(QStringView text);
+// RFC 4291 text form, with an optional dotted IPv4 tail.
+bool isIpv6Literal(QStringView text);
 
 }  // namespace harlix

@@ -1,6 +1,7 @@
 #include "vpn_core/proxy_profile.h"
 
-#include <QHostAddress>
+#include "vpn_core/dns_parts.h"
+
 #include <QMutex>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -63,16 +64,6 @@ QStringList& currentResolvers() {
     return list;
 }
 
-bool isIpLiteral(const QString& host) {
-    QHostAddress addr;
-    if (!addr.setAddress(host)) return false;
-    // QHostAddress accepts scope ids and some shorthand IPv4 forms; keep only the plain forms.
-    if (addr.protocol() == QAbstractSocket::IPv4Protocol) {
-        static const QRegularExpression dotted(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
-        return dotted.match(host).hasMatch();
-    }
-    return addr.protocol() == QAbstractSocket::IPv6Protocol && !host.contains(QLatin1Char('%'));
-}
 }  // namespace
 
 const QStringList& DnsTunnelResolvers::builtIn() { return builtInResolvers(); }

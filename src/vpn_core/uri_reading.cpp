@@ -1,5 +1,7 @@
 #include "vpn_core/uri_reading.h"
 
+#include "vpn_core/dns_parts.h"
+
 #include <QStringDecoder>
 
 namespace harlix {
@@ -51,63 +53,6 @@ bool needsDecoding(QStringView text, bool plusAsBlank) {
     for (QChar c : text)
         if (c == u'%' || (plusAsBlank && c == u'+')) return true;
     return false;
-}
-
-// RFC 4291 text form, with an optional dotted IPv4 tail; no zone.
-bool isIpv6Literal(QStringView s) {
-    if (s.isEmpty()) return false;
-    int groups = 0;
-    bool compressed = false;
-    qsizetype i = 0;
-    const qsizetype n = s.size();
-    if (s.startsWith(u"::")) {
-        compressed = true;
-        i = 2;
-        if (i == n) return true;
-    } else if (s[0] == u':') {
-        return false;
-    }
-    while (i < n) {
-        qsizetype j = i;
-        while (j < n && hexValue(s[j]) >= 0) ++j;
-        if (j < n && s[j] == u'.') {
-            // Dotted IPv4 tail: four decimal parts, counts as two groups.
-            const QStringView tail = s.mid(i);
-            int parts = 0;
-            qsizetype k = 0;
-            while (k <= tail.size()) {
-                qsizetype e = k;
-                while (e < tail.size() && isAsciiDigit(tail[e].unicode())) ++e;
-                if (e == k || e - k > 3) return false;
-                if (tail.mid(k, e - k).toInt() > 255) return false;
-                ++parts;
-                if (e == tail.size()) break;
-                if (tail[e] != u'.') return false;
-                k = e + 1;
-            }
-            if (parts != 4) return false;
-            groups += 2;
-            i = n;
-            break;
-        }
-        if (j == i || j - i > 4) return false;
-        ++groups;
-        if (j == n) {
-            i = n;
-            break;
-        }
-        if (s[j] != u':') return false;
-        if (j + 1 < n && s[j + 1] == u':') {
-            if (compressed) return false;
-            compressed = true;
-            i = j + 2;
-            if (i == n) break;
-        } else {
-            i = j + 1;
-            if (i == n) return false;  // trailing single ":"
-        }
-    }
-    return compressed ? groups <= 7 : groups == 8;
 }
 
 void lowerAscii(QString& s) {

@@ -107,6 +107,8 @@ const Rejected kRejected[] = {
     {"https:///dns-query", DnsAddressError::host},
     {"::5\0\0\0\x0e\0\0\0\0+"sv, DnsAddressError::host},
     {"[2001:db8::1\0x]:53"sv, DnsAddressError::host},
+    {"063:dbb:1:800:2:d1:8:20:dbb:1:800:2:db1:8:1:88:1:800:2:db1:db8:1:8::1:88:1:800:2:db1:b8:1:8::",
+     DnsAddressError::host},
 };
 
 TEST(DnsAddress, RejectedFormsNameTheirReason) {
@@ -153,3 +155,43 @@ TEST(DnsAddress, EncryptedTransports) {
 }
 
 }  // namespace
+
+TEST(IpLiterals, OnlyThePlainTextForms) {
+    const struct {
+        std::string_view text;
+        bool ip;
+    } cases[] = {
+        {"192.0.2.1", true},
+        {"0.0.0.0", true},
+        {"255.255.255.255", true},
+        {"2001:db8::1", true},
+        {"::", true},
+        {"::1", true},
+        {"FE80::A", true},
+        {"1:2:3:4:5:6:7:8", true},
+        {"::ffff:192.0.2.5", true},
+        {"1:2:3:4:5:6:192.0.2.1", true},
+        {"", false},
+        {"1.2", false},
+        {"256.1.1.1", false},
+        {"1.1.1.1.", false},
+        {"0001.1.1.1", false},
+        {"0x7f.0.0.1", false},
+        {"[::1]", false},
+        {"fe80::1%eth0", false},
+        {"1:2:3:4:5:6:7:8:9", false},
+        {"1:2:3:4:5:6:7::8", false},
+        {"1::2::3", false},
+        {"1:2:3:4:5:6:7:", false},
+        {":1:2:3:4:5:6:7", false},
+        {"12345::1", false},
+        {"::1.2.3", false},
+        {"063:dbb:1:800:2:d1:8:20:dbb:1:800:2:db1:8:1:88:1:800:2:db1:db8:1:8::1:88:1:800:2:db1:b8:1:8::", false},
+        {"::5\0+"sv, false},
+        {"\xd9\xa1.1.1.1", false},  // an Arabic-Indic digit
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text.data(), qsizetype(c.text.size()));
+        EXPECT_EQ(isIpLiteral(text), c.ip) << text.toStdString();
+    }
+}
