@@ -384,12 +384,14 @@ QString ConfigParser::_pct(const QString& text) {
 }
 
 TextMap ConfigParser::_looseQuery(const QString& text) {
-    TextMap map;
     const qsizetype question = text.indexOf(u'?');
-    if (question < 0) return map;
+    if (question < 0) return TextMap();
     qsizetype end = text.indexOf(u'#', question + 1);
     if (end < 0) end = text.size();
     const QStringView query = QStringView(text).mid(question + 1, end - question - 1);
+    // The map's own look-ups are linear; a link may carry any number of keys.
+    std::vector<std::pair<QString, QString>> entries;
+    QHash<QString, std::size_t> slot;
     qsizetype start = 0;
     while (start <= query.size()) {
         qsizetype amp = query.indexOf(u'&', start);
@@ -405,9 +407,15 @@ TextMap ConfigParser::_looseQuery(const QString& text) {
             right.replace(u'+', u' ');
             value = _pct(right);
         }
-        map[key] = std::move(value);
+        const auto it = slot.constFind(key);
+        if (it != slot.constEnd()) {
+            entries[*it].second = std::move(value);
+        } else {
+            slot.insert(key, entries.size());
+            entries.emplace_back(key, std::move(value));
+        }
     }
-    return map;
+    return TextMap::fromDistinct(std::move(entries));
 }
 
 SplitLink ConfigParser::_splitLink(const QString& link) {

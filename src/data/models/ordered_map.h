@@ -22,6 +22,14 @@ public:
         for (const auto& [k, v] : items) (*this)[k] = v;
     }
 
+    // Pairs whose keys are already distinct, kept in their order without look-ups (for maps
+    // built from outside input, which may hold very many keys).
+    static OrderedMap fromDistinct(std::vector<value_type> items) {
+        OrderedMap map;
+        map.items_ = std::move(items);
+        return map;
+    }
+
     iterator begin() { return items_.begin(); }
     iterator end() { return items_.end(); }
     const_iterator begin() const { return items_.begin(); }
