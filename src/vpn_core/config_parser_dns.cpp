@@ -1,4 +1,5 @@
 #include "vpn_core/config_parser.h"
+#include "vpn_core/config_parser_links.h"
 #include "vpn_core/dns_parts.h"
 #include "vpn_core/uri_reading.h"
 
@@ -112,7 +113,7 @@ std::optional<Json> jsonForm(const QString& rest) {
     const qsizetype hash = rest.indexOf(QLatin1Char('#'));
     const std::optional<QString> decoded = ConfigParser::_tryB64(hash < 0 ? rest : rest.left(hash));
     if (!decoded) return std::nullopt;
-    std::optional<Json> doc = parseJson(*decoded);
+    std::optional<Json> doc = links::parseShallowJson(*decoded);
     if (!doc || !doc->is_object()) return std::nullopt;
     return doc;
 }

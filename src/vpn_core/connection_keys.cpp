@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace harlix {
 
@@ -73,7 +75,10 @@ std::optional<QString> vmessKey(const QString& link) {
     // Code-unit order of the names, as the key is compared as text.
     std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     Json out = Json::object();
-    for (const auto& [name, value] : members) out[name.toStdString()] = memberText(*value);
+    // The names are distinct already; appending skips the ordered object's linear look-ups.
+    std::vector<std::pair<const std::string, Json>>& sorted = out.get_ref<Json::object_t&>();
+    sorted.reserve(members.size());
+    for (const auto& [name, value] : members) sorted.emplace_back(name.toStdString(), memberText(*value));
     return QStringLiteral("vmess://") + dumpJson(out);
 }
 

@@ -340,5 +340,31 @@ TEST(ShallowJson, RefusesDeepNesting) {
     EXPECT_FALSE(parseShallowJson(QString(100000, QLatin1Char('{'))).has_value());
 }
 
+// The reader builds its documents itself; they must be exactly what the library reader makes,
+// member order and repeated members included.
+TEST(ShallowJson, ReadsWhatTheLibraryReads) {
+    const char* documents[] = {
+        R"({"b":1,"a":{"y":[1,2.5,"x",null,true],"x":{}},"c":-3})",
+        R"({"k":1,"j":2,"k":3})",
+        R"({"o":{"k":"first","k":"second","z":[{"k":1,"k":2}]}})",
+        R"([1,[],{},[[{"a":"\u00e9"}]],18446744073709551615])",
+        R"("just text")",
+        "42",
+        R"({"a":1,})",
+        R"({"a":1} trailing)",
+        R"({"a":)",
+        "",
+    };
+    for (const char* document : documents) {
+        const QString text = QString::fromUtf8(document);
+        const std::optional<Json> library = parseJson(text);
+        const std::optional<Json> ours = parseShallowJson(text);
+        ASSERT_EQ(ours.has_value(), library.has_value()) << document;
+        if (library) {
+            EXPECT_EQ(dumpJson(*ours), dumpJson(*library)) << document;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace harlix::links

@@ -118,6 +118,33 @@ void longLinks() {
     }
 }
 
+// The same for a JSON body with many distinct members (VMess, DNS tunnel).
+void wideJson() {
+    constexpr int kMembers = 50000;
+    QByteArray members;
+    for (int i = 0; i < kMembers; ++i) members += "\"m" + QByteArray::number(i) + "\":\"v\",";
+    const QByteArray vmess = "{" + members + R"("add":"198.51.100.7","port":443,"id":"u"})";
+    const QByteArray dnst =
+        "{" + members + R"("transport":{"type":"dnstt","domain":"t.example.com",)" +
+        R"("pubkey":"0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"},)" +
+        R"("backend":{"type":"socks"}})";
+    const QString links[] = {
+        QStringLiteral("vmess://") + QString::fromLatin1(vmess.toBase64()),
+        QStringLiteral("dnst://") + QString::fromLatin1(dnst.toBase64(QByteArray::Base64UrlEncoding)),
+    };
+    for (const QString& link : links) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool read = ConfigParser::parse(link).has_value();
+        const double parseMs = timer.nsecsElapsed() / 1e6;
+        timer.restart();
+        harlix::connKey(link);
+        std::printf("%-14s %10.1f ms to read, %.1f ms to key, %d JSON members%s\n",
+                    link.left(link.indexOf(QLatin1Char(':'))).toUtf8().constData(), parseMs,
+                    timer.nsecsElapsed() / 1e6, kMembers, read ? "" : " (not read)");
+    }
+}
+
 int main(int argc, char** argv) {
     // An optional argument names the one kind to measure (for a profiler run).
     const char* only = argc > 1 ? argv[1] : nullptr;
@@ -139,5 +166,6 @@ int main(int argc, char** argv) {
     std::printf("subscription   %10.0f links/s (%zu of %lld read)\n", all.size() / seconds, profiles.size(),
                 static_cast<long long>(all.size()));
     longLinks();
+    wideJson();
     return 0;
 }
