@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,19 +13,23 @@
 namespace harlix {
 namespace {
 
-// Runs "harlix-inspect parse" on the input and gives its standard output.
-std::string inspectParse(const std::string& input, int* exitCode) {
+// Runs "harlix-inspect <command>" on the input and gives its standard output.
+std::string inspect(const char* command, const std::string& input, int* exitCode) {
     test::TempDir dir("inspect-parse");
     const auto in = dir / "in.txt";
     const auto out = dir / "out.json";
     std::ofstream(in, std::ios::binary) << input;
-    const std::string command = (test::binaryDir() / "bin" / "harlix-inspect").string() + " parse < '" +
-                                in.string() + "' > '" + out.string() + "'";
-    const int status = std::system(command.c_str());
+    const std::string line = (test::binaryDir() / "bin" / "harlix-inspect").string() + " " + command +
+                             " < '" + in.string() + "' > '" + out.string() + "'";
+    const int status = std::system(line.c_str());
     *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::stringstream text;
     text << std::ifstream(out, std::ios::binary).rdbuf();
     return text.str();
+}
+
+std::string inspectParse(const std::string& input, int* exitCode) {
+    return inspect("parse", input, exitCode);
 }
 
 TEST(InspectParse, PrintsEveryFieldInRecordOrderWithTheKeys) {
@@ -69,6 +75,60 @@ TEST(InspectParse, PrintsAnEmptyListForNothingReadable) {
     const Json doc = Json::parse(inspectParse("nothing here\n", &code), nullptr, false);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(doc, Json::array());
+}
+
+const char kProfile[] =
+    "client\n"
+    "dev tun\n"
+    "proto tcp\n"
+    "remote 203.0.113.70 443\n"
+    "remote [2001:db8::70] 1194 udp\n"
+    "cipher AES-256-GCM\n"
+    "<ca>\n-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n</ca>\n"
+    "<auth-user-pass>\nalice\nsecret-password\n</auth-user-pass>\n";
+
+TEST(InspectOvpn, PrintsTheProfileFieldsButNoSecrets) {
+    int code = 0;
+    const std::string text = inspect("ovpn", kProfile, &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(text.find("secret-password"), std::string::npos) << text;
+    const Json doc = Json::parse(text, nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << text;
+    EXPECT_EQ(doc["looksLikeOvpn"], true);
+    EXPECT_EQ(doc["remotes"], Json::parse(R"([{"host":"203.0.113.70","port":443,"proto":"tcp"},
+                                               {"host":"2001:db8::70","port":1194,"proto":"udp"}])"));
+    EXPECT_EQ(doc["needsAuth"], true);
+    EXPECT_EQ(doc["inlineUser"], "alice");
+    EXPECT_EQ(doc["hasInlinePassword"], true);
+    EXPECT_EQ(doc["ca"], true);
+    EXPECT_EQ(doc["cipher"], "AES-256-GCM");
+    EXPECT_TRUE(doc["validationError"].is_null());
+    EXPECT_EQ(doc["entry"]["type"], "openvpn");
+    EXPECT_EQ(doc["entry"]["server"], "203.0.113.70");
+    EXPECT_EQ(doc["entry"]["port"], 443);
+}
+
+TEST(InspectOvpn, ReadsAShareLinkAndNamesWhatIsWrong) {
+    const struct {
+        std::string input;
+        Json validationError;
+    } cases[] = {
+        {"ovpn://" +
+             std::string(QByteArray("client\ndev tap\nremote 198.51.100.9\n")
+                             .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+                             .constData()) +
+             "#Office",
+         "TAP mode (`dev tap`) is not supported: only routed `dev tun` profiles run on mobile OpenVPN cores"},
+        {"client\nremote 198.51.100.9\n<ca>\nx\n</ca>\n",
+         "nothing to authenticate with: no inline `<cert>`/`<key>`, no `pkcs12` and no `auth-user-pass`"},
+        {"[Interface]\n[Peer]\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        int code = 0;
+        const Json doc = Json::parse(inspect("ovpn", c.input, &code), nullptr, false);
+        EXPECT_EQ(code, 0) << c.input;
+        EXPECT_EQ(doc["validationError"], c.validationError) << c.input;
+    }
 }
 
 }  // namespace
