@@ -87,13 +87,15 @@ std::optional<QString> RuleSetCache::rulesFolder(const KnownFolders::Lookup& env
         if (v && v->isEmpty()) return std::nullopt;
         return v;
     };
+    // The roaming data folder as the service works it out from our environment, so that the
+    // files we name pass its check.
     QString base;
     if (auto appData = nonEmpty("APPDATA"))
         base = *appData;
+    else if (auto dataHome = nonEmpty("XDG_DATA_HOME"))
+        base = *dataHome;
     else if (auto home = nonEmpty("HOME"))
-        base = *home + QStringLiteral("/AppData/Roaming");
-    else if (auto profile = nonEmpty("USERPROFILE"))
-        base = *profile + QStringLiteral("/AppData/Roaming");
+        base = *home + QStringLiteral("/.local/share");
     else
         return std::nullopt;
     base.replace(QLatin1Char('\\'), QLatin1Char('/'));

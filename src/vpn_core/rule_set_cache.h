@@ -34,7 +34,7 @@ public:
 
     // The rule sets, in order.
     static const std::vector<QString>& names();
-    // APPDATA, else <HOME or USERPROFILE>/AppData/Roaming, with "/" for "\" and "/Harlix/rules".
+    // APPDATA, else $XDG_DATA_HOME, else $HOME/.local/share, with "/" for "\" and "/Harlix/rules".
     static std::optional<QString> rulesFolder(const KnownFolders::Lookup& env);
 
     // Rule-set name -> file path, in rule-set order, for each file that is valid now.
