@@ -1,7 +1,9 @@
 #include "platform/service_control.h"
 
 #include <QCoro/QCoroProcess>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace harlix {
 
@@ -10,8 +12,12 @@ SystemctlServiceControl::SystemctlServiceControl(QString program, QString unit)
 
 QCoro::Task<std::optional<ServiceToolOutcome>> SystemctlServiceControl::startService(
     std::chrono::milliseconds limit) {
+    // A missing tool would otherwise show only as a start that never comes, at the limit.
+    const QString program =
+        program_.contains(QLatin1Char('/')) ? program_ : QStandardPaths::findExecutable(program_);
+    if (program.isEmpty() || !QFileInfo(program).isExecutable()) co_return std::nullopt;
     QProcess process;
-    process.setProgram(program_);
+    process.setProgram(program);
     process.setArguments({QStringLiteral("start"), unit_});
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
