@@ -5,7 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <future>
+#include <vector>
 
 namespace harlix::test {
 namespace {
@@ -83,6 +90,37 @@ TEST(UnixPipeConnector, GivesUpOnASilentPeerAtTheLimit) {
         EXPECT_FALSE(result.get().has_value());
         EXPECT_GE(std::chrono::steady_clock::now() - began, 300ms);
     }
+}
+
+// Every connection slot taken and none accepted: the socket's form of "all instances busy".
+TEST(UnixPipeConnector, WaitsABoundedTimeForAFreeSlot) {
+    TempDir dir;
+    std::string path = (dir / "pipe").string();
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 8; ++i) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        waiting.push_back(fd);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) break;
+    }
+    ASSERT_EQ(errno, EAGAIN) << "the queue did not fill";
+
+    auto began = std::chrono::steady_clock::now();
+    auto result = std::async(std::launch::async, [&] {
+        return UnixPipeConnector(QString::fromStdString(path)).exchange("{}", 20s);
+    });
+    ASSERT_EQ(result.wait_for(10s), std::future_status::ready) << "the connect never gave up";
+    EXPECT_FALSE(result.get().has_value());
+    auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(took, 2900ms);
+    EXPECT_LT(took, 5s);
+    for (int fd : waiting) ::close(fd);
+    ::close(listener);
 }
 
 TEST(UnixPipeConnector, StopsReadingAtTheCapWhenNoLineEnds) {

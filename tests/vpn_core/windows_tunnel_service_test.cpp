@@ -190,6 +190,16 @@ TEST_F(TunnelServiceTest, ARefusedStartCarriesTheServicesCodeAndDetail) {
     }
 }
 
+TEST_F(TunnelServiceTest, AStartBeyondTheServicesLineLimitHasNoReply) {
+    ASSERT_TRUE(folders.startService());
+    auto svc = client();
+    // 3.2 MB of configuration is over 4 MiB once in base64.
+    QString config = QString(3200000, QLatin1Char('x'));
+    EXPECT_EQ(await(svc->start(config, "singbox")), ServiceReply::noReply());
+    // The service is still there for the next request.
+    EXPECT_TRUE(await(svc->hello(true)).has_value());
+}
+
 TEST_F(TunnelServiceTest, StartsAndStopsAnswerInIssueOrder) {
     ASSERT_TRUE(folders.startService());
     auto svc = client();
