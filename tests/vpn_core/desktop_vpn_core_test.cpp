@@ -272,6 +272,27 @@ TEST_F(DesktopVpnCoreTest, SingboxConnectsCountsTrafficEachSecondAndStops) {
     ASSERT_TRUE(events->waitForState(VpnState::disconnected, 2s, down + 1));
 }
 
+TEST_F(DesktopVpnCoreTest, FollowsTheEngineLogThroughTheService) {
+    startSingbox(
+        tunDocument({{"log_lines", {"\x1b[36mINFO\x1b[0m[0000] outbound/direct[direct]: ready   ", "   "}}}));
+    ASSERT_TRUE(events->waitForState(VpnState::connected, 10s)) << trace();
+    QObject listener;
+    QStringList lines;
+    std::unique_ptr<CoreLogListening> listening =
+        core->coreLogs(&listener, [&lines](const QString& line) { lines << line; });
+    ASSERT_TRUE(spinUntil(
+        [&] { return lines.contains(QStringLiteral("INFO[0000] outbound/direct[direct]: ready")); }, 5s))
+        << lines.join(QLatin1Char('\n')).toStdString();
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.trimmed().isEmpty());
+        EXPECT_FALSE(line.contains(QChar(0x1b))) << line.toStdString();
+    }
+    // Each line is handed on once, however often the window is read.
+    spinFor(2500ms);
+    EXPECT_EQ(lines.count(QStringLiteral("INFO[0000] outbound/direct[direct]: ready")), 1);
+    listening.reset();
+}
+
 TEST_F(DesktopVpnCoreTest, CountsFromConnectionsWhenTheEngineHasNoTrafficStream) {
     startSingbox(tunDocument({{"traffic_404", true}, {"traffic", {{"up", 10}, {"down", 20}}}}));
     ASSERT_TRUE(events->waitForState(VpnState::connected, 10s, 3)) << trace();
