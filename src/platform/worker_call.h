@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -30,19 +30,22 @@ namespace detail {
 template <typename T>
 QCoro::Task<WorkerResult<T>> awaitWorker(QFuture<WorkerResult<T>> future, std::chrono::milliseconds limit) {
     if (!future.isFinished()) {
-        // One precise timer stands for both ends of the race: the deadline, or a zero-time shot
-        // once the call is done. A coarse timer could give up several seconds before the limit.
-        QTimer wake;
-        wake.setSingleShot(true);
-        wake.setTimerType(Qt::PreciseTimer);
+        // Whichever comes first, the call's end or a precise deadline, finishes `woken`. A coarse
+        // timer could give up seconds before a long limit; awaiting QTimer::timeout itself trips
+        // over its private-signal argument.
+        QPromise<void> woken;
+        QFuture<void> wake = woken.future();
+        woken.start();
+        auto finishWoken = [&woken] { woken.finish(); };
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        deadline.setTimerType(Qt::PreciseTimer);
         QFutureWatcher<WorkerResult<T>> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &wake, [&wake] { wake.start(0); });
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &deadline, finishWoken);
+        QObject::connect(&deadline, &QTimer::timeout, &deadline, finishWoken);
         watcher.setFuture(future);
-        if (limit.count() >= 0) wake.start(limit);
-        if (!future.isFinished()) {
-            auto woken = qCoro(&wake, &QTimer::timeout);
-            co_await woken;
-        }
+        if (limit.count() >= 0) deadline.start(limit);
+        if (!future.isFinished()) co_await wake;
         if (!future.isFinished())
             co_return WorkerResult<T>{std::nullopt,
                                       QStringLiteral("timed out after %1 ms").arg(limit.count())};
