@@ -186,7 +186,8 @@ TEST(IpLiterals, OnlyThePlainTextForms) {
         {":1:2:3:4:5:6:7", false},
         {"12345::1", false},
         {"::1.2.3", false},
-        {"063:dbb:1:800:2:d1:8:20:dbb:1:800:2:db1:8:1:88:1:800:2:db1:db8:1:8::1:88:1:800:2:db1:b8:1:8::", false},
+        {"063:dbb:1:800:2:d1:8:20:dbb:1:800:2:db1:8:1:88:1:800:2:db1:db8:1:8::1:88:1:800:2:db1:b8:1:8::",
+         false},
         {"::5\0+"sv, false},
         {"\xd9\xa1.1.1.1", false},  // an Arabic-Indic digit
     };
