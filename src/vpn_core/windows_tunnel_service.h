@@ -61,7 +61,8 @@ struct TunnelServiceLimits {
 };
 
 // The app's client of harlix-service: one request per connection; starts and stops go out one
-// after another in issue order, hellos and status requests at once. One instance per app process.
+// after another in issue order, hellos and status requests at once. One instance per app process;
+// it must outlive the tasks it hands out.
 class WindowsTunnelService {
 public:
     using Limits = TunnelServiceLimits;
@@ -85,16 +86,24 @@ public:
     WindowsTunnelService(const WindowsTunnelService&) = delete;
     WindowsTunnelService& operator=(const WindowsTunnelService&) = delete;
 
+    // The stored reading unless `refresh`; else asks, and when nobody answers starts the service
+    // and polls. None: no service could be reached (or it refused us).
     QCoro::Task<std::optional<ServiceHello>> hello(bool refresh = false);
+    // In issue order with stop(). An error "errServiceUnavailable" means no reply came; any other
+    // error is the service's refusal with its detail.
     QCoro::Task<ServiceReply> start(QString config, QString engine, std::optional<QString> mgmtPassword = {},
                                     std::optional<QString> secret = {});
     QCoro::Task<ServiceReply> stop();
+    // None: no reply.
     QCoro::Task<std::optional<ServiceStatus>> status();
+    // Reinstalls the service elevated when the app is installed, then says hello; none when that
+    // did not happen or did not help.
     QCoro::Task<std::optional<ServiceHello>> repair();
 
-    bool isInstalled() const;
+    bool isInstalled() const;  // the app's folder lies under a Program Files folder
     static bool isProgramFiles(const QString& folder, const QProcessEnvironment& environment);
-    bool isElevated() const;
+    bool isElevated() const;  // false when it cannot tell
+    // Starts `file` through the elevation prompt without waiting for it to end; true once started.
     QCoro::Task<bool> runElevated(QString file, QString parameters, QString folder);
 
     // The start request, keys in wire order.
