@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -120,8 +121,12 @@ public:
         std::string program = servicePath().string(), debug = "debug", out = serviceOutput().string();
         char* argv[] = {program.data(), debug.data(), nullptr};
         int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const pid_t parent = ::getpid();
         pid_t pid = ::fork();
         if (pid == 0) {
+            // Dies with a test program that aborts before it could end the service.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(127);
             ::dup2(fd, 1);
             ::dup2(fd, 2);
             ::execve(argv[0], argv, envp.data());
