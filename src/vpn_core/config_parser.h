@@ -109,8 +109,8 @@ private:
     // JSON documents: Xray and sing-box outbounds and whole configurations.
     static std::optional<ProxyProfile> _fromJsonObject(const Json& o, const QString& raw);
     static std::optional<ProxyProfile> _v2rayOutbound(const Json& o, const QString& raw);
-    static std::optional<std::pair<Json, std::vector<Json>>> _detourChain(const Json& entry,
-                                                                         const std::vector<Json>& candidates);
+    static std::optional<std::pair<Json, std::vector<Json>>> _detourChain(
+        const Json& entry, const std::vector<Json>& candidates);
     static bool _xrayFragmentDialer(const Json& entry, const std::vector<Json>& candidates);
 
     // Amnezia containers.

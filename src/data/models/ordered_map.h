@@ -39,10 +39,12 @@ public:
     void clear() { items_.clear(); }
 
     iterator find(const K& key) {
-        return std::find_if(items_.begin(), items_.end(), [&](const value_type& p) { return p.first == key; });
+        return std::find_if(items_.begin(), items_.end(),
+                            [&](const value_type& p) { return p.first == key; });
     }
     const_iterator find(const K& key) const {
-        return std::find_if(items_.begin(), items_.end(), [&](const value_type& p) { return p.first == key; });
+        return std::find_if(items_.begin(), items_.end(),
+                            [&](const value_type& p) { return p.first == key; });
     }
     bool contains(const K& key) const { return find(key) != end(); }
     std::size_t count(const K& key) const { return contains(key) ? 1 : 0; }
