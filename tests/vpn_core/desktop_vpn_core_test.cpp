@@ -24,6 +24,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -554,6 +555,72 @@ TEST_F(DesktopVpnCoreWithoutServiceTest, RefusesWhatNeverReachesTheService) {
         EXPECT_EQ(events->last().state, VpnState::error) << c.name;
         EXPECT_EQ(events->last().message, c.message) << c.name;
     }
+}
+
+// The elevation prompt of an installed app, answered by bringing the service up (as the
+// reinstall would).
+class ServiceStartingElevation final : public Elevation {
+public:
+    explicit ServiceStartingElevation(test::TunnelServiceFolders& folders) : folders_(folders) {}
+    bool isElevated() const override { return false; }
+    ElevationOutcome runElevated(const QString& program, const QStringList& arguments,
+                                 const QString&) const override {
+        ++calls;
+        lastProgram = program;
+        lastArguments = arguments;
+        // Started from the test's main thread: the service dies with the thread that made it.
+        bool started = false;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { started = folders_.startService(); },
+            Qt::BlockingQueuedConnection);
+        return {started, QString()};
+    }
+    mutable std::atomic<int> calls{0};
+    mutable QString lastProgram;
+    mutable QStringList lastArguments;
+
+private:
+    test::TunnelServiceFolders& folders_;
+};
+
+TEST(DesktopVpnCoreRepair, RepairsTheServiceOnceInTheCoresLife) {
+    test::qtApp();
+    ControlPortsHold ports;
+    test::TunnelServiceFolders folders;
+    // The app runs from under Program Files, beside its service program.
+    const fs::path appFolder = folders.root() / "pf" / "Harlix";
+    fs::create_directories(appFolder);
+    test::writeScript(appFolder / "harlix-service", "exit 0\n");
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("ProgramFiles"),
+                       QString::fromStdString((folders.root() / "pf").string()));
+    auto elevation = std::make_shared<ServiceStartingElevation>(folders);
+    WindowsTunnelService::Platform platform{
+        std::make_shared<UnixPipeConnector>(QString::fromStdString(folders.pipePath())),
+        std::make_shared<NoServiceControl>(), elevation, QString::fromStdString(appFolder.string()),
+        environment};
+    TunnelServiceLimits limits;
+    limits.helloPause = 50ms;
+    auto client = std::make_shared<WindowsTunnelService>(std::move(platform), limits);
+    DesktopVpnCore core(client, QProcessEnvironment());
+    Events events(core);
+
+    await(core.start(dumpJson(tunDocument())));
+    ASSERT_TRUE(events.waitForState(VpnState::connected, 15s))
+        << ::testing::PrintToString(events.states()) << " "
+        << events.last().message.value_or(QString()).toStdString() << " calls " << elevation->calls;
+    EXPECT_EQ(elevation->calls, 1);
+    EXPECT_EQ(elevation->lastProgram, QString::fromStdString((appFolder / "harlix-service").string()));
+    EXPECT_EQ(elevation->lastArguments, QStringList{QStringLiteral("install")});
+    await(core.stop());
+    ASSERT_TRUE(events.waitForState(VpnState::disconnected, 10s));
+
+    // Gone again: no second repair, and as it is installed the core does not fall back.
+    folders.stopService();
+    await(core.start(dumpJson(tunDocument())));
+    ASSERT_TRUE(events.waitForState(VpnState::error, 10s));
+    EXPECT_EQ(events.last().message, QStringLiteral("errServiceUnavailable"));
+    EXPECT_EQ(elevation->calls, 1);
 }
 
 // OpenVPN through the service against a real server that checks a user name and password.
