@@ -11,18 +11,14 @@ Q_IMPORT_QML_PLUGIN(Harlix_AppPlugin)
 
 namespace {
 
-QGuiApplication& guiApp() {
-    static int argc = 1;
-    static char name[] = "harlix-test";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
-}
-
 // The root view loads without QML errors, shows its window, and closing it ends the app.
 TEST(MainWindow, OpensAndClosingItQuitsTheApp) {
-    QGuiApplication& app = guiApp();
+    // Made here, not as a static: a QGuiApplication that outlives main crashes at exit.
+    int argc = 1;
+    char name[] = "harlix-test";
+    char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QStringList warnings;
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
