@@ -1,5 +1,7 @@
 #include "vpn_core/dns_parts.h"
 
+#include "vpn_core/ascii_chars.h"
+
 #include <QStringList>
 
 namespace harlix {
@@ -18,17 +20,6 @@ std::optional<int> portNumber(QStringView text) {
     return static_cast<int>(value);
 }
 
-bool isAsciiAlnum(QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
-}
-
-bool isAsciiLetter(QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
-}
-
 // Labels of letters, digits and inner hyphens, each followed by "."; then a last label that
 // begins with a letter and has at least two characters.
 bool isHostName(const QString& host) {
@@ -40,10 +31,10 @@ bool isHostName(const QString& host) {
         const bool last = i + 1 == labels.size();
         if (label.isEmpty() || label.size() > 63) return false;
         for (QChar c : label)
-            if (!isAsciiAlnum(c) && c != QLatin1Char('-')) return false;
+            if (!ascii::isAlnum(c) && c != QLatin1Char('-')) return false;
         if (last) {
-            if (label.size() < 2 || !isAsciiLetter(label.front())) return false;
-        } else if (!isAsciiAlnum(label.front()) || !isAsciiAlnum(label.back())) {
+            if (label.size() < 2 || !ascii::isLetter(label.front())) return false;
+        } else if (!ascii::isAlnum(label.front()) || !ascii::isAlnum(label.back())) {
             return false;
         }
     }
@@ -85,20 +76,6 @@ int DnsParts::effectivePort() const {
     return 53;
 }
 
-namespace {
-
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    return -1;
-}
-
-bool isAsciiDigit(char16_t u) { return u >= '0' && u <= '9'; }
-
-}  // namespace
-
 bool isIpv4Literal(QStringView s) {
     int parts = 0;
     qsizetype i = 0;
@@ -106,7 +83,7 @@ bool isIpv4Literal(QStringView s) {
     while (true) {
         int value = 0;
         int digits = 0;
-        while (i < n && isAsciiDigit(s[i].unicode())) {
+        while (i < n && ascii::isDigit(s[i].unicode())) {
             value = value * 10 + (s[i].unicode() - '0');
             if (++digits > 3) return false;
             ++i;
@@ -133,7 +110,7 @@ bool isIpv6Literal(QStringView s) {
     }
     while (i < n) {
         qsizetype j = i;
-        while (j < n && hexValue(s[j]) >= 0) ++j;
+        while (j < n && ascii::hexValue(s[j]) >= 0) ++j;
         if (j < n && s[j] == u'.') {
             // Dotted IPv4 tail, counted as two groups.
             if (!isIpv4Literal(s.mid(i))) return false;
@@ -174,7 +151,7 @@ DnsParseResult parseDnsAddress(const QString& input) {
     QString type = QStringLiteral("udp");
     QString rest = text;
     qsizetype schemeEnd = 0;
-    while (schemeEnd < text.size() && isAsciiAlnum(text.at(schemeEnd))) ++schemeEnd;
+    while (schemeEnd < text.size() && ascii::isAlnum(text.at(schemeEnd))) ++schemeEnd;
     if (schemeEnd > 0 && QStringView(text).mid(schemeEnd).startsWith(QLatin1String("://"))) {
         const QString scheme = text.left(schemeEnd).toLower();
         if (scheme == QLatin1String("dhcp"))

@@ -1,5 +1,7 @@
 #include "vpn_core/openvpn_profile.h"
 
+#include "vpn_core/ascii_chars.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QStringDecoder>
@@ -153,13 +155,6 @@ std::optional<QString> decodeBody(const QString& body) {
     return strictUtf8(*bytes);
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // "%" must begin two hexadecimal digits and the bytes must be UTF-8; "+" stays "+".
 std::optional<QString> strictPercentDecode(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
@@ -172,8 +167,8 @@ std::optional<QString> strictPercentDecode(const QString& text) {
             continue;
         }
         if (i + 2 >= utf8.size()) return std::nullopt;
-        const int hi = hexValue(utf8.at(i + 1));
-        const int lo = hexValue(utf8.at(i + 2));
+        const int hi = ascii::hexValue(utf8.at(i + 1));
+        const int lo = ascii::hexValue(utf8.at(i + 2));
         if (hi < 0 || lo < 0) return std::nullopt;
         out.append(static_cast<char>(hi * 16 + lo));
         i += 2;

@@ -1,5 +1,6 @@
 #include "vpn_core/uri_reading.h"
 
+#include "vpn_core/ascii_chars.h"
 #include "vpn_core/dns_parts.h"
 
 #include <QStringDecoder>
@@ -7,17 +8,6 @@
 namespace harlix {
 
 namespace {
-
-int hexValue(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    return -1;
-}
-
-bool isAsciiLetter(char16_t u) { return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'); }
-bool isAsciiDigit(char16_t u) { return u >= '0' && u <= '9'; }
 
 // Bytes of the text with its valid escapes decoded; invalidEscape tells whether some "%" began
 // no escape (it is then kept as written).
@@ -29,8 +19,8 @@ QByteArray unescapeBytes(QStringView text, bool plusAsBlank, bool* invalidEscape
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c == u'%') {
-            const int hi = i + 2 < n ? hexValue(text[i + 1]) : -1;
-            const int lo = hi >= 0 ? hexValue(text[i + 2]) : -1;
+            const int hi = i + 2 < n ? ascii::hexValue(text[i + 1]) : -1;
+            const int lo = hi >= 0 ? ascii::hexValue(text[i + 2]) : -1;
             if (lo < 0) {
                 *invalidEscape = true;
                 continue;
@@ -83,10 +73,10 @@ QString percentDecodeLenient(QStringView text, bool plusAsBlank) {
 }
 
 bool isValidScheme(QStringView scheme) {
-    if (scheme.isEmpty() || !isAsciiLetter(scheme[0].unicode())) return false;
+    if (scheme.isEmpty() || !ascii::isLetter(scheme[0].unicode())) return false;
     for (QChar c : scheme) {
         const char16_t u = c.unicode();
-        if (!isAsciiLetter(u) && !isAsciiDigit(u) && u != '+' && u != '-' && u != '.') return false;
+        if (!ascii::isLetter(u) && !ascii::isDigit(u) && u != '+' && u != '-' && u != '.') return false;
     }
     return true;
 }
@@ -185,7 +175,7 @@ std::optional<UriReading> readUri(const QString& text) {
         if (hasPortSep && !portText.isEmpty()) {
             int port = 0;
             for (QChar c : portText) {
-                if (!isAsciiDigit(c.unicode())) return std::nullopt;
+                if (!ascii::isDigit(c.unicode())) return std::nullopt;
                 port = port * 10 + (c.unicode() - '0');
                 if (port > 65535) return std::nullopt;
             }
