@@ -1,48 +1,12 @@
 #include "support/openvpn_auth_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <sstream>
-#include <thread>
-
-#include "support/openvpn_server.h"
 
 namespace harlix::test {
 
 namespace {
-
-std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool connectUnix(const std::string& path) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
 
 // Compares the pair OpenVPN hands over in a file with the expected one beside the script.
 constexpr const char* kCheckScript =
@@ -51,159 +15,25 @@ constexpr const char* kCheckScript =
     "{ IFS= read -r eu; IFS= read -r ep; } < \"$(dirname \"$0\")/expected\"\n"
     "[ \"$u\" = \"$eu\" ] && [ \"$p\" = \"$ep\" ]\n";
 
+OpenVpnServerSetup authSetup(std::string user, std::string password) {
+    OpenVpnServerSetup setup;
+    setup.tag = "a";
+    setup.linkNet = 215;
+    setup.tunnelNet = 216;
+    setup.extraConfig = [user = std::move(user),
+                         password = std::move(password)](const std::filesystem::path& dir) {
+        std::ofstream(dir / "expected") << user << "\n" << password << "\n";
+        std::ofstream(dir / "check.sh") << kCheckScript;
+        ::chmod((dir / "check.sh").c_str(), 0700);
+        return "script-security 2\nauth-user-pass-verify " + (dir / "check.sh").string() +
+               " via-file\ntmp-dir " + dir.string() + "\n";
+    };
+    return setup;
+}
+
 }  // namespace
 
-bool OpenVpnAuthServer::sh(const std::string& command) {
-    std::string full = command + " >>" + (dir_ / "setup.log").string() + " 2>&1";
-    return std::system(full.c_str()) == 0;
-}
-
-OpenVpnAuthServer::OpenVpnAuthServer(std::string user, std::string password) {
-    if (!canUseNetns(whyNot_)) return;
-    if (std::system("command -v openvpn >/dev/null 2>&1") != 0) {
-        whyNot_ = "openvpn is not installed";
-        return;
-    }
-    const std::string id = std::to_string(::getpid());
-    const int n = static_cast<int>(::getpid() % 200) + 20;
-    ns_ = "hxova" + id;
-    vethRoot_ = "hxa" + id + "a";
-    const std::string vethNs = "hxa" + id + "b";
-    const std::string net = "10.215." + std::to_string(n) + ".";
-    rootAddress_ = net + "1";
-    address_ = net + "2";
-    tunnelAddress_ = "10.216." + std::to_string(n) + ".1";
-    bool ok = sh("ip netns add " + ns_) &&
-              sh("ip link add " + vethRoot_ + " type veth peer name " + vethNs) &&
-              sh("ip link set " + vethNs + " netns " + ns_) &&
-              sh("ip addr add " + rootAddress_ + "/30 dev " + vethRoot_) &&
-              sh("ip link set " + vethRoot_ + " up") &&
-              sh("ip -n " + ns_ + " addr add " + address_ + "/30 dev " + vethNs) &&
-              sh("ip -n " + ns_ + " link set " + vethNs + " up") && sh("ip -n " + ns_ + " link set lo up");
-    if (!ok) {
-        whyNot_ = "network namespace setup failed: " + readFile(dir_ / "setup.log");
-        return;
-    }
-    for (const char* f : {"ca.crt", "server.crt", "server.key", "tls-crypt.key"}) {
-        std::ofstream(dir_ / f) << OpenVpnServer::fixture(f);
-    }
-    std::ofstream(dir_ / "expected") << user << "\n" << password << "\n";
-    std::ofstream(dir_ / "check.sh") << kCheckScript;
-    ::chmod((dir_ / "check.sh").c_str(), 0700);
-
-    const std::string mgmt = (dir_ / "mgmt.sock").string();
-    std::ofstream conf(dir_ / "server.conf");
-    conf << "port 1194\nproto udp\ndev tun\ntopology subnet\n"
-         << "server 10.216." << n << ".0 255.255.255.0\n"
-         << "ca " << (dir_ / "ca.crt").string() << "\ncert " << (dir_ / "server.crt").string() << "\nkey "
-         << (dir_ / "server.key").string() << "\ntls-crypt " << (dir_ / "tls-crypt.key").string() << "\n"
-         << "dh none\nkeepalive 10 60\nverb 3\nscript-security 2\n"
-         << "auth-user-pass-verify " << (dir_ / "check.sh").string() << " via-file\n"
-         << "tmp-dir " << dir_.path().string() << "\nmanagement " << mgmt << " unix\n";
-    conf.close();
-
-    const std::string log = (dir_ / "server.log").string();
-    const std::string confPath = (dir_ / "server.conf").string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-        }
-        ::execlp("ip", "ip", "netns", "exec", ns_.c_str(), "openvpn", "--config", confPath.c_str(), nullptr);
-        ::_exit(127);
-    }
-    // The management socket answers once the server has read its configuration and opened its tun.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-        if (connectUnix(mgmt)) return;
-        int st = 0;
-        if (::waitpid(pid_, &st, WNOHANG) == pid_) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    whyNot_ = "openvpn server did not come up: " + readFile(dir_ / "server.log");
-    if (pid_ > 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-}
-
-OpenVpnAuthServer::~OpenVpnAuthServer() {
-    for (pid_t helper : helpers_) {
-        ::kill(helper, SIGKILL);
-        ::waitpid(helper, nullptr, 0);
-    }
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    if (!vethRoot_.empty()) sh("ip link del " + vethRoot_);
-    if (!ns_.empty()) sh("ip netns del " + ns_);
-}
-
-std::string OpenVpnAuthServer::clientProfile(const std::string& extra) const {
-    std::ostringstream p;
-    p << "client\ndev tun\nproto udp\nremote " << address_ << " " << port() << "\n"
-      << "nobind\nremote-cert-tls server\nconnect-retry 1\nauth-user-pass\n"
-      << extra << "<ca>\n"
-      << OpenVpnServer::fixture("ca.crt") << "</ca>\n<cert>\n"
-      << OpenVpnServer::fixture("client.crt") << "</cert>\n<key>\n"
-      << OpenVpnServer::fixture("client.key") << "</key>\n<tls-crypt>\n"
-      << OpenVpnServer::fixture("tls-crypt.key") << "</tls-crypt>\n";
-    return p.str();
-}
-
-bool OpenVpnAuthServer::serveDownload(int port, std::size_t bytes) {
-    if (!available()) return false;
-    // Everything the child needs is made before the fork: it only makes system calls.
-    const std::string nsPath = "/var/run/netns/" + ns_;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    if (::inet_pton(AF_INET, tunnelAddress_.c_str(), &addr.sin_addr) != 1) return false;
-    static const char zeros[65536] = {};
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0) return false;
-
-    pid_t pid = ::fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        ::close(ready[0]);
-        int nsFd = ::open(nsPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (nsFd < 0 || ::setns(nsFd, CLONE_NEWNET) != 0) ::_exit(1);
-        int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        int one = 1;
-        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listener, 8) != 0) {
-            ::_exit(1);
-        }
-        char ok = 1;
-        if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
-        ::close(ready[1]);
-        for (;;) {
-            int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (c < 0) continue;
-            std::size_t left = bytes;
-            while (left > 0) {
-                ssize_t w = ::write(c, zeros, std::min(left, sizeof zeros));
-                if (w <= 0) break;
-                left -= static_cast<std::size_t>(w);
-            }
-            ::close(c);
-        }
-    }
-    ::close(ready[1]);
-    char ok = 0;
-    ssize_t r;
-    do {
-        r = ::read(ready[0], &ok, 1);
-    } while (r < 0 && errno == EINTR);
-    ::close(ready[0]);
-    helpers_.push_back(pid);
-    return r == 1 && ok == 1;
-}
+OpenVpnAuthServer::OpenVpnAuthServer(std::string user, std::string password)
+    : OpenVpnServer(authSetup(std::move(user), std::move(password))) {}
 
 }  // namespace harlix::test

@@ -1,12 +1,17 @@
 #include "support/openvpn_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -59,19 +64,22 @@ bool OpenVpnServer::sh(const std::string& command) {
     return std::system(full.c_str()) == 0;
 }
 
-OpenVpnServer::OpenVpnServer() {
+OpenVpnServer::OpenVpnServer(const OpenVpnServerSetup& setup) {
     if (!canUseNetns(whyNot_)) return;
     if (std::system("command -v openvpn >/dev/null 2>&1") != 0) {
         whyNot_ = "openvpn is not installed";
         return;
     }
-    int n = static_cast<int>(::getpid() % 200) + 20;
-    ns_ = "hxovpn" + std::to_string(::getpid());
-    vethRoot_ = "hxv" + std::to_string(::getpid()) + "a";
-    std::string vethNs = "hxv" + std::to_string(::getpid()) + "b";
-    std::string net = "10.213." + std::to_string(n) + ".";
+    const std::string id = setup.tag + std::to_string(::getpid());
+    const int n = static_cast<int>(::getpid() % 200) + 20;
+    ns_ = "hxo" + id;
+    vethRoot_ = "hx" + id + "a";
+    const std::string vethNs = "hx" + id + "b";
+    const std::string net = "10." + std::to_string(setup.linkNet) + "." + std::to_string(n) + ".";
+    const std::string tunnelNet = "10." + std::to_string(setup.tunnelNet) + "." + std::to_string(n) + ".";
     rootAddress_ = net + "1";
     address_ = net + "2";
+    tunnelAddress_ = tunnelNet + "1";
     bool ok = sh("ip netns add " + ns_) &&
               sh("ip link add " + vethRoot_ + " type veth peer name " + vethNs) &&
               sh("ip link set " + vethNs + " netns " + ns_) &&
@@ -89,10 +97,11 @@ OpenVpnServer::OpenVpnServer() {
     std::string mgmt = (dir_ / "mgmt.sock").string();
     std::ofstream conf(dir_ / "server.conf");
     conf << "port 1194\nproto udp\ndev tun\ntopology subnet\n"
-         << "server 10.214." << n << ".0 255.255.255.0\n"
+         << "server " << tunnelNet << "0 255.255.255.0\n"
          << "ca " << (dir_ / "ca.crt").string() << "\ncert " << (dir_ / "server.crt").string() << "\nkey "
          << (dir_ / "server.key").string() << "\ntls-crypt " << (dir_ / "tls-crypt.key").string() << "\n"
-         << "dh none\nkeepalive 10 60\nverb 3\nmanagement " << mgmt << " unix\n";
+         << "dh none\nkeepalive 10 60\nverb 3\nmanagement " << mgmt << " unix\n"
+         << (setup.extraConfig ? setup.extraConfig(dir_.path()) : std::string());
     conf.close();
 
     std::string log = (dir_ / "server.log").string();
@@ -123,6 +132,10 @@ OpenVpnServer::OpenVpnServer() {
 }
 
 OpenVpnServer::~OpenVpnServer() {
+    for (pid_t helper : helpers_) {
+        ::kill(helper, SIGKILL);
+        ::waitpid(helper, nullptr, 0);
+    }
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
@@ -142,6 +155,57 @@ std::string OpenVpnServer::clientProfile(const std::string& extra, bool withRemo
       << fixture("client.key") << "</key>\n<tls-crypt>\n"
       << fixture("tls-crypt.key") << "</tls-crypt>\n";
     return p.str();
+}
+
+bool OpenVpnServer::serveDownload(int port, std::size_t bytes) {
+    if (!available()) return false;
+    // Everything the child needs is made before the fork: it only makes system calls.
+    const std::string nsPath = "/var/run/netns/" + ns_;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, tunnelAddress_.c_str(), &addr.sin_addr) != 1) return false;
+    static const char zeros[65536] = {};
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return false;
+
+    pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        ::close(ready[0]);
+        int nsFd = ::open(nsPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (nsFd < 0 || ::setns(nsFd, CLONE_NEWNET) != 0) ::_exit(1);
+        int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listener, 8) != 0) {
+            ::_exit(1);
+        }
+        char ok = 1;
+        if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+        ::close(ready[1]);
+        for (;;) {
+            int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            std::size_t left = bytes;
+            while (left > 0) {
+                ssize_t w = ::write(c, zeros, std::min(left, sizeof zeros));
+                if (w <= 0) break;
+                left -= static_cast<std::size_t>(w);
+            }
+            ::close(c);
+        }
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    ssize_t r;
+    do {
+        r = ::read(ready[0], &ok, 1);
+    } while (r < 0 && errno == EINTR);
+    ::close(ready[0]);
+    helpers_.push_back(pid);
+    return r == 1 && ok == 1;
 }
 
 }  // namespace harlix::test
