@@ -22,19 +22,6 @@ using namespace testing;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-int connectLoopback(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // The local addresses listening on a TCP port, from /proc/net/tcp and tcp6 (hex, as the kernel
 // writes them: 0100007F is 127.0.0.1).
 std::vector<std::string> listenersOn(int port) {
@@ -59,7 +46,7 @@ std::vector<std::string> listenersOn(int port) {
 // A text connection to OpenVPN's management interface.
 class Management {
 public:
-    explicit Management(int port) : fd_(connectLoopback(port)) {}
+    explicit Management(int port) : fd_(harlix::test::connectLoopback(port)) {}
     bool connected() const { return fd_.valid(); }
     void send(const std::string& line) { (void)!::write(fd_.get(), (line + "\n").data(), line.size() + 1); }
     // Reads until the text has come in (the prompt has no line feed); false at the limit.
@@ -215,7 +202,7 @@ TEST_F(OpenVpnThroughService, ConnectsOnlyAfterTheAppReleasesTheHold) {
 
     EXPECT_EQ(request(R"({"op":"stop"})").dump(), R"({"ok":true,"running":false})");
     for (const char* name : {"config.ovpn", "mgmt.pw"}) EXPECT_FALSE(fs::exists(runDir() / name)) << name;
-    EXPECT_EQ(connectLoopback(port), -1);
+    EXPECT_EQ(harlix::test::connectLoopback(port), -1);
     json after = request(R"({"op":"status"})");
     EXPECT_EQ(after["running"], false);
     EXPECT_FALSE(after.contains("engine"));

@@ -21,6 +21,9 @@ std::filesystem::path installStandin(const std::filesystem::path& folder);
 // A loopback TCP port that was free a moment ago.
 int freeLoopbackPort();
 
+// A socket connected to 127.0.0.1:port, or -1.
+int connectLoopback(int port);
+
 // Connects to 127.0.0.1:port until it answers or `limit` passes.
 bool waitForLoopbackPort(int port, std::chrono::milliseconds limit);
 

@@ -21,19 +21,6 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-int connectLoopback(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 // Reads from fd for at most `limit`, until the peer closes.
 std::string readFor(int fd, std::chrono::milliseconds limit) {
     std::string data;
