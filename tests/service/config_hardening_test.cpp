@@ -29,6 +29,9 @@ struct LevelCase {
     const char* level;
 };
 
+// Rows print by name, so that the test list and a failure name them.
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+
 class HardenLevel : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(HardenLevel, KeepsOnlyKnownLevelsAndTheServiceLogSettings) {
@@ -258,6 +261,8 @@ struct OvpnCase {
     std::string in;
     std::string out;
 };
+
+void PrintTo(const OvpnCase& c, std::ostream* os) { *os << c.name; }
 
 class Sanitize : public ::testing::TestWithParam<OvpnCase> {};
 
