@@ -16,17 +16,9 @@ namespace harlix {
 namespace {
 
 using testing::allFieldsExcept;
-using testing::expectFields;
-using testing::Fields;
 
-struct Case {
-    const char* name;
-    QString link;
-    Fields fields;  // empty: the link must be refused
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-std::string caseName(const ::testing::TestParamInfo<Case>& p) { return p.param.name; }
+using Case = testing::LinkCase;
+constexpr auto caseName = testing::linkCaseName;
 
 QString b64(const QByteArray& text) { return QString::fromLatin1(text.toBase64()); }
 
@@ -42,17 +34,7 @@ const QByteArray kPemPlus =
 
 class OtherLinkTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(OtherLinkTest, ReadsFields) {
-    const Case& c = GetParam();
-    const std::optional<ProxyProfile> p = ConfigParser::parse(c.link);
-    if (c.fields.empty()) {
-        EXPECT_FALSE(p.has_value()) << "read as " << (p ? p->tag.toStdString() : "");
-        return;
-    }
-    ASSERT_TRUE(p.has_value());
-    EXPECT_EQ(p->raw, c.link.trimmed());
-    expectFields(*p, c.fields);
-}
+TEST_P(OtherLinkTest, ReadsFields) { testing::expectLinkReads(GetParam()); }
 
 #define NAMED(suite, table) \
     INSTANTIATE_TEST_SUITE_P(suite, OtherLinkTest, ::testing::ValuesIn(table), caseName)

@@ -11,16 +11,9 @@ namespace harlix {
 namespace {
 
 using testing::expectFields;
-using testing::Fields;
 
-struct Case {
-    const char* name;
-    QString link;
-    Fields fields;  // empty: the link must be refused
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
-std::string caseName(const ::testing::TestParamInfo<Case>& p) { return p.param.name; }
+using Case = testing::LinkCase;
+constexpr auto caseName = testing::linkCaseName;
 
 QString b64(const QByteArray& text, bool urlSafeUnpadded = false) {
     if (urlSafeUnpadded)
@@ -35,17 +28,7 @@ QString vmess(const char* json, bool urlSafeUnpadded = false) {
 
 class ShareLinkTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ShareLinkTest, ReadsFields) {
-    const Case& c = GetParam();
-    const std::optional<ProxyProfile> p = ConfigParser::parse(c.link);
-    if (c.fields.empty()) {
-        EXPECT_FALSE(p.has_value()) << "read as " << (p ? p->tag.toStdString() : "");
-        return;
-    }
-    ASSERT_TRUE(p.has_value());
-    EXPECT_EQ(p->raw, c.link.trimmed());
-    expectFields(*p, c.fields);
-}
+TEST_P(ShareLinkTest, ReadsFields) { testing::expectLinkReads(GetParam()); }
 
 const Case kVless[] = {
     {"reality_vision",

@@ -3,6 +3,7 @@
 // Renders profile fields as text so that a table row can list just the fields it cares about:
 // absent values are "<none>", lists are joined with "|", maps are "key=value" joined with ";".
 
+#include "vpn_core/config_parser.h"
 #include "vpn_core/proxy_profile.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +130,28 @@ inline std::map<std::string, std::string> allFieldsExcept(const ProxyProfile& p,
     for (const auto& [name, read] : fieldReaders())
         if (std::find(skip.begin(), skip.end(), name) == skip.end()) out[name] = read(p);
     return out;
+}
+
+// One row of a share-link table: the link and the fields it must give.
+struct LinkCase {
+    const char* name;
+    QString link;
+    Fields fields;  // empty: the link must be refused
+};
+
+inline void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+inline std::string linkCaseName(const ::testing::TestParamInfo<LinkCase>& p) { return p.param.name; }
+
+// The link reads to the row's fields and keeps its text, or is refused when the row lists none.
+inline void expectLinkReads(const LinkCase& c) {
+    const std::optional<ProxyProfile> p = ConfigParser::parse(c.link);
+    if (c.fields.empty()) {
+        EXPECT_FALSE(p.has_value()) << "read as " << (p ? p->tag.toStdString() : "");
+        return;
+    }
+    ASSERT_TRUE(p.has_value());
+    EXPECT_EQ(p->raw, c.link.trimmed());
+    expectFields(*p, c.fields);
 }
 
 }  // namespace harlix::testing
