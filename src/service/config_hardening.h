@@ -28,11 +28,4 @@ struct UserRules {
 HardenedConfig HardenSingbox(std::string_view document, const std::string& cachePath, int port,
                              const std::string& secret, const std::optional<UserRules>& rules = std::nullopt);
 
-// Removes scripts, plug-ins, files the profile would name, credential prompts, daemon modes,
-// nested configurations and every management directive from an OpenVPN profile.
-std::string SanitizeOvpn(std::string_view profile);
-
-// True when some line names a server ("remote" with an argument), inline blocks included.
-bool OvpnHasRemote(std::string_view profile);
-
 }  // namespace harlix::service

@@ -10,6 +10,7 @@
 #include "service/config_hardening.h"
 #include "service/engine_supervisor.h"
 #include "service/install_folder_check.h"
+#include "service/ovpn_sanitizer.h"
 #include "service/port_picker.h"
 #include "service/state_folder.h"
 #include "service/trust_check.h"

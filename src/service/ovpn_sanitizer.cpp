@@ -3,7 +3,9 @@
 #include <set>
 #include <vector>
 
-#include "service/config_hardening.h"
+#include "service/ovpn_sanitizer.h"
+
+#include <optional>
 
 namespace harlix::service {
 
