@@ -42,7 +42,8 @@ PipeServer::PipeServer(std::string path, const PeerCheck& peers, const TrustChec
       engine_(engine),
       paths_(std::move(paths)),
       log_(log),
-      options_(options) {}
+      options_(options),
+      refusals_(log, options_.clock) {}
 
 PipeServer::~PipeServer() {
     {
@@ -151,12 +152,13 @@ void PipeServer::handleConn(UniqueFd fd) {
     std::optional<PeerInfo> peer = peers_.peerOf(fd.get(), peerError);
     TrustDecision trust = trust_.judge(peer, peerError);
     if (!trust.trusted) {
-        log_.line("refused pipe client: " + trust.reason);
+        refusals_.note(peer ? std::optional<uid_t>(peer->uid) : std::nullopt, trust.reason);
         Response r;
         r.Error = "errCoreLaunchFailed";
         r.Detail = "caller not trusted";
         if (writeAll(fd.get(), WriteResponse(r))) drainRefused(fd.get());
     } else {
+        refusals_.sweep();  // counts of other uids due by now
         LineReader reader(fd.get(), 65536);
         for (;;) {
             LineReader::Result got = reader.readLimitedLine(kMaxRequestLine, deadline);

@@ -13,6 +13,7 @@
 #include "service/errors.h"
 #include "service/peer_check.h"
 #include "service/pipe_protocol.h"
+#include "service/refusal_log.h"
 #include "service/service_log.h"
 #include "service/service_paths.h"
 #include "service/task_set.h"
@@ -41,10 +42,12 @@ struct PipeServerOptions {
     std::chrono::milliseconds retryPause{2000};     // between failed attempts to listen
     std::chrono::milliseconds refusedLinger{2000};  // a refused client's request is awaited this long
     size_t maxClients = 255;                        // served at once, as the pipe's instance limit
+    MonotonicClock clock = steadyClock;             // what refusals are merged by
 };
 
 // The service's only interface: a Unix stream socket (mode 0666; trust is the peer check's job),
 // one JSON request line and one reply line at a time, each client served on a task of its own.
+// Refusals go to the log merged, one line per uid and minute (RefusalLog).
 class PipeServer {
 public:
     PipeServer(std::string path, const PeerCheck& peers, const TrustCheck& trust, EngineSupervisor& engine,
@@ -74,6 +77,7 @@ private:
     ServicePaths paths_;
     ServiceLog& log_;
     PipeServerOptions options_;
+    RefusalLog refusals_;
 
     UniqueFd listener_;
     ino_t socketInode_ = 0;

@@ -30,11 +30,18 @@ public:
         log.openFile((f.root / "service.log").string());
         engine = std::make_unique<EngineSupervisor>(f.paths, launcher, log, options);
         trust = std::make_unique<TrustCheck>(f.paths.installDir, debug);
+        opts.clock = [this] { return std::chrono::steady_clock::time_point{} + clockAt.load(); };
         server = std::make_unique<PipeServer>(path(), peers, *trust, *engine, f.paths, log, opts);
         serving = std::thread([this] { server->servePipe(quit); });
-        // Ready once a connection is taken: the socket file appears before the listening starts.
-        ASSERT_TRUE(waitFor([&] { return SocketClient(path(), 1).connected(); }));
+        // Ready once a request is answered: the socket file appears before the listening starts.
+        // Without debug this is a refusal of our uid, logged by the time the answer is here.
+        ASSERT_TRUE(waitFor([&] {
+            SocketClient probe(path(), 1);
+            return probe.connected() && probe.request(R"({"op":"hello"})");
+        }));
     }
+    // Past the minute in which a uid's refusals are merged into one line.
+    void nextMinute() { clockAt = clockAt.load() + RefusalLog::kWindow + std::chrono::seconds(1); }
     void TearDown() override {
         if (serving.joinable()) {
             quit.close();
@@ -61,6 +68,7 @@ public:
     std::unique_ptr<PipeServer> server;
     QuitSignal quit;
     std::thread serving;
+    std::atomic<std::chrono::steady_clock::duration> clockAt{};
 };
 
 TEST_F(PipeServerTest, TrustsOnlyTheAppsOwnProgram) {
@@ -82,6 +90,7 @@ TEST_F(PipeServerTest, TrustsOnlyTheAppsOwnProgram) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        nextMinute();
         Child client(c.program, {path(), R"({"op":"hello"})"});
         json reply = json::parse(client.reply);
         EXPECT_EQ(reply["ok"], c.trusted);
@@ -107,6 +116,54 @@ TEST_F(PipeServerTest, TrustsOnlyTheAppsOwnProgram) {
     EXPECT_TRUE(late.send("{\"op\":\"hello\"}\n"));
     EXPECT_EQ(json::parse(late.readLine().value_or("null")).value("detail", ""), "caller not trusted");
     EXPECT_TRUE(late.closedByServer());
+}
+
+const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                            "--clear-groups"};
+
+TEST_F(PipeServerTest, RefusalsAreMergedIntoOneLinePerUserAndMinute) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+    serve(false);  // no client here is the app; the readiness probe was this uid's first refusal
+    fs::permissions(f.root.path(), fs::perms(0755));
+    copyProgram(pipeClientProgram(), f.root / "client");
+    auto refusals = [&] {
+        std::vector<std::string> lines;
+        std::istringstream in(serviceLog());
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" refused pipe client: ") != std::string::npos) lines.push_back(line.substr(20));
+        return lines;
+    };
+    std::string expected = nlohmann::json(f.install("Harlix").string()).dump();
+    std::string ours = "pid " + std::to_string(::getpid()) + " is " +
+                       json(fs::read_symlink("/proc/self/exe").string()).dump() + ", not " + expected;
+    auto theirs = [&](pid_t pid) {
+        return "pid " + std::to_string(pid) + " is " + json((f.root / "client").string()).dump() + ", not " +
+               expected;
+    };
+    for (int i = 0; i < 4; ++i) {
+        SocketClient client(path());
+        ASSERT_TRUE(client.request(R"({"op":"hello"})"));
+    }
+    std::vector<pid_t> nobody;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<std::string> args(kAsNobody.begin() + 1, kAsNobody.end());
+        args.insert(args.end(), {(f.root / "client").string(), path(), R"({"op":"hello"})"});
+        Child client(kAsNobody[0], args);
+        ASSERT_FALSE(client.reply.empty());
+        nobody.push_back(client.pid);
+    }
+    std::vector<std::string> lines = {"refused pipe client: " + ours,
+                                      "refused pipe client: " + theirs(nobody[0])};
+    EXPECT_EQ(refusals(), lines);
+
+    // The next refusal of our uid carries its count; the other uid's count is summed up beside it.
+    nextMinute();
+    SocketClient client(path());
+    ASSERT_TRUE(client.request(R"({"op":"hello"})"));
+    lines.push_back("refused pipe client: " + ours + " (4 more refusals of uid 0 since the last such line)");
+    lines.push_back("refused pipe client: 2 more refusals of uid 65534 since the last such line, the last: " +
+                    theirs(nobody[2]));
+    EXPECT_EQ(refusals(), lines);
 }
 
 TEST(TrustCheck, ComparesCleanedPathsExactly) {

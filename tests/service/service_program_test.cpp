@@ -292,7 +292,9 @@ TEST(ServiceProgram, AsAServiceItTrustsOnlyTheAppAndLogsToItsFile) {
 
     Child app(install / "Harlix", {(dir / "pipe").string(), R"({"op":"hello"})"});
     EXPECT_EQ(json::parse(app.reply)["ok"], true) << app.reply;
-    Child other(install / "Harlix-old", {(dir / "pipe").string(), R"({"op":"hello"})"});
+    // Under another uid: the readiness probes were this uid's one logged refusal of the minute.
+    fs::permissions(dir.path(), fs::perms(0755));
+    Child other(install / "Harlix-old", {(dir / "pipe").string(), R"({"op":"hello"})"}, 65534);
     EXPECT_EQ(other.reply,
               R"({"ok":false,"error":"errCoreLaunchFailed","detail":"caller not trusted","running":false})");
     SocketClient self((dir / "pipe").string());
