@@ -15,8 +15,12 @@ struct TrustDecision {
     std::string reason;  // why not, for the log
 };
 
-// Admits the app's own executable (installDir/Harlix, compared exactly after lexical cleaning).
-// Under debug the image check gives way to the uid: only the service's own user is trusted.
+// Admits the app's own executable (installDir/Harlix, compared exactly after lexical cleaning),
+// unless the loader was told to bring in other code (kLoaderVariables) or it is being traced, or
+// the process was gone before its check ended. On Linux none of this is a boundary against a local
+// user, who can inject code in ways /proc does not show (or connect first and exec after): it only
+// makes the plain ways fail. Under debug the image check gives way to the uid: only the service's
+// own user is trusted, and what that user runs with adds nothing, as it could do anything anyway.
 class TrustCheck {
 public:
     TrustCheck(std::filesystem::path installDir, bool debugMode, uid_t ownUid = ::geteuid());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -118,8 +119,99 @@ TEST_F(PipeServerTest, TrustsOnlyTheAppsOwnProgram) {
     EXPECT_TRUE(late.closedByServer());
 }
 
+// The C library this test runs with: a real library to preload that changes nothing.
+std::string loadedLibc() {
+    std::istringstream maps(readText("/proc/self/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        size_t at = line.find('/');
+        if (at != std::string::npos && line.find("/libc.so.6", at) != std::string::npos)
+            return line.substr(at);
+    }
+    return {};
+}
+
 const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
                                             "--clear-groups"};
+
+TEST_F(PipeServerTest, RefusesTheAppWhenTheLoaderIsToldToBringInCode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+    std::string libc = loadedLibc();
+    ASSERT_FALSE(libc.empty());
+    serve(false);
+    fs::permissions(f.root.path(), fs::perms(0755));
+    copyProgram(pipeClientProgram(), f.install("Harlix"));
+    struct Case {
+        const char* name;
+        bool asNobody;
+        std::vector<std::string> env;
+        const char* refusedFor;  // the variables named in the reason; nullptr: trusted
+    } cases[] = {
+        {"plain", false, {}, nullptr},
+        // A sanitizer build would refuse to start with a library ahead of its runtime.
+        {"preload", false, {"LD_PRELOAD=" + libc, "ASAN_OPTIONS=verify_asan_link_order=0"}, "LD_PRELOAD"},
+        {"empty_preload", false, {"LD_PRELOAD="}, "LD_PRELOAD"},
+        {"library_path", false, {"LD_LIBRARY_PATH=" + f.root.path().string()}, "LD_LIBRARY_PATH"},
+        {"audit_and_preload", false, {"LD_AUDIT=", "LD_PRELOAD="}, "LD_PRELOAD, LD_AUDIT"},
+        {"other_user_plain", true, {}, nullptr},
+        {"other_user_library_path", true, {"LD_LIBRARY_PATH=" + f.root.path().string()}, "LD_LIBRARY_PATH"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nextMinute();
+        std::vector<std::string> command = c.asNobody ? kAsNobody : std::vector<std::string>{};
+        command.push_back("/usr/bin/env");
+        command.insert(command.end(), c.env.begin(), c.env.end());
+        command.insert(command.end(), {f.install("Harlix").string(), path(), R"({"op":"hello"})"});
+        Child client(command[0], {command.begin() + 1, command.end()});
+        ASSERT_FALSE(client.reply.empty());
+        json reply = json::parse(client.reply);
+        EXPECT_EQ(reply["ok"], c.refusedFor == nullptr) << client.reply;
+        if (c.refusedFor != nullptr) {
+            EXPECT_EQ(reply["detail"], "caller not trusted");
+            std::string reason = "refused pipe client: pid " + std::to_string(client.pid) + " runs with " +
+                                 c.refusedFor + " set\n";
+            EXPECT_NE(serviceLog().find(reason), std::string::npos) << serviceLog();
+        }
+    }
+}
+
+TEST_F(PipeServerTest, RefusesTheAppWhileItIsTraced) {
+    serve(false);
+    nextMinute();
+    copyProgram(pipeClientProgram(), f.install("Harlix"));
+    int go[2], out[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    std::string program = f.install("Harlix").string(), socket = path(), request = R"({"op":"hello"})";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(go[1]);
+        char c;
+        if (::read(go[0], &c, 1) != 1) ::_exit(1);  // traced from here on
+        char* argv[] = {program.data(), socket.data(), request.data(), nullptr};
+        ::execv(program.c_str(), argv);
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(go[0]);
+    // Seized, the tracee runs on (and execs) without stopping.
+    ASSERT_EQ(::ptrace(PTRACE_SEIZE, pid, nullptr, PTRACE_O_EXITKILL), 0) << std::strerror(errno);
+    ASSERT_EQ(::write(go[1], "x", 1), 1);
+    ::close(go[1]);
+    std::string reply;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') reply += c;
+    ::close(out[0]);
+    for (int st = 0; ::waitpid(pid, &st, 0) == pid && WIFSTOPPED(st);)
+        ::ptrace(PTRACE_CONT, pid, nullptr, WSTOPSIG(st));
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(json::parse(reply)["detail"], "caller not trusted");
+    std::string reason = "refused pipe client: pid " + std::to_string(pid) + " is traced by pid " +
+                         std::to_string(::gettid()) + "\n";
+    EXPECT_NE(serviceLog().find(reason), std::string::npos) << serviceLog();
+}
 
 TEST_F(PipeServerTest, RefusalsAreMergedIntoOneLinePerUserAndMinute) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
@@ -192,6 +284,56 @@ TEST(TrustCheck, ComparesCleanedPathsExactly) {
     TrustCheck check("/opt/harlix", false);
     EXPECT_EQ(check.judge(std::nullopt, "SO_PEERCRED: Bad file descriptor").reason,
               "SO_PEERCRED: Bad file descriptor");
+}
+
+TEST(TrustCheck, RefusesTheAppWhenItsProcessCouldNotBeSeenWhole) {
+    struct Case {
+        const char* name;
+        bool debug;
+        std::function<void(PeerInfo&)> change;
+        const char* reason;  // nullptr: trusted
+    } cases[] = {
+        {"clean", false, [](PeerInfo&) {}, nullptr},
+        {"ended", false, [](PeerInfo& p) { p.ended = true; }, "pid 7 ended while it was being checked"},
+        {"ended_before_its_image_was_read", false,
+         [](PeerInfo& p) {
+             p.ended = true;
+             p.image.clear();
+             p.imageError = "readlink /proc/7/exe: No such file or directory";
+         },
+         "pid 7 ended while it was being checked"},
+        {"unreadable_environment", false,
+         [](PeerInfo& p) { p.processError = "open /proc/7/environ: Permission denied"; },
+         "open /proc/7/environ: Permission denied"},
+        {"preload", false, [](PeerInfo& p) { p.loaderVariables = {"LD_PRELOAD"}; },
+         "pid 7 runs with LD_PRELOAD set"},
+        {"traced", false, [](PeerInfo& p) { p.tracerPid = 9; }, "pid 7 is traced by pid 9"},
+        {"other_image_is_told_first", false,
+         [](PeerInfo& p) {
+             p.image = "/usr/bin/python3";
+             p.tracerPid = 9;
+         },
+         R"(pid 7 is "/usr/bin/python3", not "/opt/harlix/Harlix")"},
+        // Under debug the uid from the socket is all there is to it.
+        {"debug_own_uid_traced_preloaded_ended", true,
+         [](PeerInfo& p) {
+             p.loaderVariables = {"LD_PRELOAD"};
+             p.tracerPid = 9;
+             p.ended = true;
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeerInfo peer;
+        peer.pid = 7;
+        peer.uid = 4242;
+        peer.image = "/opt/harlix/Harlix";
+        c.change(peer);
+        TrustDecision d = TrustCheck("/opt/harlix", c.debug, 4242).judge(peer, "");
+        EXPECT_EQ(d.trusted, c.reason == nullptr);
+        EXPECT_EQ(d.reason, c.reason == nullptr ? "" : c.reason);
+    }
 }
 
 TEST_F(PipeServerTest, DebugTrustsTheServicesOwnUserOnly) {
