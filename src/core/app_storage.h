@@ -16,7 +16,9 @@ namespace harlix {
 class KnownFolders;
 
 // The app's one persistent key-value store. Every operation first awaits the load, which the
-// first operation of the process starts. Writes complete with the outcome of their save.
+// first operation of the process starts (it waits up to 5 s, off the event loop, when another
+// process has the store open). Writes complete with the outcome of their save; after a failed
+// load, reads find nothing and writes fail.
 class AppStorage {
 public:
     using StoreFactory = std::function<std::unique_ptr<WinStore>()>;
@@ -35,6 +37,8 @@ public:
 
     // The backend once loaded; null before.
     WinStore* store() const { return store_.get(); }
+    // Why the load failed, once it has; empty while it has not.
+    QString loadError() const { return store_ ? store_->loadError() : QString(); }
 
     static constexpr const char* kDeviceIdKey = "tolmar_device_id";
     static constexpr const char* kTokenKey = "tolmar_token";

@@ -2,15 +2,18 @@
 
 #include "data/models/json.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -123,16 +126,21 @@ QString replace(const QString& mainFile, const QByteArray& bytes, const WinStore
     if (!mkdirs(dir)) return errnoText(QStringLiteral("create ") + dir);
 
     const QByteArray mainPath = QFile::encodeName(mainFile);
-    const QByteArray tmpPath = mainPath + ".tmp";
     const QByteArray bakPath = mainPath + ".bak";
-    const int fd = ::open(tmpPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return errnoText(QStringLiteral("open ") + QFile::decodeName(tmpPath));
-    ::fchmod(fd, 0600);  // an older temporary file may have other bits
+    // A name of its own per save: nothing planted at a known name is opened or replaced, and
+    // two saves never write into one file. mkostemp makes it owner-only.
+    QByteArray tmpPath = mainPath + ".tmp.XXXXXX";
+    const int fd = ::mkostemp(tmpPath.data(), O_CLOEXEC);
+    if (fd < 0) return errnoText(QStringLiteral("create ") + QFile::decodeName(mainPath + ".tmp"));
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     const QString writeError =
         written ? QString() : errnoText(QStringLiteral("write ") + QFile::decodeName(tmpPath));
     ::close(fd);
-    if (!written) return writeError;
+    const auto failed = [&tmpPath](const QString& error) {
+        ::unlink(tmpPath.constData());
+        return error;
+    };
+    if (!written) return failed(writeError);
 
     if (QFileInfo::exists(mainFile)) {
         // The old content becomes the backup through a second link, so a crash at any moment
@@ -140,14 +148,61 @@ QString replace(const QString& mainFile, const QByteArray& bytes, const WinStore
         const QByteArray bakNew = bakPath + ".new";
         ::unlink(bakNew.constData());
         if (::link(mainPath.constData(), bakNew.constData()) == 0) {
-            if (QString e = retriedRename(bakNew, bakPath, timings); !e.isEmpty()) return e;
+            if (QString e = retriedRename(bakNew, bakPath, timings); !e.isEmpty()) return failed(e);
         } else if (QString e = retriedRename(mainPath, bakPath, timings); !e.isEmpty()) {
-            return e;
+            return failed(e);
         }
     }
-    if (QString e = retriedRename(tmpPath, mainPath, timings); !e.isEmpty()) return e;
+    if (QString e = retriedRename(tmpPath, mainPath, timings); !e.isEmpty()) return failed(e);
     syncFolder(dir);
     return {};
+}
+
+void removeStaleTemporaries(const QString& mainFile) {
+    const QFileInfo info(mainFile);
+    const QString prefix = info.fileName() + QStringLiteral(".tmp.");
+    // Exactly the names mkostemp makes from the template: the prefix and six characters.
+    const QStringList names = QDir(info.absolutePath())
+                                  .entryList({prefix + QStringLiteral("??????")},
+                                             QDir::Files | QDir::System | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names)
+        ::unlink(QFile::encodeName(info.absolutePath() + QLatin1Char('/') + name).constData());
+}
+
+bool StoreLock::acquire(const QString& mainFile, const WinStoreTimings& timings, QString* error) {
+    const QString dir = QFileInfo(mainFile).absolutePath();
+    if (!mkdirs(dir)) {
+        *error = errnoText(QStringLiteral("create ") + dir);
+        return false;
+    }
+    const QByteArray path = QFile::encodeName(mainFile) + ".lock";
+    // Close-on-exec: a child (an engine, a helper) must never keep the store locked.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        *error = errnoText(QStringLiteral("open ") + QFile::decodeName(path));
+        return false;
+    }
+    // Polled rather than a blocking flock, which no timer can end.
+    const auto deadline = std::chrono::steady_clock::now() + timings.lockWait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            *error = errnoText(QStringLiteral("lock ") + QFile::decodeName(path));
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            *error = QString::fromLatin1(kInUse);
+        } else {
+            std::this_thread::sleep_for(timings.lockPoll);
+            continue;
+        }
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+StoreLock::~StoreLock() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void setAside(const QString& path) {

@@ -16,6 +16,7 @@ WinStore::WinStore(QString mainFile, std::shared_ptr<const DataProtection> prote
     worker_->setMaxThreadCount(1);
 }
 
+// The lock goes only after the last save has run.
 WinStore::~WinStore() { worker_->waitForDone(); }
 
 namespace {
@@ -38,17 +39,29 @@ QCoro::Task<void> WinStore::load() {
     auto protection = protection_;
     const auto timings = timings_;
     struct Loaded {
+        QString lockError;
         data_file::ReadOutcome main, bak, legacy;
     };
+    // The lock stays with the store alone: a result handed through a future may outlive it.
+    auto lock = std::make_shared<data_file::StoreLock>();
     // GCC 12 destroys temporaries of a co_await expression twice: start each step first, then await it.
     auto reading = runOffLoop(*worker_, [=] {
         Loaded l;
+        if (!lock->acquire(main, timings, &l.lockError)) return l;
+        data_file::removeStaleTemporaries(main);
         l.main = data_file::read(main, *protection, timings);
         if (l.main.entries) return l;
         l.bak = data_file::read(bak, *protection, timings);
         return l;
     });
     Loaded loaded = co_await reading;
+    if (!lock->held()) {
+        loadError_ = loaded.lockError;
+        dbg::print(dbg::storage, QStringLiteral("cannot open ") + main + QStringLiteral(": ") + loadError_);
+        co_return;
+    }
+    lock_ = std::move(lock);
+    loadError_.clear();
     logUnreadable(main, loaded.main);
     logUnreadable(bak, loaded.bak);
 
@@ -119,6 +132,12 @@ QCoro::Task<void> WinStore::_pump() {
 
 QCoro::Task<bool> WinStore::_flush() {
     ++flushCount_;
+    if (!lock_) {
+        // Without the lock another process owns the file: saving would wipe out its changes.
+        dirty_ = true;
+        dbg::print(dbg::storage, QStringLiteral("save failed: ") + loadError_);
+        co_return false;
+    }
     const QString main = mainFile_;
     const QString bak = _bak();
     auto protection = protection_;

@@ -23,11 +23,19 @@ struct WinStoreTimings {
     std::chrono::milliseconds readPause{250};
     int renameAttempts = 9;
     std::chrono::milliseconds renameBase{25};  // doubled per attempt, at most 32 times
+    std::chrono::milliseconds lockWait{5000};  // for another process to close the store
+    std::chrono::milliseconds lockPoll{10};
 };
+
+namespace data_file {
+class StoreLock;
+}
 
 // The data file: one protected JSON map of strings, saved whole through a temporary sibling,
 // with a backup of the previous content and unreadable files set aside rather than overwritten.
-// Lives on the event loop's thread; all file work and encryption run on a worker thread.
+// Only one process at a time has it open: load takes a lock it keeps until the store goes.
+// Lives on the event loop's thread; all file work and encryption run on a worker thread, the
+// wait for the lock included.
 class WinStore {
 public:
     WinStore(QString mainFile, std::shared_ptr<const DataProtection> protection,
@@ -37,6 +45,8 @@ public:
     // store.dat in the app data folder, protected with the user's key.
     static std::unique_ptr<WinStore> standard();
 
+    // When the lock stays taken for timings.lockWait, the store stays empty, every save fails
+    // and loadError() says why.
     QCoro::Task<void> load();
 
     std::optional<QString> read(const QString& key) const;
@@ -51,6 +61,8 @@ public:
     bool fresh() const { return fresh_; }
     bool unreadableAtLoad() const { return unreadableAtLoad_; }
     bool dirty() const { return dirty_; }
+    // Empty once the store is open, else why it could not be ("store in use by another process").
+    const QString& loadError() const { return loadError_; }
     int flushCount() const { return flushCount_; }
     const QString& mainFile() const { return mainFile_; }
     QString _bak() const { return mainFile_ + QStringLiteral(".bak"); }
@@ -77,6 +89,8 @@ private:
     int skippedSaves_ = 0;
     bool fresh_ = false;
     int flushCount_ = 0;
+    QString loadError_ = QStringLiteral("store is not open");
+    std::shared_ptr<data_file::StoreLock> lock_;
     std::unique_ptr<QThreadPool> worker_;
 };
 

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace harlix;
 using harlix::test::await;
@@ -39,6 +40,8 @@ WinStoreTimings fast() {
     WinStoreTimings t;
     t.readPause = std::chrono::milliseconds(1);
     t.renameBase = std::chrono::milliseconds(1);
+    t.lockWait = std::chrono::milliseconds(200);
+    t.lockPoll = std::chrono::milliseconds(5);
     return t;
 }
 
@@ -229,6 +232,79 @@ TEST_F(WinStoreTest, AdoptKeepsPresentValues) {
     EXPECT_TRUE(await(s->adopt(incoming)));
     EXPECT_EQ(s->read("a"), QStringLiteral("mine"));
     EXPECT_EQ(s->read("b"), QStringLiteral("new"));
+}
+
+// The lock is per open file, so a second store in this process stands for a second process.
+TEST_F(WinStoreTest, SecondOpenWhileTheFirstHoldsTheStoreFailsAndWritesNothing) {
+    auto first = open();
+    ASSERT_TRUE(await(first->write("k", "first")));
+    EXPECT_TRUE(first->loadError().isEmpty());
+    const QByteArray before = bytesOf(path());
+
+    auto second = open();
+    EXPECT_EQ(second->loadError(), QStringLiteral("store in use by another process"));
+    EXPECT_FALSE(second->read("k"));
+    EXPECT_FALSE(await(second->write("k", "second")));
+    EXPECT_EQ(bytesOf(path()), before);
+
+    first.reset();
+    auto third = open();
+    EXPECT_TRUE(third->loadError().isEmpty());
+    EXPECT_EQ(third->read("k"), QStringLiteral("first"));
+    EXPECT_TRUE(await(third->write("k", "third")));
+}
+
+struct PlantCase {
+    const char* name;
+    // Puts something at the name earlier versions saved through, beside the file target.
+    std::function<void(const std::string& at, const std::string& target)> plant;
+};
+
+void PrintTo(const PlantCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveTemporary : public WinStoreTest, public ::testing::WithParamInterface<PlantCase> {};
+
+// Every save writes a new file of its own, so what lies at a known name is neither written
+// through nor replaced, and no temporary file stays behind.
+TEST_P(SaveTemporary, IsAFreshFileEachTime) {
+    auto s = open();
+    ASSERT_TRUE(await(s->write("k", "v1")));
+    const std::string target = (dir / "outside").string();
+    put(target, "outside content");
+    GetParam().plant(path(".tmp"), target);
+    const auto linkState = fs::symlink_status(path(".tmp")).type();
+    const QByteArray planted = bytesOf(path(".tmp"));
+
+    ASSERT_TRUE(await(s->write("k", "v2")));
+    ASSERT_TRUE(await(s->write("k", "v3")));
+    EXPECT_EQ(decodeFile(path())->value("k"), QStringLiteral("v3"));
+    EXPECT_EQ(decodeFile(path(".bak"))->value("k"), QStringLiteral("v2"));
+    EXPECT_EQ(bytesOf(target), QByteArray("outside content"));
+    EXPECT_EQ(fs::symlink_status(path(".tmp")).type(), linkState);
+    EXPECT_EQ(bytesOf(path(".tmp")), planted);
+    for (const auto& e : fs::directory_iterator(dir / "data"))
+        EXPECT_EQ(e.path().filename().string().find("store.dat.tmp."), std::string::npos) << e.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, SaveTemporary,
+                         ::testing::Values(PlantCase{"file_at_the_old_name",
+                                                     [](const std::string& at, const std::string&) {
+                                                         std::ofstream(at) << "planted";
+                                                     }},
+                                           PlantCase{"symlink_at_the_old_name",
+                                                     [](const std::string& at, const std::string& target) {
+                                                         fs::create_symlink(target, at);
+                                                     }}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(WinStoreTest, LeftoversOfACrashedSaveGoAtOpenOthersStay) {
+    put(path(".tmp.Ab12Cd"), "half a save");
+    put(path(".tmp"), "not ours");
+    put(path(".tmp.toolongname"), "not ours either");
+    auto s = open();
+    EXPECT_FALSE(fs::exists(path(".tmp.Ab12Cd")));
+    EXPECT_EQ(bytesOf(path(".tmp")), QByteArray("not ours"));
+    EXPECT_TRUE(fs::exists(path(".tmp.toolongname")));
 }
 
 }  // namespace

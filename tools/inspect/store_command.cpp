@@ -21,6 +21,13 @@ Json asJson(const QString& value) {
     if (auto parsed = parseJson(value)) return *parsed;
     return Json(value.toStdString());
 }
+// The app's error when the store could not be opened, else the fallback.
+int failed(const AppStorage& storage, const char* fallback) {
+    const QString error = storage.loadError();
+    std::fprintf(stderr, "harlix-inspect: %s\n",
+                 error.isEmpty() ? fallback : error.toLocal8Bit().constData());
+    return 1;
+}
 }  // namespace
 
 int storeCommand(int argc, char** argv) {
@@ -42,11 +49,11 @@ int storeCommand(int argc, char** argv) {
         const QString text =
             value->is_string() ? QString::fromStdString(value->get<std::string>()) : dumpJson(*value);
         const bool ok = QCoro::waitFor(storage.write(QString::fromLocal8Bit(argv[1]), text));
-        if (!ok) std::fprintf(stderr, "harlix-inspect: the save failed\n");
-        return ok ? 0 : 1;
+        return ok ? 0 : failed(storage, "the save failed");
     }
     if (std::strcmp(verb, "get") == 0 && argc == 2) {
         auto value = QCoro::waitFor(storage.read(QString::fromLocal8Bit(argv[1])));
+        if (!storage.loadError().isEmpty()) return failed(storage, "");
         if (!value) {
             std::printf("null\n");
             return 1;
@@ -56,6 +63,7 @@ int storeCommand(int argc, char** argv) {
     }
     if (std::strcmp(verb, "dump") == 0 && argc == 1) {
         QCoro::waitFor(storage.read(QString()));
+        if (!storage.loadError().isEmpty()) return failed(storage, "");
         Json all = Json::object();
         for (const auto& [k, v] : storage.store()->entries()) all[k.toStdString()] = asJson(v);
         std::printf("%s\n", all.dump(2).c_str());
