@@ -23,7 +23,9 @@ struct UserRules {
 };
 
 // Rewrites a sing-box document so that its log, cache file and controller API are the service's
-// own, and refuses members that would make the engine (running as root) read or run outside files.
+// own, and refuses members that would make the engine (running as root) read or run outside files
+// or listen beside its tun, two members the engine would take for one field, members it does not
+// know, and nesting deeper than 64 levels. Member names are compared as the engine folds them.
 // Without the caller's rules no local rule-set file is accepted.
 HardenedConfig HardenSingbox(std::string_view document, const std::string& cachePath, int port,
                              const std::string& secret, const std::optional<UserRules>& rules = std::nullopt);

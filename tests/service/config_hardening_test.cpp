@@ -421,6 +421,48 @@ TEST(HardenSingbox, AcceptsRuleSetFilesOnlyInsideTheUsersRulesFolder) {
     }
 }
 
+// However the route, its rule sets and their paths are spelt, the path checked is the one the
+// engine reads, and it is written back under its own name.
+TEST(HardenSingbox, ChecksRuleSetPathsUnderEverySpelling) {
+    harlix::test::TempDir dir;
+    std::filesystem::path rules = dir / "rules";
+    std::filesystem::create_directories(rules);
+    std::ofstream(rules / "geosite-a.srs") << "SRS....";
+    const std::string inside = (rules / "geosite-a.srs").string();
+    struct Case {
+        const char* name;
+        const char* route;
+        const char* ruleSet;
+        const char* path;
+        std::string file;
+        bool accepted;
+    } cases[] = {
+        {"capitals_inside", "Route", "Rule_Set", "Path", inside, true},
+        {"capitals_outside", "Route", "Rule_Set", "Path", "/etc/shadow", false},
+        {"long_s_outside", "route",
+         "rule_\xC5\xBF"
+         "et",
+         "PATH", "/etc/shadow", false},
+        {"plain_outside", "route", "rule_set", "path", "/etc/shadow", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        json doc = {
+            {c.route, {{c.ruleSet, json::array({{{"type", "local"}, {"tag", "g"}, {c.path, c.file}}})}}}};
+        HardenedConfig h = HardenSingbox(doc.dump(), "/c", 1, "", UserRules{rules, ::geteuid()});
+        if (c.accepted) {
+            ASSERT_FALSE(h.error) << *h.error;
+            EXPECT_EQ(
+                json::parse(h.document)["route"],
+                (json{{"rule_set", json::array({{{"type", "local"}, {"tag", "g"}, {"path", c.file}}})}}));
+        } else {
+            EXPECT_EQ(
+                h.error.value_or("(accepted)"),
+                "config member route.rule_set[0].path is not a file of the user's own in their rules folder");
+        }
+    }
+}
+
 // A rules folder that is a link to a folder of the system's must not lend the engine (root) the
 // files there: only the caller's own files count.
 TEST(HardenSingbox, RuleSetFileMustBeTheCallersOwn) {
