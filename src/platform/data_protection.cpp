@@ -1,11 +1,12 @@
 #include "platform/data_protection.h"
 
+#include "platform/debug_console.h"
 #include "platform/known_folders.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -38,21 +39,56 @@ bool mkdirs0700(const QString& dir) {
     return true;
 }
 
-std::optional<QByteArray> readKeyFile(const QByteArray& path, QString* error) {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = errnoText(QStringLiteral("open key"));
+// The key file is only used when it is the user's own regular file, reached without a link at
+// its last step; an existing file with group or other bits is made owner-only.
+std::optional<QByteArray> checkedKey(int fd, const QString& path, QString* error) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        *error = errnoText(QStringLiteral("key file ") + path);
         return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("key file %1 is not a regular file").arg(path);
+        return std::nullopt;
+    }
+    if (st.st_uid != ::geteuid()) {
+        *error = QStringLiteral("key file %1 is owned by another user (uid %2)").arg(path).arg(st.st_uid);
+        return std::nullopt;
+    }
+    if ((st.st_mode & 077) != 0) {
+        if (::fchmod(fd, st.st_mode & 0700) != 0) {
+            *error = errnoText(QStringLiteral("make key file %1 owner-only").arg(path));
+            return std::nullopt;
+        }
+        dbg::print(dbg::storage, QStringLiteral("warning: key file %1 had mode %2; made it owner-only")
+                                     .arg(path)
+                                     .arg(st.st_mode & 07777, 4, 8, QLatin1Char('0')));
     }
     QByteArray key(kKeyLen + 1, '\0');
     const ssize_t n = ::read(fd, key.data(), key.size());
-    ::close(fd);
     if (n != kKeyLen) {
-        *error = QStringLiteral("key file is damaged");
+        *error = QStringLiteral("key file %1 is damaged").arg(path);
         return std::nullopt;
     }
     key.resize(kKeyLen);
     return key;
+}
+
+enum class Opened { ok, missing, failed };
+
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+Opened openKeyFile(const QString& path, std::optional<QByteArray>* key, QString* error) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return Opened::missing;
+        *error = errno == ELOOP ? QStringLiteral("key file %1 is a symbolic link").arg(path)
+                                : errnoText(QStringLiteral("open key file ") + path);
+        return Opened::failed;
+    }
+    *key = checkedKey(fd, path, error);
+    ::close(fd);
+    return *key ? Opened::ok : Opened::failed;
 }
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
@@ -67,10 +103,15 @@ QString UserKeyProtection::defaultKeyFile(const KnownFolders& folders) {
 std::optional<QByteArray> UserKeyProtection::key(bool create, QString* error) const {
     QMutexLocker lock(&mutex_);
     if (key_) return key_;
-    const QByteArray path = QFile::encodeName(keyFile_);
-    if (QFileInfo::exists(keyFile_)) {
-        key_ = readKeyFile(path, error);
-        return key_;
+    std::optional<QByteArray> found;
+    switch (openKeyFile(keyFile_, &found, error)) {
+        case Opened::ok:
+            key_ = found;
+            return key_;
+        case Opened::failed:
+            return std::nullopt;
+        case Opened::missing:
+            break;
     }
     if (!create) {
         *error = QStringLiteral("no key file");
@@ -85,20 +126,27 @@ std::optional<QByteArray> UserKeyProtection::key(bool create, QString* error) co
         *error = QStringLiteral("no random bytes");
         return std::nullopt;
     }
-    // O_EXCL: another process that made the key first wins, and we use its key.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // O_EXCL: another process that made the key first wins, and we use its key. With
+    // O_NOFOLLOW a link planted at the name is refused, never written through.
+    const QByteArray path = QFile::encodeName(keyFile_);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST) {
-            key_ = readKeyFile(path, error);
+            if (openKeyFile(keyFile_, &found, error) != Opened::ok) {
+                if (error->isEmpty()) *error = QStringLiteral("key file %1 vanished").arg(keyFile_);
+                return std::nullopt;
+            }
+            key_ = found;
             return key_;
         }
-        *error = errnoText(QStringLiteral("create key"));
+        *error = errnoText(QStringLiteral("create key file ") + keyFile_);
         return std::nullopt;
     }
     const bool ok = ::write(fd, fresh.constData(), kKeyLen) == kKeyLen && ::fsync(fd) == 0;
+    const QString writeError = ok ? QString() : errnoText(QStringLiteral("write key file ") + keyFile_);
     ::close(fd);
     if (!ok) {
-        *error = errnoText(QStringLiteral("write key"));
+        *error = writeError;
         ::unlink(path.constData());
         return std::nullopt;
     }

@@ -27,6 +27,8 @@ public:
 // AES-256-GCM under a random key kept in a file only the user can read. The key lives in the
 // user's configuration folder, never beside the data it protects, so a copied data file is
 // useless elsewhere. A blob starts with a magic that is never "{", so plain JSON stays apart.
+// A key file that is a link, not a regular file or owned by another user is refused with a text
+// that names it; group or other access to the user's own file is taken away, with a warning.
 class UserKeyProtection : public DataProtection {
 public:
     explicit UserKeyProtection(QString keyFile);
