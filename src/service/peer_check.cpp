@@ -52,14 +52,14 @@ bool stillRuns(const UniqueFd& pidfd) {
 
 UniqueFd openPidfd(pid_t pid) { return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))); }
 
-std::vector<std::string> loaderVariablesIn(std::string_view environ) {
+std::vector<std::string> loaderVariablesIn(std::string_view environment) {
     std::vector<std::string> found;
     for (const char* name : kLoaderVariables) {
         std::string_view n(name);
-        for (size_t at = 0; at < environ.size();) {
-            size_t end = environ.find('\0', at);
-            if (end == std::string_view::npos) end = environ.size();
-            std::string_view entry = environ.substr(at, end - at);
+        for (size_t at = 0; at < environment.size();) {
+            size_t end = environment.find('\0', at);
+            if (end == std::string_view::npos) end = environment.size();
+            std::string_view entry = environment.substr(at, end - at);
             if (entry.size() > n.size() && entry.substr(0, n.size()) == n && entry[n.size()] == '=') {
                 found.emplace_back(name);
                 break;
@@ -112,8 +112,8 @@ std::optional<PeerInfo> SocketPeerCheck::peerOf(int socketFd, std::string& error
         info.imageError = "readlink " + proc + "/exe: " + ec.message();
     else
         info.image = exe.string();
-    if (auto environ = readProcFile(proc + "/environ", info.processError))
-        info.loaderVariables = loaderVariablesIn(*environ);
+    if (auto environment = readProcFile(proc + "/environ", info.processError))
+        info.loaderVariables = loaderVariablesIn(*environment);
     if (info.processError.empty()) {
         if (auto status = readProcFile(proc + "/status", info.processError)) {
             if (auto tracer = tracerPidIn(*status))

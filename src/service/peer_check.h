@@ -52,7 +52,7 @@ public:
 UniqueFd openPidfd(pid_t pid);
 
 // The names of kLoaderVariables set in a /proc/<pid>/environ text (NUL-separated NAME=value).
-std::vector<std::string> loaderVariablesIn(std::string_view environ);
+std::vector<std::string> loaderVariablesIn(std::string_view environment);
 // The TracerPid of a /proc/<pid>/status text; none when it has no such line.
 std::optional<pid_t> tracerPidIn(std::string_view status);
 

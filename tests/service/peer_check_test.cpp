@@ -16,7 +16,7 @@ using namespace std::string_literals;
 TEST(PeerCheck, FindsTheLoaderVariablesAnEnvironmentSets) {
     struct Case {
         const char* name;
-        std::string environ;
+        std::string environment;
         std::vector<std::string> found;
     } cases[] = {
         {"none", "PATH=/usr/bin\0HOME=/root\0"s, {}},
@@ -32,7 +32,7 @@ TEST(PeerCheck, FindsTheLoaderVariablesAnEnvironmentSets) {
         {"inside_another_value", "FOO=LD_PRELOAD=/tmp/x.so\0"s, {}},
         {"lower_case", "ld_preload=/tmp/x.so\0"s, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(loaderVariablesIn(c.environ), c.found) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(loaderVariablesIn(c.environment), c.found) << c.name;
 }
 
 TEST(PeerCheck, ReadsTheTracerFromTheStatus) {
