@@ -1,5 +1,7 @@
 #include "vpn_core/config_parser.h"
 
+#include "vpn_core/ascii_chars.h"
+#include "vpn_core/config_parser_bounds.h"
 #include "vpn_core/openvpn_profile.h"
 
 #include <QHash>
@@ -14,8 +16,8 @@ namespace harlix {
 
 namespace {
 
-// Decoding outside input never makes more than this.
-constexpr qsizetype kMaxDecodedBytes = 16 * 1024 * 1024;
+using parse_bounds::kMaxBody;
+using parse_bounds::kMaxLink;
 constexpr int kInfoMemoLimit = 500;
 
 bool isTrimmable(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
@@ -104,6 +106,24 @@ std::optional<qint64> readInteger(QStringView text) {
     return negative ? -value : value;
 }
 
+// "scheme://" at the start: the text is meant as a link, whatever its scheme.
+bool startsWithScheme(const QString& text) {
+    const qsizetype sep = text.indexOf(QLatin1StringView("://"));
+    if (sep <= 0 || sep > 32 || !ascii::isLetter(text[0])) return false;
+    for (qsizetype i = 1; i < sep; ++i) {
+        const char16_t u = text[i].unicode();
+        if (!ascii::isAlnum(u) && u != u'+' && u != u'-' && u != u'.') return false;
+    }
+    return true;
+}
+
+// The span of a line without the characters _trim takes off, as offsets into all.
+std::pair<qsizetype, qsizetype> trimmedSpan(QStringView all, qsizetype start, qsizetype end) {
+    while (start < end && isTrimmable(all[start])) ++start;
+    while (end > start && isTrimmable(all[end - 1])) --end;
+    return {start, end};
+}
+
 bool containsSpace(const QString& text) {
     for (QChar c : text)
         if (c.isSpace()) return true;
@@ -155,7 +175,9 @@ bool ConfigParser::isDnsUri(const QString& text) { return _hasSchemePrefix(text,
 
 std::optional<ProxyProfile> ConfigParser::parse(const QString& text) {
     try {
+        if (text.size() > kMaxBody) return std::nullopt;
         const QString t = _trim(text);
+        if (t.size() > kMaxLink && startsWithScheme(t)) return std::nullopt;
         const auto first = [](std::vector<ProxyProfile> list) -> std::optional<ProxyProfile> {
             if (list.empty()) return std::nullopt;
             return std::move(list.front());
@@ -198,6 +220,8 @@ std::optional<ProxyProfile> ConfigParser::parse(const QString& text) {
 
 std::vector<ProxyProfile> ConfigParser::parseSubscription(const QString& body) {
     std::vector<ProxyProfile> out;
+    // Refused before any copy is made, as a base64 body that decodes past the bound is.
+    if (body.size() > kMaxBody) return out;
     try {
         QString b = _trim(body);
         const auto isJsonStart = [](const QString& t) { return t.startsWith(u'{') || t.startsWith(u'['); };
@@ -228,9 +252,10 @@ std::vector<ProxyProfile> ConfigParser::parseSubscription(const QString& body) {
         while (start < n) {
             qsizetype end = start;
             while (end < n && all[end] != u'\n' && all[end] != u'\r') ++end;
-            const QString line = _trim(all.mid(start, end - start).toString());
+            const auto [from, to] = trimmedSpan(all, start, end);
             start = end + 1;
-            if (line.isEmpty()) continue;
+            if (from == to || to - from > kMaxLink) continue;
+            const QString line = all.mid(from, to - from).toString();
             // One unreadable line never costs the others.
             try {
                 if (_hasSchemePrefix(line, u"vpn://")) {
@@ -357,7 +382,7 @@ bool ConfigParser::looksLikeHttpProxyLink(const QString& text) {
 std::optional<QString> ConfigParser::_tryB64(const QString& text) {
     const QString t = _trim(text);
     // Past this many alphabet characters the output would exceed the decoding bound.
-    constexpr qsizetype kMaxEncoded = (kMaxDecodedBytes / 3) * 4 + 4;
+    constexpr qsizetype kMaxEncoded = (kMaxBody / 3) * 4 + 4;
     QByteArray clean(std::min(t.size(), kMaxEncoded + 1) + 3, Qt::Uninitialized);
     char* out = clean.data();
     char* const limit = out + kMaxEncoded + 1;
@@ -374,7 +399,7 @@ std::optional<QString> ConfigParser::_tryB64(const QString& text) {
     while (size % 4 != 0) clean[size++] = '=';
     clean.truncate(size);
     std::optional<QByteArray> bytes = decodeBase64Strict(clean);
-    if (!bytes || bytes->size() > kMaxDecodedBytes) return std::nullopt;
+    if (!bytes || bytes->size() > kMaxBody) return std::nullopt;
     return decodeUtf8Strict(*bytes);
 }
 

@@ -1,5 +1,6 @@
 // Links that carry whole configurations: Amnezia "vpn://" documents and "ssd://" server lists.
 #include "vpn_core/config_parser.h"
+#include "vpn_core/config_parser_bounds.h"
 #include "vpn_core/config_parser_links.h"
 #include "vpn_core/json_reading.h"
 #include "vpn_core/openvpn_profile.h"
@@ -19,7 +20,7 @@ namespace {
 
 // A container link is a few kilobytes; anything that inflates past this is refused, so a
 // small link cannot make the reader allocate without end.
-constexpr qsizetype kMaxInflated = 16 * 1024 * 1024;
+constexpr qsizetype kMaxInflated = parse_bounds::kMaxBody;
 
 enum class Inflated { ok, notCompressed, tooLarge };
 

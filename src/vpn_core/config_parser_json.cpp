@@ -1,5 +1,6 @@
 // JSON documents: Xray and sing-box outbounds, whole client configurations, detour chains.
 #include "vpn_core/config_parser.h"
+#include "vpn_core/config_parser_bounds.h"
 #include "vpn_core/config_parser_links.h"
 #include "vpn_core/json_reading.h"
 
@@ -90,6 +91,7 @@ bool hasMember(const Json& o, const char* key) { return member(&o, key) != nullp
 }  // namespace
 
 std::optional<ProxyProfile> ConfigParser::parseJson(const QString& text) {
+    if (text.size() > parse_bounds::kMaxBody) return std::nullopt;
     try {
         const std::optional<Json> doc = links::parseShallowJson(_trim(text));
         if (!doc || !doc->is_object()) return std::nullopt;

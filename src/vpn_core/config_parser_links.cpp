@@ -1,6 +1,7 @@
 #include "vpn_core/config_parser_links.h"
 
 #include "vpn_core/config_parser.h"
+#include "vpn_core/config_parser_bounds.h"
 #include "vpn_core/dns_parts.h"
 
 #include <QByteArray>
@@ -293,7 +294,7 @@ EchSettings _echFrom(const OptText& text) {
     b64.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
     b64.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char('\t'));
     // Base64 from a link is decoded only up to 16 MiB of output.
-    if (b64.size() / 4 * 3 > 16 * 1024 * 1024) return out;
+    if (b64.size() / 4 * 3 > parse_bounds::kMaxBody) return out;
     while (b64.size() % 4 != 0) b64.append(QLatin1Char('='));
     if (strictBase64(b64)) out.config = value.remove(QLatin1Char('='));
     return out;

@@ -1,6 +1,7 @@
 #include "vpn_core/openvpn_profile.h"
 
 #include "vpn_core/ascii_chars.h"
+#include "vpn_core/config_parser_bounds.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -14,8 +15,9 @@ namespace {
 
 constexpr QChar kBom(0xFEFF);
 constexpr qsizetype kRecognitionWindow = 4096;
-// Decoded share bodies past this are refused rather than held in memory.
-constexpr qsizetype kMaxDecodedBytes = 16 * 1024 * 1024;
+// Share bodies that decode past this, and profile texts longer than it, are refused rather
+// than held in memory.
+constexpr qsizetype kMaxDecodedBytes = parse_bounds::kMaxBody;
 
 QString stripBom(const QString& text) { return text.startsWith(kBom) ? text.mid(1) : text; }
 
@@ -331,7 +333,7 @@ QStringList OpenVpnProfile::_tokens(const QString& line) {
 }
 
 std::optional<OpenVpnProfile> OpenVpnProfile::parse(const QString& input) {
-    if (!looksLikeOvpn(input)) return std::nullopt;
+    if (input.size() > kMaxDecodedBytes || !looksLikeOvpn(input)) return std::nullopt;
     OpenVpnProfile p;
     p.text_ = stripBom(input);
     const Reading r = readLines(p.text_);

@@ -320,6 +320,57 @@ TEST(TryB64, RefusesInputThatDecodesPastTheBound) {
     EXPECT_TRUE(ConfigParser::_tryB64(wrapped(atBound)).has_value());
 }
 
+// Plain bodies are bounded like decoded ones, single links far below that.
+struct BoundCase {
+    const char* name;
+    bool wholeBody;  // parseSubscription, else parse
+    QString input;
+    std::size_t profiles;
+};
+
+TEST(InputBounds, RefuseBodiesAndLinksPastTheirBound) {
+    constexpr qsizetype kBody = 16 * 1024 * 1024;
+    constexpr qsizetype kLink = 1024 * 1024;
+    // A readable link with its name grown to the size.
+    const auto linkOf = [](qsizetype size) {
+        QString link = QString(kVless).left(kVless.indexOf(u'#') + 1);
+        return link + QString(size - link.size(), u'x');
+    };
+    // One link, then blank lines up to the size: little to read, much to hold.
+    const auto padded = [](const QString& head, qsizetype size) {
+        return head + QString(size - head.size(), u'\n');
+    };
+    // One closing brace pushed out to the size by blanks inside the object.
+    const auto jsonOf = [](qsizetype size) {
+        const QString open = QString(kSingBoxOutbound).chopped(1);
+        return open + QString(size - open.size() - 1, u' ') + QStringLiteral("}");
+    };
+    QString manyLinks;
+    std::size_t manyCount = 0;
+    while (manyLinks.size() < 3 * 1024 * 1024) {
+        manyLinks += (manyCount % 2 ? kTrojan : kVless) + QStringLiteral("\n");
+        ++manyCount;
+    }
+    const QString between = kTrojan + QStringLiteral("\n%1\n") + kHy2;
+    const BoundCase cases[] = {
+        {"plain_body_at_the_bound", true, padded(kVless + QStringLiteral("\n"), kBody), 1},
+        {"plain_body_past_the_bound", true, padded(kVless + QStringLiteral("\n"), kBody + 1), 0},
+        {"megabytes_of_links", true, manyLinks, manyCount},
+        {"link_at_the_bound", false, linkOf(kLink), 1},
+        {"link_past_the_bound", false, linkOf(kLink + 1), 0},
+        {"line_at_the_link_bound_in_a_body", true, between.arg(linkOf(kLink)), 3},
+        {"line_past_the_link_bound_in_a_body", true, between.arg(linkOf(kLink + 1)), 2},
+        {"json_at_the_bound", false, jsonOf(kBody), 1},
+        {"json_past_the_bound", false, jsonOf(kBody + 1), 0},
+        {"json_body_past_the_bound", true, jsonOf(kBody + 1), 0},
+    };
+    for (const auto& c : cases) {
+        const std::size_t got = c.wholeBody ? ConfigParser::parseSubscription(c.input).size()
+                                            : std::size_t(ConfigParser::parse(c.input).has_value());
+        EXPECT_EQ(got, c.profiles) << c.name;
+    }
+}
+
 TEST(PercentDecoding, GivesTheTextItselfWhenItCannotBeDecoded) {
     const struct {
         QString input;

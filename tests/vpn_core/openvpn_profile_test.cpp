@@ -545,6 +545,16 @@ TEST(OpenVpnShareLink, DecodedSizeIsBounded) {
     }
 }
 
+// Profile text is bounded like a decoded share body.
+TEST(OpenVpnProfile, TextSizeIsBounded) {
+    const qsizetype limit = 16 * 1024 * 1024;
+    const QString head = QStringLiteral("client\ndev tun\nremote 192.0.2.1 1194\n# ");
+    for (const qsizetype size : {limit, limit + 1}) {
+        const QString text = head + QString(size - head.size(), QLatin1Char('x'));
+        EXPECT_EQ(OpenVpnProfile::parse(text).has_value(), size <= limit) << size;
+    }
+}
+
 TEST(OpenVpnShareLink, Names) {
     const struct {
         const char* link;
