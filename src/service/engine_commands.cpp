@@ -55,11 +55,13 @@ EngineSupervisor::Built EngineSupervisor::openvpnCommand(const std::string& conf
     if (!program) return {std::nullopt, "errCoreLaunchFailed", "openvpn is not in the install directory"};
     if (Error err = writableByOthers(*program)) return {std::nullopt, "errCoreLaunchFailed", *err};
 
-    std::string profile = SanitizeOvpn(config);
+    SanitizedOvpn filtered = FilterOvpn(config);
+    const std::string& profile = filtered.profile;
     if (!OvpnHasRemote(profile))
         return {std::nullopt, "openVpnBadProfile", "the profile names no server (`remote`)"};
 
     Command c;
+    for (const std::string& note : filtered.notes) c.notes.push_back("profile filter: " + note);
     auto fail = [&](std::string code, std::string detail) {
         std::error_code ec;
         for (const auto& f : c.runFiles) fs::remove(f, ec);

@@ -65,6 +65,10 @@ StartResult EngineSupervisor::Start(const std::string& kind, const std::string& 
     logf_.reset(::open((paths_.logsDir() / "core.log").c_str(),
                        O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (logf_.valid()) ::fchmod(logf_.get(), 0600);
+    for (const std::string& note : command.notes) {
+        tail_.append(note + "\n");
+        if (logf_.valid()) (void)!::write(logf_.get(), (note + "\r\n").data(), note.size() + 2);
+    }
 
     UniqueFd cancel(::eventfd(0, EFD_CLOEXEC));
     if (!cancel.valid()) {

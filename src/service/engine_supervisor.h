@@ -83,6 +83,7 @@ private:
         LaunchSpec spec;
         std::vector<std::filesystem::path> runFiles;
         int port = 0;
+        std::vector<std::string> notes;  // written to the core's log before its own output
     };
     struct Built {
         std::optional<Command> command;

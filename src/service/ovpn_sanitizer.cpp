@@ -1,244 +1,118 @@
-#include <algorithm>
-#include <cctype>
-#include <set>
-#include <vector>
-
 #include "service/ovpn_sanitizer.h"
 
-#include <optional>
+#include <algorithm>
+
+#include "service/ovpn_allow_list.h"
+#include "service/ovpn_fields.h"
+#include "service/ovpn_reader.h"
 
 namespace harlix::service {
 
 namespace {
 
-// OpenVPN runs as root here: beside the scripts, hooks, files, prompts, daemon modes and nested
-// configurations, the library loaders (engine, providers, pkcs11-providers) are dropped too.
-const std::set<std::string, std::less<>> kDroppedDirectives = {"script-security",
-                                                               "up",
-                                                               "down",
-                                                               "down-pre",
-                                                               "up-restart",
-                                                               "route-up",
-                                                               "route-pre-down",
-                                                               "ipchange",
-                                                               "tls-verify",
-                                                               "auth-user-pass-verify",
-                                                               "client-connect",
-                                                               "client-disconnect",
-                                                               "client-crresponse",
-                                                               "learn-address",
-                                                               "plugin",
-                                                               "iproute",
-                                                               "log",
-                                                               "log-append",
-                                                               "status",
-                                                               "write-pid",
-                                                               "writepid",
-                                                               "tls-export-cert",
-                                                               "ifconfig-pool-persist",
-                                                               "auth-user-pass",
-                                                               "http-proxy-user-pass",
-                                                               "askpass",
-                                                               "daemon",
-                                                               "service",
-                                                               "config",
-                                                               "replay-persist",
-                                                               "tmp-dir",
-                                                               "cd",
-                                                               "chroot",
-                                                               "engine",
-                                                               "providers",
-                                                               "pkcs11-providers"};
+// A written line must stay one line for OpenVPN: read_config_file refuses one of 256 bytes with
+// its line feed, and read_config_string cuts one of 256 without it.
+constexpr size_t kLongestLine = 254;
 
-// Key material is taken inline only; these directives with an argument name a file.
-const std::set<std::string, std::less<>> kKeyFileDirectives = {
-    "ca",           "capath", "cert",   "key",        "tls-auth", "tls-crypt",
-    "tls-crypt-v2", "pkcs12", "secret", "crl-verify", "dh",       "extra-certs"};
+class Notes {
+public:
+    void add(std::string note) {
+        if (!note.empty() && std::find(notes_.begin(), notes_.end(), note) == notes_.end())
+            notes_.push_back(std::move(note));
+    }
+    std::vector<std::string> take() { return std::move(notes_); }
 
-// OpenVPN reads at most this many bytes of a line, the line feed included, and starts a new line
-// after them; a longer line could hide a directive or a closing tag, so it is not passed on.
-constexpr size_t kOpenVpnLineBytes = 255;
+private:
+    std::vector<std::string> notes_;
+};
 
-bool isSpace(unsigned char c) { return std::isspace(c) != 0; }
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
+bool setsDevTypeTun(const std::vector<OvpnEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [](const OvpnEntry& e) {
+        if (e.kind != OvpnEntry::Kind::Directive) return false;
+        std::vector<std::string> d = OvpnEffectiveFields(e.fields);
+        return d.size() == 2 && d[0] == "dev-type" && d[1] == "tun";
+    });
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-    return s;
+std::string blockText(const std::string& name, const std::string& body) {
+    return "<" + name + ">\n" + body + "</" + name + ">\n";
 }
 
-// The fields of a line the way OpenVPN splits them: quotes, backslash escapes, and a comment
-// wherever a field would begin with # or ;.
-std::vector<std::string> ovpnFields(std::string_view line) {
-    enum State { Initial, Unquoted, Quoted, SingleQuoted } state = Initial;
-    std::vector<std::string> fields;
-    std::string cur;
-    bool backslash = false;
-    for (size_t i = 0; i <= line.size(); ++i) {
-        char c = i < line.size() ? line[i] : '\0';
-        bool space = c == '\0' || isSpace(static_cast<unsigned char>(c));
-        if (!backslash && c == '\\' && state != SingleQuoted) {
-            backslash = true;
-            continue;
-        }
-        bool done = false;
-        bool out = false;
-        if (state == Initial) {
-            if (!space) {
-                if (c == ';' || c == '#') break;
-                if (!backslash && c == '"')
-                    state = Quoted;
-                else if (!backslash && c == '\'')
-                    state = SingleQuoted;
-                else {
-                    out = true;
-                    state = Unquoted;
+// The blocks are written back byte for byte: OpenVPN cuts them into the same lines as before and
+// none of those began with the closing tag, so it ends each block where it was read to end.
+std::string writeEntries(const std::vector<OvpnEntry>& entries, OvpnScope scope, bool devTypeTun,
+                         Notes& notes) {
+    std::string out;
+    for (const OvpnEntry& e : entries) {
+        std::string where = scope == OvpnScope::Connection ? " inside <connection>" : "";
+        switch (e.kind) {
+            case OvpnEntry::Kind::Unreadable:
+                notes.add("dropped line " + std::to_string(e.line) + where + ": " + e.why);
+                break;
+            case OvpnEntry::Kind::Directive: {
+                OvpnVerdict v = JudgeOvpnDirective(e.fields, scope, devTypeTun);
+                notes.add(v.note);
+                if (!v.kept) break;
+                std::optional<std::string> line = JoinOvpnFields(*v.kept);
+                if (!line || line->size() > kLongestLine) {
+                    notes.add("dropped " + OvpnShownName(OvpnEffectiveFields(*v.kept)[0]) + where +
+                              ": cannot be written as one line");
+                    break;
                 }
+                out += *line + "\n";
+                break;
             }
-        } else if (state == Unquoted) {
-            if (!backslash && space)
-                done = true;
-            else
-                out = true;
-        } else if (state == Quoted) {
-            if (!backslash && c == '"')
-                done = true;
-            else
-                out = c != '\0';
-        } else if (c == '\'') {
-            done = true;
-        } else {
-            out = c != '\0';
-        }
-        backslash = false;
-        if (out) cur += c;
-        if (done) {
-            fields.push_back(cur);
-            cur.clear();
-            state = Initial;
+            case OvpnEntry::Kind::Block: {
+                std::string shown = "<" + OvpnShownName(e.name) + "> block" + where;
+                if (!OvpnBlockAllowed(e.name, scope)) {
+                    notes.add("dropped " + shown);
+                } else if (!e.closed) {
+                    notes.add("dropped " + shown + ": no closing tag");
+                } else if (!e.exact) {
+                    notes.add("dropped " + shown + ": a NUL byte or a cut line");
+                } else if (e.name == "connection") {
+                    std::string inner =
+                        writeEntries(ReadOvpnString(e.body), OvpnScope::Connection, devTypeTun, notes);
+                    if (inner.empty())
+                        notes.add("dropped " + shown + ": nothing left in it");
+                    else
+                        out += blockText(e.name, inner);
+                } else {
+                    out += blockText(e.name, e.body);
+                }
+                break;
+            }
         }
     }
-    if (state != Initial && !cur.empty()) fields.push_back(cur);
-    return fields;
-}
-
-std::string directiveName(const std::vector<std::string>& fields) {
-    if (fields.empty()) return {};
-    std::string name = lower(fields[0]);
-    if (name.rfind("--", 0) == 0) name.erase(0, 2);  // OpenVPN accepts --name in files too
-    return name;
-}
-
-std::string quoted(const std::string& field) {
-    std::string out = "\"";
-    for (char c : field) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string rebuilt(const std::vector<std::string>& fields, size_t count) {
-    std::string out = fields[0];
-    for (size_t i = 1; i < count && i < fields.size(); ++i) out += " " + quoted(fields[i]);
     return out;
 }
 
-// The line to pass on for a directive line, or none to drop it.
-std::optional<std::string> filterDirective(std::string_view line) {
-    std::vector<std::string> fields = ovpnFields(line);
-    std::string name = directiveName(fields);
-    if (name.empty()) return std::string(line);
-    if (name.rfind("management", 0) == 0 || kDroppedDirectives.count(name) != 0) return std::nullopt;
-    if (kKeyFileDirectives.count(name) != 0 && fields.size() >= 2) {
-        if (name == "dh" && fields[1] == "none") return std::string(line);
-        return std::nullopt;
+bool namesServer(const std::vector<OvpnEntry>& entries, bool nested) {
+    for (const OvpnEntry& e : entries) {
+        if (e.kind == OvpnEntry::Kind::Directive) {
+            std::vector<std::string> d = OvpnEffectiveFields(e.fields);
+            if (d.size() >= 2 && d[0] == "remote") return true;
+        } else if (!nested && e.kind == OvpnEntry::Kind::Block && e.name == "connection" && e.closed &&
+                   namesServer(ReadOvpnString(e.body), true)) {
+            return true;
+        }
     }
-    if (name == "http-proxy" && fields.size() > 3) {
-        std::string third = lower(fields[3]);
-        if (third != "auto" && third != "auto-nct") return rebuilt(fields, 3);
-    }
-    if (name == "socks-proxy" && fields.size() > 3) return rebuilt(fields, 3);
-    return std::string(line);
-}
-
-// "<tag>" alone on its line, in the one form that OpenVPN also reads as the start of a block.
-std::optional<std::string> blockOpener(std::string_view t) {
-    if (t.size() < 3 || t.front() != '<' || t.back() != '>' || t[1] == '/') return std::nullopt;
-    std::string_view tag = t.substr(1, t.size() - 2);
-    for (unsigned char c : tag) {
-        if (!std::isalnum(c) && c != '-' && c != '_' && c != '.') return std::nullopt;
-    }
-    return lower(tag);
-}
-
-// OpenVPN ends a block at the first line that begins with its closing tag; ending it here on any
-// letter case as well only means filtering more.
-bool closes(std::string_view t, const std::string& tag) {
-    std::string close = "</" + tag + ">";
-    return t.size() >= close.size() && lower(t.substr(0, close.size())) == close;
-}
-
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
-    return lines;
+    return false;
 }
 
 }  // namespace
 
-std::string SanitizeOvpn(std::string_view profile) {
-    if (profile.size() > 2 && profile.substr(0, 3) == "\xEF\xBB\xBF") profile.remove_prefix(3);
-    std::string out;
-    std::string tag;  // the inline block we are in, if any
-    for (std::string_view line : splitLines(profile)) {
-        if (line.size() + 1 > kOpenVpnLineBytes || line.find('\0') != std::string_view::npos) continue;
-        std::string_view t = trim(line);
-        std::optional<std::string> keep;
-        if (!tag.empty() && tag != "connection") {
-            keep = std::string(line);
-            if (closes(t, tag)) tag.clear();
-        } else if (tag == "connection" && closes(t, tag)) {
-            keep = std::string(line);
-            tag.clear();
-        } else if (auto opened = blockOpener(t); opened && tag.empty()) {
-            keep = std::string(line);
-            tag = *opened;
-        } else {
-            // Directive lines, also those inside a connection block, which OpenVPN reads as options.
-            keep = filterDirective(line);
-        }
-        if (keep && keep->size() + 1 <= kOpenVpnLineBytes) out += *keep + "\n";
-    }
-    return out;
+SanitizedOvpn FilterOvpn(std::string_view profile) {
+    std::vector<OvpnEntry> entries = ReadOvpnFile(profile);
+    Notes notes;
+    SanitizedOvpn r;
+    r.profile = writeEntries(entries, OvpnScope::Profile, setsDevTypeTun(entries), notes);
+    r.notes = notes.take();
+    return r;
 }
 
-bool OvpnHasRemote(std::string_view profile) {
-    for (std::string_view line : splitLines(profile)) {
-        std::vector<std::string_view> fields;
-        size_t i = 0;
-        while (i < line.size() && fields.size() < 2) {
-            while (i < line.size() && isSpace(line[i])) ++i;
-            size_t start = i;
-            while (i < line.size() && !isSpace(line[i])) ++i;
-            if (i > start) fields.push_back(line.substr(start, i - start));
-        }
-        if (fields.size() >= 2 && lower(fields[0]) == "remote") return true;
-    }
-    return false;
-}
+std::string SanitizeOvpn(std::string_view profile) { return FilterOvpn(profile).profile; }
+
+bool OvpnHasRemote(std::string_view profile) { return namesServer(ReadOvpnFile(profile), false); }
 
 }  // namespace harlix::service
