@@ -364,6 +364,25 @@ TEST(HardenSingbox, RewritesTheMembersTheEngineReadsWhateverTheirSpelling) {
     }
 }
 
+// Whatever the engine would refuse at its start, or silently ignore, the service refuses first.
+TEST(HardenSingbox, RefusesMembersTheEngineDoesNotKnow) {
+    struct Case {
+        const char* name;
+        const char* doc;
+        const char* errorStart;
+    } cases[] = {
+        {"outbound_member", R"({"outbounds":[{"type":"direct","tag":"d","no_such_member":1}]})",
+         "outbounds[0].no_such_member: "},
+        {"top_level", R"({"outbounds":[],"no_such_section":{}})", "no_such_section: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HardenedConfig h = HardenSingbox(c.doc, "/c", 1, "");
+        ASSERT_TRUE(h.error);
+        EXPECT_EQ(h.error->rfind(c.errorStart, 0), 0u) << *h.error;
+    }
+}
+
 // The tunnel documents the app's builder writes (the golden files of its tests) pass unchanged
 // but for the service's own members.
 TEST(HardenSingbox, AcceptsTheBuildersTunnelDocuments) {

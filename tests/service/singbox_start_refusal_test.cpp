@@ -67,6 +67,9 @@ TEST(SingboxStartRefusal, HostileDocumentStartsNoEngine) {
                 {"ok", false}, {"error", "errCoreLaunchFailed"}, {"detail", c.detail}, {"running", false}}));
         EXPECT_FALSE(fs::exists(starts));
         EXPECT_FALSE(fs::exists(runFile));
+        std::string logged = "start singbox failed: errCoreLaunchFailed (" + c.detail + ")\n";
+        EXPECT_TRUE(waitFor([&] { return service.errors().find(logged) != std::string::npos; }))
+            << service.errors();
     }
 
     // The same service still starts a plain document, and the note shows when an engine runs.
