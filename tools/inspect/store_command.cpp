@@ -21,6 +21,7 @@ Json asJson(const QString& value) {
     if (auto parsed = parseJson(value)) return *parsed;
     return Json(value.toStdString());
 }
+
 // The app's error when the store could not be opened, else the fallback.
 int failed(const AppStorage& storage, const char* fallback) {
     const QString error = storage.loadError();
