@@ -232,6 +232,16 @@ TEST_F(OpenVpnThroughService, ScriptsPidFilesAndProxyAuthFilesTakeNoEffect) {
     EXPECT_EQ(asked.find("Proxy-Authorization"), std::string::npos) << asked;
     EXPECT_FALSE(fs::exists(pidFile));
     EXPECT_FALSE(fs::exists(marker));
+    // The log names each thing the filter took out, once, before OpenVPN's own lines.
+    std::string log = coreLog();
+    for (const char* note : {"dropped script-security", "dropped up", "dropped writepid",
+                             "kept http-proxy without its credentials file"}) {
+        std::string line = std::string("profile filter: ") + note + "\n";
+        size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << note << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << note;
+        EXPECT_LT(at, log.find("OpenVPN 2.")) << note;
+    }
     std::string profile = readText(runDir() / "config.ovpn");
     for (const std::string& gone :
          {std::string("up.sh"), std::string("writepid"), authFile.string(), std::string("script-security")})
