@@ -124,11 +124,11 @@ std::vector<OvpnEntry> ReadOvpnFile(std::string_view text) {
         while (lines.next(kLineSize, chunk)) {
             ++number;
             std::string_view part = untilNul(chunk);
-            if (part.size() != chunk.size()) block.exact = false;
             if (skipBlanks(part).substr(0, close.size()) == close) {
                 block.closed = true;
                 break;
             }
+            if (part.size() != chunk.size()) block.exact = false;
             block.body.append(part);
         }
         entries.push_back(std::move(block));

@@ -1,8 +1,11 @@
 #include "service/ovpn_sanitizer.h"
+#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,25 @@ INSTANTIATE_TEST_SUITE_P(
         OvpnCase{"closing_tag_after_a_cut", "<ca>\n" + kLongA + "</ca>\nplugin /tmp/x.so\n</ca>\nverb 3\n",
                  "<ca>\n" + kLongA + "</ca>\n", Notes{"dropped plugin", "dropped </ca> block"}}),
     [](const auto& tp) { return std::string(tp.param.name); });
+
+TEST(FilterOvpn, ProviderProfilesLoseOnlyATapDevice) {
+    struct Case {
+        const char* file;
+        Notes notes;
+    } cases[] = {
+        {"cert_udp.ovpn", {}},  {"connections.ovpn", {}},  {"inline_auth.ovpn", {}},
+        {"pkcs12_v2.ovpn", {}}, {"userpass_tcp.ovpn", {}}, {"tap.ovpn", {"dropped dev tap0 (tun only)"}},
+    };
+    for (const auto& c : cases) {
+        std::ifstream in(harlix::test::fixture(std::string("openvpn/") + c.file), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty()) << c.file;
+        SanitizedOvpn got = FilterOvpn(text.str());
+        EXPECT_EQ(got.notes, c.notes) << c.file;
+        EXPECT_TRUE(OvpnHasRemote(got.profile)) << c.file;
+    }
+}
 
 TEST(SanitizeOvpn, IsTheFilteredProfile) { EXPECT_EQ(SanitizeOvpn("plugin x\nremote a\n"), "remote a\n"); }
 
