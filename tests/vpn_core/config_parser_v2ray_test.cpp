@@ -344,15 +344,16 @@ TEST(VmessRobustness, DeeplyNestedMemberIsRefused) {
     EXPECT_FALSE(ConfigParser::parse(QStringLiteral("vmess://") + b64(json)).has_value());
 }
 
-// Base64 from a link is decoded only up to 16 MiB of output.
+// A body past the bounds is refused (the link is longer than 1 MiB, its base64 decodes past
+// 16 MiB); one that keeps the link under 1 MiB is read whole.
 TEST(VmessRobustness, OversizedBodyIsRefused) {
     const QByteArray json =
         R"({"add":"example.com","id":"u","ps":")" + QByteArray(17 * 1024 * 1024, 'a') + "\"}";
     EXPECT_FALSE(ConfigParser::parse(QStringLiteral("vmess://") + b64(json)).has_value());
-    const QByteArray small = R"({"add":"example.com","id":"u","ps":")" + QByteArray(1024 * 1024, 'a') + "\"}";
+    const QByteArray small = R"({"add":"example.com","id":"u","ps":")" + QByteArray(512 * 1024, 'a') + "\"}";
     const std::optional<ProxyProfile> p = ConfigParser::parse(QStringLiteral("vmess://") + b64(small));
     ASSERT_TRUE(p.has_value());
-    EXPECT_EQ(p->tag.size(), 1024 * 1024);
+    EXPECT_EQ(p->tag.size(), 512 * 1024);
 }
 
 TEST(VmessRobustness, ShallowNestedMemberIsPrinted) {
