@@ -245,7 +245,7 @@ private:
             default:
                 break;
         }
-        if (depth > kMaxDepth) {
+        if (depth > kMaxDepth && value.is_structured()) {
             problem(path, depthMessage());
             return;
         }

@@ -1,30 +1,23 @@
 // Every document the builder can write, checked against the engine's own option definitions by
-// the offline checker kept beside the checkout (shared/tools/engine-check/). Each document is a
-// file named after its row, so a problem line names the profile and the settings that made it.
+// the engine check the service applies. Each document is named after its row, so a problem line
+// names the profile and the settings that made it.
 #include "vpn_core/singbox_config_builder.h"
 
-#include "support/test_paths.h"
+#include "engine_check/engine_check.h"
 #include "vpn_core/singbox_builder_env.h"
 #include "vpn_core/singbox_test_profiles.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace harlix;
 using namespace harlix::test;
 
 namespace {
-
-std::filesystem::path checkerPath() {
-    return (sourceDir() / ".." / "shared" / "tools" / "engine-check" / "check_config.py").lexically_normal();
-}
 
 struct ProfileRow {
     const char* name;
@@ -120,38 +113,23 @@ protected:
     }
     void TearDown() override { BuilderEnvironment::removeRuleSets(); }
 
-    void write(const std::string& name, const Json& doc) {
-        std::ofstream(dir_ / (name + ".json")) << doc.dump(2);
-        files_.push_back(dir_ / (name + ".json"));
-    }
+    void write(const std::string& name, const Json& doc) { docs_.emplace_back(name, doc); }
 
-    // Runs the checker over every written file; each problem line becomes a failure.
+    // Checks every written document; each problem becomes a failure naming its row.
     void check() {
-        const auto checker = checkerPath();
-        ASSERT_TRUE(std::filesystem::exists(checker)) << "engine checker not found at " << checker;
-        ASSERT_GE(files_.size(), 2u);  // with several files every problem line names its file
-        QStringList args = {QString::fromStdString(checker.string())};
-        for (const auto& f : files_) args << QString::fromStdString(f.string());
-        QProcess p;
-        p.start(QStringLiteral("python3"), args);
-        ASSERT_TRUE(p.waitForStarted(10000)) << "python3 did not start";
-        ASSERT_TRUE(p.waitForFinished(300000)) << "checker did not finish";
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (line.endsWith(QLatin1String(" problems")) || line.endsWith(QLatin1String(" problem")))
-                continue;
-            ADD_FAILURE() << line.toStdString();
+        ASSERT_GE(docs_.size(), 2u);
+        for (const auto& [name, doc] : docs_) {
+            const engine_check::Report report = engine_check::checkDocumentReport(nlohmann::json(doc));
+            for (const engine_check::Problem& p : report.problems)
+                ADD_FAILURE() << name << ": " << p.path << ": " << p.message;
+            // Deprecations and folded names are not refusals, but a document of ours should not
+            // lean on them either.
+            for (const engine_check::Problem& w : report.warnings)
+                ADD_FAILURE() << name << ": " << w.path << ": warning: " << w.message;
         }
-        EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << err.toStdString();
-        // Deprecations are not refusals, but a document of ours should not lean on them either.
-        for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            ADD_FAILURE() << "warning: " << line.toStdString();
     }
 
-    TempDir tmp_{"harlix-engine-check"};
-    std::filesystem::path dir_ = tmp_.path();
-    std::vector<std::filesystem::path> files_;
+    std::vector<std::pair<std::string, Json>> docs_;
 };
 
 TEST_F(EngineCheck, EveryVariantOfEveryProfileUnderEverySetting) {

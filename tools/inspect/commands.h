@@ -6,4 +6,5 @@ int parseCommand(int argc, char** argv);
 int ovpnCommand(int argc, char** argv);
 int buildCommand(int argc, char** argv);
 int storeCommand(int argc, char** argv);
+int engineCheckCommand(int argc, char** argv);
 }  // namespace harlix::inspect

@@ -18,6 +18,8 @@ const Command kCommands[] = {
     {"ovpn", harlix::inspect::ovpnCommand, "ovpn           an OpenVPN profile text on stdin"},
     {"build", harlix::inspect::buildCommand, "build VARIANT [OPTIONS.json]   engine document for stdin"},
     {"store", harlix::inspect::storeCommand, "store set KEY VALUE | get KEY | dump"},
+    {"engine-check", harlix::inspect::engineCheckCommand,
+     "engine-check FILE...   engine documents' problems"},
 };
 
 int usage() {
