@@ -483,8 +483,8 @@ TEST_F(PipeServerTest, StandinStartReplyAndStatusAfterTheCoreEnds) {
     EXPECT_EQ(client.request(R"({"op":"stop"})").value_or(""), R"({"ok":true,"running":false})");
 
     // A core that fails at once: its exit code and last lines are there for the diagnosis.
-    std::string failing =
-        R"({"outbounds":[{"type":"direct"}],"standin":{"log_lines":["boom"],"exit_after_ms":0,"exit_code":7}})";
+    writeText(f.install("standin.json"), R"({"log_lines":["boom"],"exit_after_ms":0,"exit_code":7})");
+    std::string failing = R"({"outbounds":[{"type":"direct"}]})";
     ASSERT_EQ(json::parse(client.request(startLine(failing)).value())["ok"], true);
     ASSERT_TRUE(waitFor(
         [&] { return json::parse(client.request(R"({"op":"status"})").value()).contains("exitCode"); }));

@@ -140,8 +140,8 @@ const std::string kTunExists =
     "interface: "
     "Cannot create a file when that file already exists.";
 
-// A full-tunnel document for the stand-in; `standin` holds its test controls.
-Json tunDocument(const Json& standin = Json::object()) {
+// A full-tunnel document for the stand-in.
+Json plainTunDocument() {
     Json doc = {
         {"log", {{"level", "info"}}},
         {"inbounds", Json::array({{{"type", "tun"},
@@ -150,7 +150,6 @@ Json tunDocument(const Json& standin = Json::object()) {
                                    {"auto_route", true}}})},
         {"outbounds", Json::array({{{"type", "direct"}, {"tag", "direct"}},
                                    {{"type", "urltest"}, {"tag", "proxy"}, {"outbounds", {"direct"}}}})}};
-    if (!standin.empty()) doc["standin"] = standin;
     return doc;
 }
 
@@ -235,6 +234,11 @@ protected:
     }
 
     void startSingbox(const Json& doc) { await(core->start(dumpJson(doc))); }
+    // The full-tunnel document, with the stand-in's controls for the engine it starts.
+    Json tunDocument(const Json& standin = Json::object()) {
+        folders.setStandinControls(standin.dump());
+        return plainTunDocument();
+    }
 
     std::optional<ServiceStatus> serviceStatus() { return await(client->status()); }
     std::string runConfig() const {
@@ -429,13 +433,23 @@ TEST_F(DesktopVpnCoreTest, AStopWhileTheStartWaitsForTheServiceHasTheLastWord) {
 }
 
 TEST_F(DesktopVpnCoreTest, ASecondStartWinsOverTheFirst) {
-    auto first = core->start(dumpJson(tunDocument({{"traffic", {{"up", 1}, {"down", 1}}}})));
-    await(core->start(dumpJson(tunDocument({{"traffic", {{"up", 7}, {"down", 7}}}}))));
+    // Each document names itself in an outbound; the stand-in takes the controls under that name.
+    auto named = [](const char* tag) {
+        Json doc = plainTunDocument();
+        doc["outbounds"].push_back({{"type", "direct"}, {"tag", tag}});
+        return doc;
+    };
+    const Json controls = {{"by_outbound",
+                            {{"first", {{"traffic", {{"up", 1}, {"down", 1}}}}},
+                             {"second", {{"traffic", {{"up", 7}, {"down", 7}}}}}}}};
+    folders.setStandinControls(controls.dump());
+    auto first = core->start(dumpJson(named("first")));
+    await(core->start(dumpJson(named("second"))));
     await(std::move(first));
     ASSERT_TRUE(events->waitForState(VpnState::connected, 10s, 2)) << trace();
     // Only the second engine runs, and only its counters are reported.
     EXPECT_EQ(events->last().stats.downTotal % 7, 0);
-    EXPECT_NE(runConfig().find("\"down\":7"), std::string::npos);
+    EXPECT_NE(runConfig().find("\"second\""), std::string::npos);
 }
 
 struct DiagnosisCase {
@@ -516,7 +530,7 @@ protected:
 };
 
 TEST_F(DesktopVpnCoreWithoutServiceTest, ReportsTheServiceUnavailable) {
-    await(core->start(dumpJson(tunDocument())));
+    await(core->start(dumpJson(plainTunDocument())));
     ASSERT_TRUE(events->waitForState(VpnState::error, 5s));
     EXPECT_EQ(events->states(), (std::vector<VpnState>{VpnState::connecting, VpnState::error}));
     EXPECT_EQ(events->last().message, QStringLiteral("errServiceUnavailable"));
@@ -605,7 +619,7 @@ TEST(DesktopVpnCoreRepair, RepairsTheServiceOnceInTheCoresLife) {
     DesktopVpnCore core(client, QProcessEnvironment());
     Events events(core);
 
-    await(core.start(dumpJson(tunDocument())));
+    await(core.start(dumpJson(plainTunDocument())));
     ASSERT_TRUE(events.waitForState(VpnState::connected, 15s))
         << ::testing::PrintToString(events.states()) << " "
         << events.last().message.value_or(QString()).toStdString() << " calls " << elevation->calls;
@@ -617,7 +631,7 @@ TEST(DesktopVpnCoreRepair, RepairsTheServiceOnceInTheCoresLife) {
 
     // Gone again: no second repair, and as it is installed the core does not fall back.
     folders.stopService();
-    await(core.start(dumpJson(tunDocument())));
+    await(core.start(dumpJson(plainTunDocument())));
     ASSERT_TRUE(events.waitForState(VpnState::error, 10s));
     EXPECT_EQ(events.last().message, QStringLiteral("errServiceUnavailable"));
     EXPECT_EQ(elevation->calls, 1);

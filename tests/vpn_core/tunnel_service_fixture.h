@@ -95,6 +95,11 @@ public:
     const fs::path& root() const { return root_.path(); }
     fs::path installDir() const { return root_ / "install"; }
     fs::path servicePath() const { return installDir() / "harlix-service"; }
+    // The stand-in engine's test controls, read beside the engine program: the service refuses
+    // a document that carries them.
+    void setStandinControls(const std::string& json) const {
+        std::ofstream(installDir() / "standin.json", std::ios::trunc) << json;
+    }
     fs::path stateDir() const { return root_ / "state"; }
     std::string pipePath() const { return (root_ / "pipe").string(); }
     fs::path serviceOutput() const { return root_ / "service.out"; }

@@ -17,11 +17,11 @@ namespace {
 using namespace std::chrono_literals;
 using Reply = FakeUnixServer::Reply;
 
-// A stand-in document the service accepts: one TUN inbound, and log lines for the status tail.
-QString standinDocument(const std::string& logLine = "standin says hello") {
+// A stand-in document the service accepts: one TUN inbound (the fixture gives the stand-in a log
+// line for the status tail).
+QString standinDocument() {
     Json doc = {{"inbounds", Json::array({{{"type", "tun"}, {"tag", "tun-in"}}})},
-                {"outbounds", Json::array({{{"type", "direct"}, {"tag", "direct"}}})},
-                {"standin", {{"log_lines", Json::array({logLine})}}}};
+                {"outbounds", Json::array({{{"type", "direct"}, {"tag", "direct"}}})}};
     return dumpJson(doc);
 }
 
@@ -76,6 +76,7 @@ class TunnelServiceTest : public ::testing::Test {
 protected:
     TunnelServiceTest() {
         qtApp();
+        folders.setStandinControls(R"({"log_lines":["standin says hello"]})");
         systemctl = folders.root() / "systemctl";
         pkexec = folders.root() / "pkexec";
         setSystemctl("exit 1\n");

@@ -1,5 +1,6 @@
 #include "engine_document.h"
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -8,6 +9,7 @@ namespace standin {
 namespace {
 
 using json = nlohmann::json;
+namespace fs = std::filesystem;
 
 const std::set<std::string> kOutboundTypes = {
     "direct",      "block", "dns",       "selector", "urltest",   "socks",    "http",
@@ -81,9 +83,29 @@ std::optional<DocumentError> readList(const json& doc, const char* key, const st
     return std::nullopt;
 }
 
+// Controls beside the program, for runs through the service (which refuses members the engine
+// does not know): the object itself, or under "by_outbound" one entry per outbound tag, the
+// first tag the document has choosing.
+json controlsBesideProgram(const json& doc) {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return json();
+    std::ifstream in(exe.parent_path() / "standin.json", std::ios::binary);
+    if (!in) return json();
+    json controls = json::parse(in, nullptr, false);
+    if (!controls.is_object() || !controls.contains("by_outbound")) return controls;
+    const json& byTag = controls["by_outbound"];
+    if (byTag.is_object() && doc.contains("outbounds") && doc["outbounds"].is_array())
+        for (const json& out : doc["outbounds"])
+            if (out.is_object() && out.contains("tag") && out["tag"].is_string() &&
+                byTag.contains(out["tag"].get<std::string>()))
+                return byTag[out["tag"].get<std::string>()];
+    return json();
+}
+
 void readStandin(const json& doc, StandinOptions& o) {
-    if (!doc.contains("standin") || !doc["standin"].is_object()) return;
-    const json& s = doc["standin"];
+    const json s = doc.contains("standin") ? doc["standin"] : controlsBesideProgram(doc);
+    if (!s.is_object()) return;
     if (s.contains("log_lines") && s["log_lines"].is_array()) o.logLines = s["log_lines"];
     if (s.contains("exit_after_ms") && s["exit_after_ms"].is_number_integer())
         o.exitAfterMs = s["exit_after_ms"].get<int64_t>();

@@ -18,7 +18,8 @@ struct Outbound {
     std::string defaultMember;         // selector "default"
 };
 
-// Test controls that only the stand-in reads, from the top-level "standin" object:
+// Test controls that only the stand-in reads, from the top-level "standin" object, or else from
+// standin.json beside the program (either the controls, or {"by_outbound": {tag: controls}}):
 //   "log_lines": ["verbatim line", {"level": "fatal", "message": "..."}, ...]  printed at start
 //   "exit_after_ms": N   exit N ms after start (0: before the controller listens)
 //   "exit_code": N       the code of that exit (default 0)
