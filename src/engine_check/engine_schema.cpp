@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <set>
 #include <stdexcept>
 
 namespace harlix::engine_check {
