@@ -7,6 +7,7 @@
 #            config_documents_fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh fuzz
 
 seconds=${1:-120}
 shift || true
@@ -68,7 +69,6 @@ for t in "${targets[@]}"; do
     mkdir -p "$corpus"
     echo "== $t for ${seconds}s"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
         "$build/bin/$t" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" "$corpus" "$seeds" || status=$?
 done

@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running Harlix need.
+# Installs every Debian package that building, testing and running Harlix need; with the argument
+# `fuzz`, also what scripts/fuzz.sh needs (clang 14 with its sanitizer runtimes, python3 for seeds).
 # Non-interactive; installs only what is missing; uses sudo only when not root.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git python3
-  clang-14 libclang-rt-14-dev clang-format
-  qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools qt6-tools-dev-tools
+  build-essential cmake ninja-build pkg-config clang-format
+  qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtqml-workerscript
   libgl-dev libxkbcommon-dev
   qcoro-qt6-dev nlohmann-json3-dev libzxing-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  openvpn easy-rsa nginx-light dnsmasq-base wireguard-tools curl iproute2 openssl
-  systemd procps
+  libgtest-dev libgmock-dev
+  openvpn nginx-light wireguard-tools iproute2 systemd
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang-14 libclang-rt-14-dev python3)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

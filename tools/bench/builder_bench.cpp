@@ -1,6 +1,6 @@
 // Time per engine document: best-of-group over 1,000 profiles of mixed kinds, the probe document
 // over the same set, and the single full-tunnel build. Prints the median and spread over many builds.
-#include "vpn_core/singbox_config_builder.h"
+#include "vpn_core/build/singbox_config_builder.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 // The log tail's work per tick: finding the new lines of a full 64 KB service window, and reading
 // the largest file step (256 KB) with colour removal; each figure is the time the event loop is held.
-#include "vpn_core/desktop_log_tail.h"
+#include "vpn_core/runtime/desktop_log_tail.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>

@@ -1,7 +1,8 @@
 // Reading speed of share links, one core: every link kind on its own, then a mixed
 // subscription body through parseSubscription.
 
-#include "vpn_core/config_parser.h"
+#include "vpn_core/parse/config_parser.h"
+#include "vpn_core/parse/connection_keys.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Reads a large base64-wrapped subscription body and prints the rate of links read, next to the
 // time that plain base64 decoding and line splitting of the same body take.
-#include "vpn_core/config_parser.h"
+#include "vpn_core/parse/config_parser.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,8 +2,8 @@
 // give to the builder. The first byte picks the form; container bodies are wrapped in base64
 // (and once also compressed as the Amnezia packing does) so the fuzzer reaches the document
 // readers behind the inflate step.
-#include "vpn_core/config_parser.h"
-#include "vpn_core/singbox_config_builder.h"
+#include "vpn_core/build/singbox_config_builder.h"
+#include "vpn_core/parse/config_parser.h"
 
 #include <QByteArray>
 #include <QString>

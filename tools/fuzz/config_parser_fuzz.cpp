@@ -1,5 +1,6 @@
 // One configuration text through the dispatch and the identity keys.
-#include "vpn_core/config_parser.h"
+#include "vpn_core/parse/config_parser.h"
+#include "vpn_core/parse/connection_keys.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // One text through the DNS address grammar and the DNS entry readers.
-#include "vpn_core/config_parser.h"
-#include "vpn_core/dns_parts.h"
+#include "vpn_core/model/dns_parts.h"
+#include "vpn_core/parse/config_parser.h"
 
 #include <cstddef>
 #include <cstdint>

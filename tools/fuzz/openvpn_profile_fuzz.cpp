@@ -1,5 +1,5 @@
 // One text through the OpenVPN profile reader, its share form and the credential rewriting.
-#include "vpn_core/openvpn_profile.h"
+#include "vpn_core/parse/openvpn_profile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 // A whole subscription body; every profile's source text goes through the identity keys too.
-#include "vpn_core/config_parser.h"
+#include "vpn_core/parse/config_parser.h"
+#include "vpn_core/parse/connection_keys.h"
 
 #include <cstddef>
 #include <cstdint>

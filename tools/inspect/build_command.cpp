@@ -3,9 +3,9 @@
 #include "tools/inspect/commands.h"
 
 #include "data/models/json.h"
-#include "vpn_core/build_options.h"
-#include "vpn_core/config_parser.h"
-#include "vpn_core/singbox_config_builder.h"
+#include "vpn_core/build/build_options.h"
+#include "vpn_core/build/singbox_config_builder.h"
+#include "vpn_core/parse/config_parser.h"
 
 #include <QFile>
 

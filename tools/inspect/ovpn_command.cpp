@@ -1,8 +1,8 @@
 #include "tools/inspect/commands.h"
 
-#include "vpn_core/config_parser.h"
-#include "vpn_core/openvpn_profile.h"
-#include "vpn_core/proxy_profile_json.h"
+#include "vpn_core/model/proxy_profile_json.h"
+#include "vpn_core/parse/config_parser.h"
+#include "vpn_core/parse/openvpn_profile.h"
 
 #include <cstdio>
 #include <iostream>
