@@ -2,6 +2,7 @@
 // subscription body through parseSubscription.
 
 #include "vpn_core/parse/config_parser.h"
+#include "vpn_core/parse/config_parser_bounds.h"
 #include "vpn_core/parse/connection_keys.h"
 
 #include <QByteArray>
@@ -159,6 +160,16 @@ int main(int argc, char** argv) {
         all += links;
     }
     if (only) return 0;
+    // The mixed body takes every kind in turn, as many links as a subscription body may hold.
+    QStringList mixed;
+    qsizetype size = 0;
+    for (qsizetype i = 0; i < kPerKind && size < harlix::parse_bounds::kMaxBody; ++i)
+        for (qsizetype k = i; k < all.size(); k += kPerKind) {
+            size += all[k].size() + 1;
+            if (size > harlix::parse_bounds::kMaxBody) break;
+            mixed.append(all[k]);
+        }
+    all = mixed;
     const QString body = all.join(QLatin1Char('\n'));
     QElapsedTimer timer;
     timer.start();
