@@ -9,6 +9,7 @@
 
 #include "service/config_hardening.h"
 #include "service/engine_supervisor.h"
+#include "service/error_keys.h"
 #include "service/install_folder_check.h"
 #include "service/ovpn_sanitizer.h"
 #include "service/port_picker.h"
@@ -24,8 +25,8 @@ namespace fs = std::filesystem;
 EngineSupervisor::Built EngineSupervisor::singboxCommand(const std::string& config, const std::string& secret,
                                                          const PeerInfo* peer) {
     auto program = paths_.binPath("sing-box");
-    if (!program) return {std::nullopt, "errSingboxNotFound", "sing-box is not in the install directory"};
-    if (Error err = writableByOthers(*program)) return {std::nullopt, "errCoreLaunchFailed", *err};
+    if (!program) return {std::nullopt, kErrSingboxNotFound, "sing-box is not in the install directory"};
+    if (Error err = writableByOthers(*program)) return {std::nullopt, kErrCoreLaunchFailed, *err};
     reapStrayCores(*program);
     int port = pickPort(options_.singboxPort);
 
@@ -34,13 +35,13 @@ EngineSupervisor::Built EngineSupervisor::singboxCommand(const std::string& conf
         if (auto folder = userRulesFolder(*peer)) rules = UserRules{*folder, peer->uid};
     }
     HardenedConfig hardened = HardenSingbox(config, paths_.cachePath().string(), port, secret, rules);
-    if (hardened.error) return {std::nullopt, "errCoreLaunchFailed", *hardened.error};
+    if (hardened.error) return {std::nullopt, kErrCoreLaunchFailed, *hardened.error};
 
     fs::path file = paths_.runDir() / "config.json";
     if (Error err = writeSecret(file, hardened.document)) {
         std::error_code ec;
         fs::remove(file, ec);
-        return {std::nullopt, "errCoreLaunchFailed", "write config: " + *err};
+        return {std::nullopt, kErrCoreLaunchFailed, "write config: " + *err};
     }
     Command c;
     c.spec = {program->string(), {"run", "-c", file.string()}, paths_.stateRoot.string()};
@@ -52,13 +53,13 @@ EngineSupervisor::Built EngineSupervisor::singboxCommand(const std::string& conf
 EngineSupervisor::Built EngineSupervisor::openvpnCommand(const std::string& config,
                                                          const std::string& mgmtPassword) {
     auto program = paths_.openvpnPath();
-    if (!program) return {std::nullopt, "errCoreLaunchFailed", "openvpn is not in the install directory"};
-    if (Error err = writableByOthers(*program)) return {std::nullopt, "errCoreLaunchFailed", *err};
+    if (!program) return {std::nullopt, kErrCoreLaunchFailed, "openvpn is not in the install directory"};
+    if (Error err = writableByOthers(*program)) return {std::nullopt, kErrCoreLaunchFailed, *err};
 
     SanitizedOvpn filtered = FilterOvpn(config);
     const std::string& profile = filtered.profile;
     if (!OvpnHasRemote(profile))
-        return {std::nullopt, "openVpnBadProfile", "the profile names no server (`remote`)"};
+        return {std::nullopt, kOpenVpnBadProfile, "the profile names no server (`remote`)"};
 
     Command c;
     for (const std::string& note : filtered.notes) c.notes.push_back("profile filter: " + note);
@@ -69,8 +70,8 @@ EngineSupervisor::Built EngineSupervisor::openvpnCommand(const std::string& conf
     };
     fs::path file = paths_.runDir() / "config.ovpn";
     c.runFiles.push_back(file);
-    if (Error err = writeSecret(file, profile)) return fail("errCoreLaunchFailed", "write profile: " + *err);
-    if (Error err = TunAdapter(options_.tunDevice).ensure()) return fail("errTunAdapterFailed", *err);
+    if (Error err = writeSecret(file, profile)) return fail(kErrCoreLaunchFailed, "write profile: " + *err);
+    if (Error err = TunAdapter(options_.tunDevice).ensure()) return fail(kErrTunAdapterFailed, *err);
 
     c.spec.program = program->string();
     c.spec.args = {"--config", file.string(), "--script-security", "1", "--verb", "3"};
@@ -79,7 +80,7 @@ EngineSupervisor::Built EngineSupervisor::openvpnCommand(const std::string& conf
         fs::path pw = paths_.runDir() / "mgmt.pw";
         c.runFiles.push_back(pw);
         if (Error err = writeSecret(pw, mgmtPassword + "\n"))
-            return fail("errCoreLaunchFailed", "write management password: " + *err);
+            return fail(kErrCoreLaunchFailed, "write management password: " + *err);
         c.port = pickPort(options_.openvpnPort);
         // The hold keeps OpenVPN from connecting before the app has attached and seen every state.
         for (std::string a : {std::string("--management"), std::string("127.0.0.1"), std::to_string(c.port),

@@ -8,6 +8,7 @@
 
 #include "service/base64.h"
 #include "service/engine_core.h"
+#include "service/error_keys.h"
 #include "service/state_folder.h"
 
 namespace harlix::service {
@@ -33,11 +34,10 @@ StartResult EngineSupervisor::Start(const std::string& kind, const std::string& 
                                     std::uint32_t clientPid, const PeerInfo* peer) {
     std::string b64error;
     std::optional<std::string> decoded = decodeBase64(config, b64error);
-    if (!decoded) return {"errCoreLaunchFailed", "config is not base64: " + b64error};
+    if (!decoded) return {kErrCoreLaunchFailed, "config is not base64: " + b64error};
     if (clientPid != 0 && (peer == nullptr || static_cast<pid_t>(clientPid) != peer->pid)) {
-        return {"errCoreLaunchFailed", "clientPid " + std::to_string(clientPid) +
-                                           " is not the caller's pid " +
-                                           std::to_string(peer ? peer->pid : 0)};
+        return {kErrCoreLaunchFailed, "clientPid " + std::to_string(clientPid) + " is not the caller's pid " +
+                                          std::to_string(peer ? peer->pid : 0)};
     }
 
     std::lock_guard op(opMu_);
@@ -46,14 +46,14 @@ StartResult EngineSupervisor::Start(const std::string& kind, const std::string& 
     if (stopped.running) return {stopped.code, stopped.detail};
     port_ = 0;
 
-    if (Error err = ensureStateDirs(paths_)) return {"errCoreLaunchFailed", *err};
+    if (Error err = ensureStateDirs(paths_)) return {kErrCoreLaunchFailed, *err};
     Built built;
     if (kind == "openvpn")
         built = openvpnCommand(*decoded, mgmtPassword);
     else if (kind == "singbox")
         built = singboxCommand(*decoded, secret, peer);
     else
-        return {"errCoreLaunchFailed", "unknown engine " + kind};
+        return {kErrCoreLaunchFailed, "unknown engine " + kind};
     if (!built.command) return {built.code, built.detail};
     Command& command = *built.command;
     auto dropRunFiles = [&] {
@@ -73,13 +73,13 @@ StartResult EngineSupervisor::Start(const std::string& kind, const std::string& 
     UniqueFd cancel(::eventfd(0, EFD_CLOEXEC));
     if (!cancel.valid()) {
         dropRunFiles();
-        return {"errCoreLaunchFailed", "eventfd: " + lastErrnoText()};
+        return {kErrCoreLaunchFailed, "eventfd: " + lastErrnoText()};
     }
     LaunchResult launched = launcher_.launch(command.spec);
     if (!launched.process) {
         dropRunFiles();
         logf_.reset();
-        return {"errCoreLaunchFailed",
+        return {kErrCoreLaunchFailed,
                 "start " + fs::path(command.spec.program).filename().string() + ": " + launched.error};
     }
 
@@ -144,7 +144,7 @@ StopResult EngineSupervisor::stopLocked(std::unique_lock<std::mutex>& lock) {
     if (!ended && !ready(std::chrono::milliseconds(0))) {
         std::string detail = "core pid " + std::to_string(core->pid) + " did not end";
         log_.line("stop: " + detail);
-        return {true, "errCoreLaunchFailed", detail};
+        return {true, kErrCoreLaunchFailed, detail};
     }
     if (cmd_ == core) {
         cancelWatchersLocked();

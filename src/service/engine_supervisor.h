@@ -95,7 +95,6 @@ private:
     Built singboxCommand(const std::string& config, const std::string& secret, const PeerInfo* peer);
     Built openvpnCommand(const std::string& config, const std::string& mgmtPassword);
     void reapStrayCores(const std::filesystem::path& program);
-    void deleteRunFiles();
 
     void pump(std::shared_ptr<Core> core);
     void reap(std::shared_ptr<Core> core);

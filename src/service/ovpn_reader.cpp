@@ -1,5 +1,7 @@
 #include "service/ovpn_reader.h"
 
+#include <optional>
+
 #include "service/ovpn_fields.h"
 
 namespace harlix::service {
@@ -87,6 +89,26 @@ OvpnEntry blockNamed(int line, const std::string& opener) {
     return e;
 }
 
+// The steps both readers share for a line read outside a block: an unreadable line or a directive
+// goes to entries, a blank line is skipped, and a block's opening comes back for the caller to read
+// its body the way its own OpenVPN reader does.
+std::optional<OvpnEntry> takeLine(std::vector<OvpnEntry>& entries, int at, std::string_view line) {
+    OvpnFields parsed = SplitOvpnLine(line);
+    if (!parsed.ok) {
+        entries.push_back(unreadable(at, parsed.error));
+        return std::nullopt;
+    }
+    if (parsed.fields.empty()) return std::nullopt;
+    if (!opensBlock(parsed.fields)) {
+        OvpnEntry e;
+        e.line = at;
+        e.fields = std::move(parsed.fields);
+        entries.push_back(std::move(e));
+        return std::nullopt;
+    }
+    return blockNamed(at, parsed.fields[0]);
+}
+
 }  // namespace
 
 std::vector<OvpnEntry> ReadOvpnFile(std::string_view text) {
@@ -105,20 +127,9 @@ std::vector<OvpnEntry> ReadOvpnFile(std::string_view text) {
             continue;
         }
         if (at == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
-        OvpnFields parsed = SplitOvpnLine(line);
-        if (!parsed.ok) {
-            entries.push_back(unreadable(at, parsed.error));
-            continue;
-        }
-        if (parsed.fields.empty()) continue;
-        if (!opensBlock(parsed.fields)) {
-            OvpnEntry e;
-            e.line = at;
-            e.fields = std::move(parsed.fields);
-            entries.push_back(std::move(e));
-            continue;
-        }
-        OvpnEntry block = blockNamed(at, parsed.fields[0]);
+        std::optional<OvpnEntry> opened = takeLine(entries, at, line);
+        if (!opened) continue;
+        OvpnEntry block = std::move(*opened);
         std::string close = "</" + block.name + ">";
         // read_inline_file's buffer is one byte smaller than read_config_file's.
         while (lines.next(kLineSize, chunk)) {
@@ -148,20 +159,9 @@ std::vector<OvpnEntry> ReadOvpnString(std::string_view text) {
             entries.push_back(unreadable(at, "longer than OpenVPN reads"));
             continue;
         }
-        OvpnFields parsed = SplitOvpnLine(line);
-        if (!parsed.ok) {
-            entries.push_back(unreadable(at, parsed.error));
-            continue;
-        }
-        if (parsed.fields.empty()) continue;
-        if (!opensBlock(parsed.fields)) {
-            OvpnEntry e;
-            e.line = at;
-            e.fields = std::move(parsed.fields);
-            entries.push_back(std::move(e));
-            continue;
-        }
-        OvpnEntry block = blockNamed(at, parsed.fields[0]);
+        std::optional<OvpnEntry> opened = takeLine(entries, at, line);
+        if (!opened) continue;
+        OvpnEntry block = std::move(*opened);
         std::string close = "</" + block.name + ">";
         // in_src_get gives each line back with a line feed when it fits.
         while (lines.next(line, cut)) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "service/error_keys.h"
 #include "service/line_reader.h"
 #include "service/version.h"
 
@@ -154,7 +155,7 @@ void PipeServer::handleConn(UniqueFd fd) {
     if (!trust.trusted) {
         refusals_.note(peer ? std::optional<uid_t>(peer->uid) : std::nullopt, trust.reason);
         Response r;
-        r.Error = "errCoreLaunchFailed";
+        r.Error = kErrCoreLaunchFailed;
         r.Detail = "caller not trusted";
         if (writeAll(fd.get(), WriteResponse(r))) drainRefused(fd.get());
     } else {
@@ -243,7 +244,7 @@ Response PipeServer::dispatch(const Request& request, const PeerInfo* peer) {
         r.ExitCode = s.exitCode;
         r.Log = s.log;
     } else {
-        r.Error = "errCoreLaunchFailed";
+        r.Error = kErrCoreLaunchFailed;
         r.Detail = "unknown op " + op;
     }
     return r;
