@@ -1,7 +1,7 @@
 #include "vpn_core/runtime/windows_tunnel_service.h"
 
+#include "core/off_loop.h"
 #include "platform/debug_console.h"
-#include "platform/worker_call.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -158,8 +158,8 @@ QCoro::Task<std::optional<Json>> WindowsTunnelService::_send(Json request) {
     // The transfer's own deadline comes after ours: it only frees the worker from a peer that
     // never answers, the give-up itself is the wait below.
     const auto transferLimit = limit + kTransferSlack;
-    auto transfer =
-        runOnWorker([pipe, line, transferLimit] { return pipe->exchange(line, transferLimit); }, limit);
+    auto transfer = runOffLoop([pipe, line, transferLimit] { return pipe->exchange(line, transferLimit); },
+                               OffLoopOptions{.deadline = limit});
     auto result = co_await transfer;
     if (!result.value) {
         dbg::print(dbg::winsvc, op + QStringLiteral(" failed: ") + result.error);
@@ -291,10 +291,10 @@ bool WindowsTunnelService::isElevated() const { return platform_.elevation->isEl
 QCoro::Task<bool> WindowsTunnelService::runElevated(QString file, QString parameters, QString folder) {
     std::shared_ptr<const Elevation> elevation = platform_.elevation;
     const QStringList arguments = QProcess::splitCommand(parameters);
-    // The prompt waits for the user, so there is no limit but the user's answer.
-    auto elevating = runOnWorker(
+    // The prompt waits for the user, so there is no deadline but the user's answer.
+    auto elevating = runOffLoop(
         [elevation, file, arguments, folder] { return elevation->runElevated(file, arguments, folder); },
-        std::chrono::milliseconds(-1));
+        OffLoopOptions{});
     auto result = co_await elevating;
     if (!result.value || !result.value->started) {
         QString why = result.value ? result.value->error : result.error;
