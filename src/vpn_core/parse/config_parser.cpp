@@ -3,13 +3,12 @@
 #include "vpn_core/model/ascii_chars.h"
 #include "vpn_core/parse/config_parser_bounds.h"
 #include "vpn_core/parse/openvpn_profile.h"
+#include "vpn_core/parse/text_codec.h"
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
-#include <array>
 #include <mutex>
 
 namespace harlix {
@@ -39,52 +38,6 @@ struct InfoMemo {
 InfoMemo& infoMemo() {
     static InfoMemo memo;
     return memo;
-}
-
-const std::array<qint8, 128>& base64Table() {
-    static const std::array<qint8, 128> table = [] {
-        std::array<qint8, 128> t{};
-        t.fill(-1);
-        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<qint8>(i);
-        return t;
-    }();
-    return table;
-}
-
-// Standard base64 with complete padding; none on a character outside the alphabet or misplaced
-// padding.
-std::optional<QByteArray> decodeBase64Strict(const QByteArray& in) {
-    if (in.size() % 4 != 0) return std::nullopt;
-    qsizetype pad = 0;
-    if (!in.isEmpty() && in.back() == '=') pad = in.size() >= 2 && in[in.size() - 2] == '=' ? 2 : 1;
-    const auto& table = base64Table();
-    QByteArray out;
-    out.resize(in.size() / 4 * 3 - pad);
-    char* o = out.data();
-    const qsizetype body = in.size() - pad;
-    quint32 acc = 0;
-    int bits = 0;
-    for (qsizetype i = 0; i < body; ++i) {
-        const unsigned char c = static_cast<unsigned char>(in[i]);
-        const int v = c < 128 ? table[c] : -1;
-        if (v < 0) return std::nullopt;
-        acc = (acc << 6) | static_cast<quint32>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            *o++ = static_cast<char>((acc >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
-
-std::optional<QString> decodeUtf8Strict(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
 }
 
 // Decimal integer as the split's integer reader takes it: blanks around it and a sign allowed.
@@ -383,24 +336,23 @@ std::optional<QString> ConfigParser::_tryB64(const QString& text) {
     const QString t = _trim(text);
     // Past this many alphabet characters the output would exceed the decoding bound.
     constexpr qsizetype kMaxEncoded = (kMaxBody / 3) * 4 + 4;
-    QByteArray clean(std::min(t.size(), kMaxEncoded + 1) + 3, Qt::Uninitialized);
+    QByteArray clean(std::min(t.size(), kMaxEncoded + 1), Qt::Uninitialized);
     char* out = clean.data();
     char* const limit = out + kMaxEncoded + 1;
     for (const QChar c : t) {
         const char16_t u = c.unicode();
         if (u > u' ' && u < 128) {
-            *out++ = u == u'-' ? '+' : u == u'_' ? '/' : static_cast<char>(u);
+            *out++ = static_cast<char>(u);
             if (out == limit) return std::nullopt;
         } else if (!c.isSpace()) {
             return std::nullopt;
         }
     }
-    qsizetype size = out - clean.data();
-    while (size % 4 != 0) clean[size++] = '=';
-    clean.truncate(size);
-    std::optional<QByteArray> bytes = decodeBase64Strict(clean);
+    clean.truncate(out - clean.data());
+    using namespace textcodec;
+    std::optional<QByteArray> bytes = decodeBase64(clean, Alphabet::either, Padding::optional);
     if (!bytes || bytes->size() > kMaxBody) return std::nullopt;
-    return decodeUtf8Strict(*bytes);
+    return decodeUtf8(*bytes, Bom::keep);
 }
 
 QString ConfigParser::_pct(const QString& text) {

@@ -4,9 +4,9 @@
 #include "vpn_core/parse/config_parser_links.h"
 #include "vpn_core/parse/json_reading.h"
 #include "vpn_core/parse/openvpn_profile.h"
+#include "vpn_core/parse/text_codec.h"
 
 #include <QByteArray>
-#include <QStringDecoder>
 
 #include <zlib.h>
 
@@ -53,13 +53,6 @@ Inflated inflateCapped(QByteArrayView in, QByteArray& out) {
     return result;
 }
 
-std::optional<QString> strictUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
-}
-
 struct ContainerKind {
     const char* key;
     const char* label;
@@ -94,21 +87,15 @@ QString componentEncoded(const QString& text) {
 std::optional<QString> ConfigParser::_amneziaDecode(const QString& link) {
     const QString trimmed = link.trimmed();
     const qsizetype sep = trimmed.indexOf(QLatin1String("://"));
-    QString body = (sep < 0 ? trimmed : trimmed.mid(sep + 3)).trimmed();
-    body.replace(QLatin1Char('+'), QLatin1Char('-')).replace(QLatin1Char('/'), QLatin1Char('_'));
-    QByteArray b64;
-    b64.reserve(body.size() + 3);
-    for (const QChar c : body) {
-        if (c == QLatin1Char('=') || c.isSpace()) continue;
-        if (c.unicode() > 127) throw ConfigFormatException("container is not base64");
-        b64.append(static_cast<char>(c.unicode()));
-    }
-    while (b64.size() % 4 != 0) b64.append('=');
-    const auto decoded = QByteArray::fromBase64Encoding(
-        b64, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
-        throw ConfigFormatException("container is not base64");
-    const QByteArray& bytes = decoded.decoded;
+    const QString body = (sep < 0 ? trimmed : trimmed.mid(sep + 3)).trimmed();
+    QString b64;
+    b64.reserve(body.size());
+    for (const QChar c : body)
+        if (!c.isSpace()) b64.append(c);
+    using namespace textcodec;
+    const std::optional<QByteArray> decoded = decodeBase64(b64, Alphabet::either, Padding::dropped);
+    if (!decoded) throw ConfigFormatException("container is not base64");
+    const QByteArray& bytes = *decoded;
 
     QByteArray inflated;
     if (bytes.size() > 4) {
@@ -119,13 +106,13 @@ std::optional<QString> ConfigParser::_amneziaDecode(const QString& link) {
             const Inflated r = inflateCapped(QByteArrayView(bytes).sliced(4), inflated);
             if (r == Inflated::tooLarge) return std::nullopt;
             if (r == Inflated::ok)
-                if (std::optional<QString> text = strictUtf8(inflated)) return text;
+                if (std::optional<QString> text = decodeUtf8(inflated, Bom::strip)) return text;
         }
     }
     const Inflated whole = inflateCapped(QByteArrayView(bytes), inflated);
     if (whole == Inflated::tooLarge) return std::nullopt;
     if (whole == Inflated::ok)
-        if (std::optional<QString> text = strictUtf8(inflated)) return text;
+        if (std::optional<QString> text = decodeUtf8(inflated, Bom::strip)) return text;
 
     const QString plain = QString::fromUtf8(bytes);
     if (plain.trimmed().isEmpty()) return std::nullopt;

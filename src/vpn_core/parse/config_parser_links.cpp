@@ -3,11 +3,11 @@
 #include "vpn_core/model/dns_parts.h"
 #include "vpn_core/parse/config_parser.h"
 #include "vpn_core/parse/config_parser_bounds.h"
+#include "vpn_core/parse/text_codec.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <string>
 #include <unordered_map>
@@ -112,12 +112,6 @@ XhttpExtra extraFrom(const Json* settings, const Json* inner) {
     return out;
 }
 
-bool strictBase64(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    return QByteArray::fromBase64Encoding(bytes, QByteArray::AbortOnBase64DecodingErrors).decodingStatus ==
-           QByteArray::Base64DecodingStatus::Ok;
-}
-
 // Builds the document as the library's own reader would (member order kept, a repeated member
 // keeps its first place and takes the last value), but finds repeated members through a hash:
 // the ordered object's own look-up is linear, which makes wide objects quadratic to read.
@@ -215,10 +209,7 @@ OptText decodeComponent(QStringView text) {
         runStart = i + 1;
     }
     flush(text.size());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString out = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return out;
+    return textcodec::decodeUtf8(bytes, textcodec::Bom::strip);
 }
 
 QString _frag(const QString& fragment, const QString& fallback) {
@@ -291,12 +282,11 @@ EchSettings _echFrom(const OptText& text) {
         return out;
     }
     QString b64 = value;
-    b64.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
     b64.remove(QLatin1Char('\r')).remove(QLatin1Char('\n')).remove(QLatin1Char('\t'));
     // Base64 from a link is decoded only up to 16 MiB of output.
     if (b64.size() / 4 * 3 > parse_bounds::kMaxBody) return out;
-    while (b64.size() % 4 != 0) b64.append(QLatin1Char('='));
-    if (strictBase64(b64)) out.config = value.remove(QLatin1Char('='));
+    using namespace textcodec;
+    if (decodeBase64(b64, Alphabet::either, Padding::optional)) out.config = value.remove(QLatin1Char('='));
     return out;
 }
 

@@ -2,10 +2,10 @@
 
 #include "vpn_core/model/ascii_chars.h"
 #include "vpn_core/parse/config_parser_bounds.h"
+#include "vpn_core/parse/text_codec.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QStringDecoder>
 
 #include <stdexcept>
 
@@ -89,72 +89,19 @@ bool startsWithSchemeCI(const QString& text, QLatin1String pattern) {
     return true;
 }
 
-std::optional<QString> strictUtf8(const QByteArray& bytes) {
-    // Stateless: a sequence cut off at the end is an error, not input held back for later.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
-}
-
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-// Standard alphabet, length a multiple of 4, "=" only as the last one or two characters.
-std::optional<QByteArray> strictBase64(const QString& text) {
-    if (text.isEmpty() || text.size() % 4 != 0) return std::nullopt;
-    const qsizetype padding = text.endsWith(QLatin1String("==")) ? 2
-                              : text.endsWith(QLatin1Char('='))  ? 1
-                                                                 : 0;
-    if (text.size() / 4 * 3 - padding > kMaxDecodedBytes) return std::nullopt;
-    QByteArray out;
-    out.reserve(text.size() / 4 * 3);
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; i += 4) {
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            const QChar qc = text.at(i + k);
-            if (qc.unicode() > 0x7f) return std::nullopt;
-            const char c = static_cast<char>(qc.unicode());
-            if (c == '=') {
-                if (i + 4 != n || k < 2) return std::nullopt;
-                v[k] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad > 0) return std::nullopt;  // a letter after "="
-            v[k] = base64Value(c);
-            if (v[k] < 0) return std::nullopt;
-        }
-        const unsigned triple =
-            (unsigned(v[0]) << 18) | (unsigned(v[1]) << 12) | (unsigned(v[2]) << 6) | unsigned(v[3]);
-        out.append(static_cast<char>((triple >> 16) & 0xff));
-        if (pad < 2) out.append(static_cast<char>((triple >> 8) & 0xff));
-        if (pad < 1) out.append(static_cast<char>(triple & 0xff));
-    }
-    return out;
-}
-
 std::optional<QString> decodeBody(const QString& body) {
-    QString s = body.trimmed();
-    s.replace(QLatin1Char('-'), QLatin1Char('+')).replace(QLatin1Char('_'), QLatin1Char('/'));
+    const QString s = body.trimmed();
     QString compact;
     compact.reserve(s.size());
     for (QChar c : s)
         if (!c.isSpace()) compact.append(c);
     if (compact.isEmpty()) return std::nullopt;
-    while (compact.size() % 4 != 0) compact.append(QLatin1Char('='));
-    const std::optional<QByteArray> bytes = strictBase64(compact);
-    if (!bytes) return std::nullopt;
-    return strictUtf8(*bytes);
+    // Refused before decoding when even the shortest reading of the text is past the bound.
+    if (compact.size() / 4 * 3 > kMaxDecodedBytes + 3) return std::nullopt;
+    using namespace textcodec;
+    const std::optional<QByteArray> bytes = decodeBase64(compact, Alphabet::either, Padding::optional);
+    if (!bytes || bytes->size() > kMaxDecodedBytes) return std::nullopt;
+    return decodeUtf8(*bytes, Bom::keep);
 }
 
 // "%" must begin two hexadecimal digits and the bytes must be UTF-8; "+" stays "+".
@@ -175,7 +122,7 @@ std::optional<QString> strictPercentDecode(const QString& text) {
         out.append(static_cast<char>(hi * 16 + lo));
         i += 2;
     }
-    return strictUtf8(out);
+    return textcodec::decodeUtf8(out, textcodec::Bom::keep);
 }
 
 QString joinBlock(const QStringList& lines) { return lines.join(QLatin1Char('\n')).trimmed(); }

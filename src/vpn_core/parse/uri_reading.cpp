@@ -2,8 +2,7 @@
 
 #include "vpn_core/model/ascii_chars.h"
 #include "vpn_core/model/dns_parts.h"
-
-#include <QStringDecoder>
+#include "vpn_core/parse/text_codec.h"
 
 namespace harlix {
 
@@ -59,11 +58,7 @@ std::optional<QString> percentDecodeStrict(QStringView text) {
     bool invalid = false;
     const QByteArray bytes = unescapeBytes(text, false, &invalid);
     if (invalid) return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString out = decoder.decode(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return out;
+    return textcodec::decodeUtf8(bytes, textcodec::Bom::keep);
 }
 
 QString percentDecodeLenient(QStringView text, bool plusAsBlank) {
