@@ -94,19 +94,6 @@ QString ConfigParser::_trim(const QString& text) {
     return text.mid(start, end - start);
 }
 
-UriReading ConfigParser::_uri(const QString& link) {
-    std::optional<UriReading> r = readUri(link);
-    if (!r) throw ConfigFormatException("bad uri");
-    return std::move(*r);
-}
-
-QString ConfigParser::_frag(const UriReading& uri, const QString& fallback) {
-    if (uri.fragment.isEmpty()) return fallback;
-    std::optional<QString> name = percentDecodeStrict(uri.fragment);
-    if (!name) throw ConfigFormatException("bad fragment");
-    return std::move(*name);
-}
-
 bool ConfigParser::_hasSchemePrefix(const QString& text, QStringView pattern) {
     qsizetype i = 0;
     const qsizetype n = text.size();

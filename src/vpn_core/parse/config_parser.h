@@ -62,10 +62,6 @@ public:
     static std::optional<QString> _tryB64(const QString& text);
     // Unicode white space and the byte-order mark off both ends.
     static QString _trim(const QString& text);
-    // readUri; throws ConfigFormatException "bad uri" when the reading refuses the link.
-    static UriReading _uri(const QString& link);
-    // The fragment strictly decoded when not empty, else the fallback; throws on bad escapes.
-    static QString _frag(const UriReading& uri, const QString& fallback);
     static QString _pct(const QString& text);
     static TextMap _looseQuery(const QString& text);
     static SplitLink _splitLink(const QString& link);  // throws ConfigFormatException

@@ -219,6 +219,29 @@ QString _frag(const QString& fragment, const QString& fallback) {
     return std::move(*name);
 }
 
+UriReading readOrThrow(const QString& link) {
+    std::optional<UriReading> r = readUri(link);
+    if (!r) throw ConfigFormatException("bad link");
+    return std::move(*r);
+}
+
+QString decodedUserInfo(QStringView text) {
+    OptText out = decodeComponent(text);
+    if (!out) throw ConfigFormatException("bad user information encoding");
+    return std::move(*out);
+}
+
+ProxyProfile linkProfile(ProxyType type, const UriReading& r, const QString& link, int defaultPort) {
+    ProxyProfile p;
+    p.type = type;
+    p.server = r.host;
+    p.port = r.port.value_or(defaultPort);
+    p.tag = _frag(r.fragment, r.host);
+    p.raw = link;
+    p.hasName = true;
+    return p;
+}
+
 std::optional<Json> parseShallowJson(const QString& text, int maxDepth) {
     const QByteArray bytes = text.toUtf8();
     int depth = 0;

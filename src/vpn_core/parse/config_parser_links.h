@@ -5,6 +5,7 @@
 
 #include "data/models/json.h"
 #include "vpn_core/model/proxy_profile.h"
+#include "vpn_core/parse/uri_reading.h"
 
 #include <QList>
 #include <QPair>
@@ -93,6 +94,17 @@ OptText decodeComponent(QStringView text);
 // The name of a link: its fragment decoded as above, else the fallback (as a rule the host).
 // Throws ConfigFormatException when the escapes are not valid UTF-8.
 QString _frag(const QString& fragment, const QString& fallback);
+
+// readUri; throws ConfigFormatException "bad link" when the reading refuses the link.
+UriReading readOrThrow(const QString& link);
+
+// User information of a link (or a part of it) decoded as above; throws ConfigFormatException
+// when the escapes are not valid UTF-8.
+QString decodedUserInfo(QStringView text);
+
+// The fields every URI-shaped reader fills alike: type, server, port (the default when the link
+// has none), the name from the fragment and the link itself.
+ProxyProfile linkProfile(ProxyType type, const UriReading& r, const QString& link, int defaultPort);
 
 // The same two operations over a URI reading's pairs (last value of a key wins, keys in order
 // of first appearance), in time linear in the number of pairs however many keys they hold.

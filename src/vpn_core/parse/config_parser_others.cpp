@@ -10,30 +10,6 @@ using namespace links;
 
 namespace {
 
-UriReading readOrThrow(const QString& link) {
-    std::optional<UriReading> r = readUri(link);
-    if (!r) throw ConfigFormatException("bad link");
-    return std::move(*r);
-}
-
-QString decoded(const QString& text) {
-    OptText out = decodeComponent(text);
-    if (!out) throw ConfigFormatException("bad user information encoding");
-    return std::move(*out);
-}
-
-// Fields every TLS-over-QUIC style reader fills the same way.
-ProxyProfile linkProfile(ProxyType type, const UriReading& r, const QString& link, int defaultPort) {
-    ProxyProfile p;
-    p.type = type;
-    p.server = r.host;
-    p.port = r.port.value_or(defaultPort);
-    p.tag = _frag(r.fragment, r.host);
-    p.raw = link;
-    p.hasName = true;
-    return p;
-}
-
 OptText firstOf(const UriReading& r, std::initializer_list<const char16_t*> keys) {
     for (const char16_t* k : keys)
         if (r.hasParam(k)) return r.param(k);
@@ -97,7 +73,7 @@ std::optional<ProxyProfile> ConfigParser::_hy2(const QString& link) {
 
     ProxyProfile p = linkProfile(ProxyType::hysteria2, r, link, 443);
     p.serverPorts = mergedRanges(hop.ranges, r.param(u"mport"));
-    p.password = decoded(r.userInfo);
+    p.password = decodedUserInfo(r.userInfo);
     p.tls = true;
     p.sni = firstOf(r, {u"sni", u"peer"});
     p.alpn = _alpn(r.param(u"alpn"));
@@ -160,11 +136,11 @@ std::optional<ProxyProfile> ConfigParser::_tuic(const QString& link) {
     ProxyProfile p = linkProfile(ProxyType::tuic, r, link, 443);
     const qsizetype colon = r.userInfo.indexOf(QLatin1Char(':'));
     if (colon < 0) {
-        p.uuid = decoded(r.userInfo);
+        p.uuid = decodedUserInfo(r.userInfo);
         p.password = QString();
     } else {
-        p.uuid = decoded(r.userInfo.left(colon));
-        p.password = decoded(r.userInfo.mid(colon + 1));
+        p.uuid = decodedUserInfo(r.userInfo.left(colon));
+        p.password = decodedUserInfo(r.userInfo.mid(colon + 1));
     }
     p.tls = true;
     p.sni = firstOf(r, {u"sni", u"peer"});
@@ -181,7 +157,7 @@ std::optional<ProxyProfile> ConfigParser::_tuic(const QString& link) {
 std::optional<ProxyProfile> ConfigParser::_anytls(const QString& link) {
     const UriReading r = readOrThrow(link);
     ProxyProfile p = linkProfile(ProxyType::anytls, r, link, 443);
-    p.password = decoded(r.userInfo);
+    p.password = decodedUserInfo(r.userInfo);
     p.tls = true;
     p.sni = firstOf(r, {u"sni", u"peer"});
     p.alpn = _alpn(r.param(u"alpn"));
@@ -193,7 +169,7 @@ std::optional<ProxyProfile> ConfigParser::_anytls(const QString& link) {
 std::optional<ProxyProfile> ConfigParser::_wireguardUri(const QString& link) {
     const UriReading r = readOrThrow(link);
     ProxyProfile p = linkProfile(ProxyType::wireguard, r, link, 51820);
-    const QString userKey = decoded(r.userInfo);
+    const QString userKey = decodedUserInfo(r.userInfo);
     p.wgPrivateKey = userKey.isEmpty() ? wgKey(r.param(u"privatekey")) : OptText(userKey);
     p.wgPeerPublicKey = wgKey(firstOf(r, {u"publickey", u"peer"}));
     p.wgPreSharedKey = wgKey(r.param(u"presharedkey"));

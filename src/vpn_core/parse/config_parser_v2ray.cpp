@@ -10,18 +10,6 @@ using namespace links;
 
 namespace {
 
-UriReading readOrThrow(const QString& link) {
-    std::optional<UriReading> r = readUri(link);
-    if (!r) throw ConfigFormatException("bad link");
-    return std::move(*r);
-}
-
-QString decodedUserInfo(const UriReading& r) {
-    OptText text = decodeComponent(r.userInfo);
-    if (!text) throw ConfigFormatException("bad user information encoding");
-    return std::move(*text);
-}
-
 // The query of a VLESS or Trojan link: transport, TLS, xhttp extra and ECH.
 void readTransportAndTls(const UriReading& r, ProxyProfile& p) {
     p.network = _netH(r.param(u"type"), r.param(u"headerType"));
@@ -42,17 +30,6 @@ void readTransportAndTls(const UriReading& r, ProxyProfile& p) {
     EchSettings ech = _echFrom(r.hasParam(u"ech") ? r.param(u"ech") : r.param(u"echConfigList"));
     p.echConfig = std::move(ech.config);
     p.echQueryServerName = std::move(ech.queryServerName);
-}
-
-ProxyProfile linkProfile(ProxyType type, const UriReading& r, const QString& link) {
-    ProxyProfile p;
-    p.type = type;
-    p.server = r.host;
-    p.port = r.port.value_or(443);
-    p.tag = _frag(r.fragment, r.host);
-    p.raw = link;
-    p.hasName = true;
-    return p;
 }
 
 // Text form of a member: a missing or null member is absent.
@@ -76,8 +53,8 @@ bool nonEmpty(const OptText& text) { return text && !text->isEmpty(); }
 
 std::optional<ProxyProfile> ConfigParser::_vless(const QString& link) {
     const UriReading r = readOrThrow(link);
-    ProxyProfile p = linkProfile(ProxyType::vless, r, link);
-    p.uuid = decodedUserInfo(r);
+    ProxyProfile p = linkProfile(ProxyType::vless, r, link, 443);
+    p.uuid = decodedUserInfo(r.userInfo);
 
     const QString security = r.param(u"security").value_or(QStringLiteral("none")).toLower();
     const bool reality = security == QLatin1String("reality");
@@ -95,8 +72,8 @@ std::optional<ProxyProfile> ConfigParser::_vless(const QString& link) {
 
 std::optional<ProxyProfile> ConfigParser::_trojan(const QString& link) {
     const UriReading r = readOrThrow(link);
-    ProxyProfile p = linkProfile(ProxyType::trojan, r, link);
-    p.password = decodedUserInfo(r);
+    ProxyProfile p = linkProfile(ProxyType::trojan, r, link, 443);
+    p.password = decodedUserInfo(r.userInfo);
     const QString security = r.param(u"security").value_or(QStringLiteral("tls")).toLower();
     p.tls = security != QLatin1String("none");
     readTransportAndTls(r, p);
