@@ -104,6 +104,15 @@ private:
 
     // JSON documents: Xray and sing-box outbounds and whole configurations.
     static std::optional<ProxyProfile> _fromJsonObject(const Json& o, const QString& raw);
+    // A whole configuration: its entry outbound, over its detour chain, under the document's name.
+    static std::optional<ProxyProfile> _fromOutbounds(const Json& outbounds, const QString& docName,
+                                                      const QString& raw);
+    struct EntryOutbound {
+        const Json* outbound;  // one of the candidates
+        ProxyProfile profile;
+    };
+    // The first candidate that may be an entry and reads as a profile.
+    static std::optional<EntryOutbound> _entryOutbound(const std::vector<Json>& candidates);
     static std::optional<ProxyProfile> _v2rayOutbound(const Json& o, const QString& raw);
     static std::optional<std::pair<Json, std::vector<Json>>> _detourChain(
         const Json& entry, const std::vector<Json>& candidates);

@@ -88,6 +88,51 @@ ProxyProfile::Changes withRaw(const QString& raw) {
 
 bool hasMember(const Json& o, const char* key) { return member(&o, key) != nullptr; }
 
+// Tags that some outbound names as its detour: hops of a chain, never its entry.
+QSet<QString> detourTargets(const std::vector<Json>& candidates) {
+    QSet<QString> out;
+    for (const Json& c : candidates)
+        if (const Json* d = member(&c, "detour"); d && d->is_string())
+            out.insert(QString::fromStdString(d->get<std::string>()));
+    return out;
+}
+
+// Neither a detour target nor one of the engine's own kinds (direct, block, DNS, groups).
+bool mayBeEntry(const Json& c, const QSet<QString>& detourTargets) {
+    if (hasMember(c, "type")) {
+        const OptText tag = textAt(&c, "tag");
+        if (tag && detourTargets.contains(*tag)) return false;
+        return !isOneOf(textAt(&c, "type").value_or(QString()),
+                        {"direct", "block", "dns", "selector", "urltest"});
+    }
+    const OptText protocol = textAt(&c, "protocol");
+    return protocol && !isOneOf(protocol->toLower(), {"freedom", "blackhole", "dns", "loopback"});
+}
+
+// The entry's profile rebuilt over its chain: the entry outbound with its support hops, the server
+// of the first hop that names one when the entry names none.
+ProxyProfile throughChain(const ProxyProfile& entry, std::pair<Json, std::vector<Json>> chain) {
+    ProxyProfile rebuilt;
+    rebuilt.type = entry.type;
+    rebuilt.tag = entry.tag;
+    rebuilt.raw = entry.raw;
+    rebuilt.hasName = true;
+    rebuilt.server = entry.server;
+    rebuilt.port = entry.port;
+    if (rebuilt.server.isEmpty()) {
+        for (const Json& hop : chain.second) {
+            const QString server = textAt(&hop, "server").value_or(QString());
+            if (server.isEmpty()) continue;
+            rebuilt.server = server;
+            rebuilt.port = intAt(&hop, "server_port").value_or(rebuilt.port);
+            break;
+        }
+    }
+    rebuilt.rawOutbound = std::move(chain.first);
+    rebuilt.supportOutbounds = std::move(chain.second);
+    return rebuilt;
+}
+
 }  // namespace
 
 std::optional<ProxyProfile> ConfigParser::parseJson(const QString& text) {
@@ -117,84 +162,57 @@ std::vector<ProxyProfile> ConfigParser::_tryParseJsonList(const QString& text) {
 }
 
 std::optional<ProxyProfile> ConfigParser::_fromJsonObject(const Json& o, const QString& raw) {
-    if (const Json* outbounds = member(&o, "outbounds"); outbounds && outbounds->is_array()) {
-        std::vector<Json> candidates;
-        for (const Json& e : *outbounds)
-            if (e.is_object()) candidates.push_back(e);
-        const QString docName = textAt(&o, "remarks").value_or(QString());
-
-        QSet<QString> detourTargets;
-        for (const Json& c : candidates)
-            if (const Json* d = member(&c, "detour"); d && d->is_string())
-                detourTargets.insert(QString::fromStdString(d->get<std::string>()));
-
-        const Json* entry = nullptr;
-        std::optional<ProxyProfile> profile;
-        for (const Json& c : candidates) {
-            if (hasMember(c, "type")) {
-                const OptText tag = textAt(&c, "tag");
-                if (tag && detourTargets.contains(*tag)) continue;
-                if (isOneOf(textAt(&c, "type").value_or(QString()),
-                            {"direct", "block", "dns", "selector", "urltest"}))
-                    continue;
-            } else {
-                const OptText protocol = textAt(&c, "protocol");
-                if (!protocol) continue;
-                if (isOneOf(protocol->toLower(), {"freedom", "blackhole", "dns", "loopback"})) continue;
-            }
-            try {
-                profile = _fromJsonObject(c, dumpJson(c));
-            } catch (const std::exception&) {
-                profile.reset();
-            }
-            if (profile) {
-                entry = &c;
-                break;
-            }
-        }
-        if (!profile) return std::nullopt;
-
-        const bool singBoxStyle = hasMember(*entry, "type");
-        bool chained = false;
-        if (singBoxStyle && profile->type == ProxyType::raw) {
-            if (const Json* d = member(entry, "detour"); d && d->is_string()) {
-                if (auto chain = _detourChain(*entry, candidates)) {
-                    for (const Json& hop : chain->second)
-                        if (refusedOutbound(hop)) return std::nullopt;
-                    ProxyProfile rebuilt;
-                    rebuilt.type = profile->type;
-                    rebuilt.tag = profile->tag;
-                    rebuilt.raw = profile->raw;
-                    rebuilt.hasName = true;
-                    rebuilt.server = profile->server;
-                    rebuilt.port = profile->port;
-                    if (rebuilt.server.isEmpty()) {
-                        for (const Json& hop : chain->second) {
-                            const QString server = textAt(&hop, "server").value_or(QString());
-                            if (server.isEmpty()) continue;
-                            rebuilt.server = server;
-                            rebuilt.port = intAt(&hop, "server_port").value_or(rebuilt.port);
-                            break;
-                        }
-                    }
-                    rebuilt.rawOutbound = std::move(chain->first);
-                    rebuilt.supportOutbounds = std::move(chain->second);
-                    profile = std::move(rebuilt);
-                    chained = true;
-                }
-            }
-        }
-        if (hasMember(*entry, "protocol") && _xrayFragmentDialer(*entry, candidates))
-            profile = profile->copyWith(fragmentOn());
-        if (!docName.isEmpty()) profile = profile->copyWith(renamed(docName));
-        if (!singBoxStyle || chained) profile = profile->copyWith(withRaw(raw));
-        return profile;
-    }
+    if (const Json* outbounds = member(&o, "outbounds"); outbounds && outbounds->is_array())
+        return _fromOutbounds(*outbounds, textAt(&o, "remarks").value_or(QString()), raw);
     if (const Json* protocol = member(&o, "protocol"); protocol && protocol->is_string()) {
         if (const Json* settings = member(&o, "settings"); settings && settings->is_object())
             return _v2rayOutbound(o, raw);
     }
     if (const Json* type = member(&o, "type"); type && type->is_string()) return singBoxOutbound(o, raw);
+    return std::nullopt;
+}
+
+std::optional<ProxyProfile> ConfigParser::_fromOutbounds(const Json& outbounds, const QString& docName,
+                                                         const QString& raw) {
+    std::vector<Json> candidates;
+    for (const Json& e : outbounds)
+        if (e.is_object()) candidates.push_back(e);
+    std::optional<EntryOutbound> entry = _entryOutbound(candidates);
+    if (!entry) return std::nullopt;
+    ProxyProfile& profile = entry->profile;
+    const Json& outbound = *entry->outbound;
+
+    const bool singBoxStyle = hasMember(outbound, "type");
+    bool chained = false;
+    if (singBoxStyle && profile.type == ProxyType::raw) {
+        if (const Json* d = member(&outbound, "detour"); d && d->is_string()) {
+            if (auto chain = _detourChain(outbound, candidates)) {
+                for (const Json& hop : chain->second)
+                    if (refusedOutbound(hop)) return std::nullopt;
+                profile = throughChain(profile, std::move(*chain));
+                chained = true;
+            }
+        }
+    }
+    if (hasMember(outbound, "protocol") && _xrayFragmentDialer(outbound, candidates))
+        profile = profile.copyWith(fragmentOn());
+    if (!docName.isEmpty()) profile = profile.copyWith(renamed(docName));
+    if (!singBoxStyle || chained) profile = profile.copyWith(withRaw(raw));
+    return std::move(profile);
+}
+
+std::optional<ConfigParser::EntryOutbound> ConfigParser::_entryOutbound(const std::vector<Json>& candidates) {
+    const QSet<QString> targets = detourTargets(candidates);
+    for (const Json& c : candidates) {
+        if (!mayBeEntry(c, targets)) continue;
+        std::optional<ProxyProfile> profile;
+        try {
+            profile = _fromJsonObject(c, dumpJson(c));
+        } catch (const std::exception&) {
+            profile.reset();
+        }
+        if (profile) return EntryOutbound{&c, std::move(*profile)};
+    }
     return std::nullopt;
 }
 
