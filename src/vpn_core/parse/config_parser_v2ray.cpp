@@ -96,7 +96,9 @@ std::optional<ProxyProfile> ConfigParser::_vmess(const QString& link) {
     const OptText ps = textOf(j, "ps");
     p.server = add.value_or(QString());
     p.tag = nonEmpty(ps) ? *ps : p.server;
-    p.port = integerOf(textOf(j, "port")).value_or(443);
+    const qint64 port = integerOf(textOf(j, "port")).value_or(443);
+    if (port < 1 || port > 65535) throw ConfigFormatException("bad vmess port");
+    p.port = port;
     p.uuid = textOf(j, "id");
     const qint64 aid = integerOf(textOf(j, "aid")).value_or(0);
     p.alterId = aid >= INT_MIN && aid <= INT_MAX ? static_cast<int>(aid) : 0;
@@ -198,7 +200,7 @@ std::optional<ProxyProfile> ConfigParser::_ss(const QString& link) {
     if (portColon < 0) throw ConfigFormatException("bad ss port");
     bool ok = false;
     const qint64 port = QStringView(address).mid(portColon + 1).toLongLong(&ok);
-    if (!ok) throw ConfigFormatException("bad ss port");
+    if (!ok || port < 1 || port > 65535) throw ConfigFormatException("bad ss port");
     QString host = address.left(portColon);
     if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
         host = host.mid(1, host.size() - 2);
