@@ -87,7 +87,7 @@ public:
     fs::path pidFile() const { return f.root / "core.pid"; }
     pid_t scriptPid() {
         pid_t pid = 0;
-        waitFor([&] { return (pid = std::atoi(readText(pidFile()).c_str())) > 0; });
+        pollUntil([&] { return (pid = std::atoi(readText(pidFile()).c_str())) > 0; }, 10s);
         return pid;
     }
     StartResult start(const std::string& kind, const std::string& config, std::uint32_t clientPid = 0,
@@ -108,8 +108,8 @@ TEST_F(SupervisorTest, StandinStartsWithTheHardenedDocumentAndStops) {
     StartResult r = start("singbox", kTunDoc);
     ASSERT_EQ(r.code, "") << r.detail;
     EXPECT_EQ(r.port, options.singboxPort);
-    ASSERT_TRUE(
-        waitFor([&] { return httpGet(r.port, "/version", "sekret").find("200") != std::string::npos; }));
+    ASSERT_TRUE(pollUntil(
+        [&] { return httpGet(r.port, "/version", "sekret").find("200") != std::string::npos; }, 10s));
     EXPECT_NE(httpGet(r.port, "/version", "wrong").find("401"), std::string::npos);
 
     fs::path config = f.paths.runDir() / "config.json";
@@ -120,7 +120,8 @@ TEST_F(SupervisorTest, StandinStartsWithTheHardenedDocumentAndStops) {
     EXPECT_TRUE(s.running);
     EXPECT_EQ(s.kind, "singbox");
     EXPECT_FALSE(s.exitCode);
-    EXPECT_TRUE(waitFor([&] { return engine().Status().log.find("sing-box started") != std::string::npos; }));
+    EXPECT_TRUE(
+        pollUntil([&] { return engine().Status().log.find("sing-box started") != std::string::npos; }, 10s));
     EXPECT_NE(readText(f.paths.logsDir() / "core.log").find("sing-box started (0.00s)\r\n"),
               std::string::npos);
 
@@ -138,7 +139,7 @@ TEST_F(SupervisorTest, CrashKeepsTheLastLinesExitCodeAndRunFilesUntilTheStop) {
     useScript(
         "i=0; while [ $i -lt 3000 ]; do echo \"line $i\"; i=$((i+1)); done\necho 'last words\r'\nexit 3\n");
     ASSERT_EQ(start("singbox", kTunDoc).code, "");
-    ASSERT_TRUE(waitFor([&] { return engine().Status().exitCode.has_value(); }));
+    ASSERT_TRUE(pollUntil([&] { return engine().Status().exitCode.has_value(); }, 10s));
     EngineStatus s = engine().Status();
     EXPECT_FALSE(s.running);
     EXPECT_EQ(s.kind, "singbox");
@@ -154,7 +155,7 @@ TEST_F(SupervisorTest, NewStartStopsTheOldCoreAndBeginsAFreshTail) {
     useScript("echo \"run $*\"\nexec sleep 30\n");
     ASSERT_EQ(start("singbox", kTunDoc).code, "");
     pid_t first = scriptPid();
-    ASSERT_TRUE(waitFor([&] { return !engine().Status().log.empty(); }));
+    ASSERT_TRUE(pollUntil([&] { return !engine().Status().log.empty(); }, 10s));
     std::uint64_t gen = engine().generation();
     fs::remove(pidFile());
     ASSERT_EQ(start("singbox", kTunDoc).code, "");
@@ -162,7 +163,7 @@ TEST_F(SupervisorTest, NewStartStopsTheOldCoreAndBeginsAFreshTail) {
     EXPECT_FALSE(alive(first));
     EXPECT_TRUE(alive(second));
     EXPECT_EQ(engine().generation(), gen + 1);
-    ASSERT_TRUE(waitFor([&] { return !engine().Status().log.empty(); }));
+    ASSERT_TRUE(pollUntil([&] { return !engine().Status().log.empty(); }, 10s));
     EXPECT_EQ(engine().Status().log, "run run -c " + (f.paths.runDir() / "config.json").string() + "\n");
 }
 
@@ -185,7 +186,7 @@ TEST_F(SupervisorTest, FailedStartsBeforeAndAfterTheStop) {
     StartResult unknown = start("wireguard", kTunDoc);
     EXPECT_EQ(unknown.code, "errCoreLaunchFailed");
     EXPECT_EQ(unknown.detail, "unknown engine wireguard");
-    EXPECT_TRUE(waitFor([&] { return !alive(pid); }));
+    EXPECT_TRUE(pollUntil([&] { return !alive(pid); }, 10s));
     EXPECT_FALSE(engine().Status().running);
 }
 
@@ -257,7 +258,7 @@ TEST_F(SupervisorTest, OpenVpnGetsTheSanitisedProfileAndLinuxArguments) {
         start("openvpn", "remote 192.0.2.1 1194\nup /bin/evil\nmanagement 0.0.0.0 1\n", 0, nullptr, "pw");
     ASSERT_EQ(r.code, "") << r.detail;
     EXPECT_EQ(r.port, options.openvpnPort);
-    ASSERT_TRUE(waitFor([&] { return fs::exists(args) && !readText(args).empty(); }));
+    ASSERT_TRUE(pollUntil([&] { return fs::exists(args) && !readText(args).empty(); }, 10s));
     fs::path profile = f.paths.runDir() / "config.ovpn", pw = f.paths.runDir() / "mgmt.pw";
     EXPECT_EQ(readText(args), "--config\n" + profile.string() +
                                   "\n--script-security\n1\n--verb\n3\n--management\n127.0.0.1\n" +
@@ -272,7 +273,7 @@ TEST_F(SupervisorTest, OpenVpnGetsTheSanitisedProfileAndLinuxArguments) {
     ASSERT_EQ(plain.code, "");
     EXPECT_EQ(plain.port, 0);
     EXPECT_EQ(engine().port(), 0);
-    ASSERT_TRUE(waitFor([&] { return fs::exists(args) && !readText(args).empty(); }));
+    ASSERT_TRUE(pollUntil([&] { return fs::exists(args) && !readText(args).empty(); }, 10s));
     EXPECT_EQ(readText(args).find("--management"), std::string::npos);
     EXPECT_FALSE(fs::exists(pw));
     EXPECT_FALSE(engine().Stop().running);
@@ -339,7 +340,7 @@ TEST_F(SupervisorTest, StopOfACoreThatEndedSignalsNothing) {
     } probe(launcher);
     engine(&probe);
     ASSERT_EQ(start("singbox", kTunDoc).code, "");
-    ASSERT_TRUE(waitFor([&] { return engine().Status().exitCode.has_value(); }));
+    ASSERT_TRUE(pollUntil([&] { return engine().Status().exitCode.has_value(); }, 10s));
     EXPECT_FALSE(engine().Stop().running);
     EXPECT_EQ(probe.signals, 0);
     EXPECT_FALSE(engine().Stop().running);  // nothing current: answered at once
@@ -351,7 +352,7 @@ TEST_F(SupervisorTest, TailStaysBoundedAndStartsAtALine) {
         "i=0; while [ $i -lt 4000 ]; do echo \"output line number $i of the engine\"; i=$((i+1)); done\nexit "
         "0\n");
     ASSERT_EQ(start("singbox", kTunDoc).code, "");
-    ASSERT_TRUE(waitFor([&] { return engine().Status().exitCode.has_value(); }));
+    ASSERT_TRUE(pollUntil([&] { return engine().Status().exitCode.has_value(); }, 10s));
     std::string tail = engine().Status().log;
     EXPECT_LE(tail.size(), 65536u);
     EXPECT_GT(tail.size(), 60000u);
@@ -390,7 +391,7 @@ TEST_F(SupervisorTest, CoreStopsWhenItsClientEnds) {
     ASSERT_TRUE(engine().Status().running);
     auto t0 = std::chrono::steady_clock::now();
     client.end();
-    ASSERT_TRUE(waitFor([&] { return engine().Status().kind.empty(); }, 5s));
+    ASSERT_TRUE(pollUntil([&] { return engine().Status().kind.empty(); }, 5s));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
     EXPECT_NE(
         serviceLog().find("client pid " + std::to_string(peerPid) + " exited with a tunnel up; stopping"),
@@ -428,13 +429,15 @@ TEST_F(SupervisorTest, StrayCoreOfTheSameProgramIsKilledBeforeAStart) {
         return pid;
     };
     pid_t stray = launchSleep();
-    ASSERT_TRUE(waitFor([&] {
-        std::error_code ec;
-        return fs::read_symlink("/proc/" + std::to_string(stray) + "/exe", ec) == f.install("sing-box");
-    }));
+    ASSERT_TRUE(pollUntil(
+        [&] {
+            std::error_code ec;
+            return fs::read_symlink("/proc/" + std::to_string(stray) + "/exe", ec) == f.install("sing-box");
+        },
+        10s));
     ASSERT_EQ(start("singbox", kTunDoc).code, "");
     int st = 0;
-    EXPECT_TRUE(waitFor([&] { return ::waitpid(stray, &st, WNOHANG) == stray; }, 3s));
+    EXPECT_TRUE(pollUntil([&] { return ::waitpid(stray, &st, WNOHANG) == stray; }, 3s));
     EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL);
     EXPECT_NE(serviceLog().find("killing stray core pid " + std::to_string(stray)), std::string::npos);
 }

@@ -134,12 +134,8 @@ protected:
         if (!fs::exists("/usr/sbin/openvpn")) GTEST_SKIP() << "openvpn is not installed";
         server_ = std::make_unique<harlix::test::OpenVpnServer>();
         if (!server_->available()) GTEST_SKIP() << "no OpenVPN test server: " << server_->whyNot();
-        fs::create_directories(dir / "install");
-        fs::permissions(dir / "install", fs::perms(0755));
-        copyProgram(serviceProgram(), dir / "install/harlix-service");
-        service_ = std::make_unique<ServiceProcess>(dir / "install/harlix-service",
-                                                    std::vector<std::string>{"debug"}, dir / "pipe",
-                                                    dir / "data", dir / "stderr");
+        installed_ = std::make_unique<InstalledService>("harlix-ovpn-service");
+        service_ = installed_->start({"debug"});
         ASSERT_TRUE(service_->waitUntilServing()) << service_->errors();
     }
     void TearDown() override {
@@ -148,8 +144,8 @@ protected:
             c.request(R"({"op":"stop"})");
         }
     }
-    std::string pipe() const { return (dir / "pipe").string(); }
-    fs::path runDir() const { return dir / "data/Harlix/run"; }
+    std::string pipe() const { return installed_->pipe().string(); }
+    fs::path runDir() const { return installed_->dir / "data/Harlix/run"; }
     json request(const std::string& line) {
         SocketClient c(pipe());
         return json::parse(c.request(line).value_or("null"));
@@ -161,7 +157,7 @@ protected:
     }
     // Polls the status reply until the core's log holds the text.
     bool logShows(const std::string& text, std::chrono::milliseconds limit = 40s) {
-        return waitFor(
+        return pollUntil(
             [&] {
                 json s = request(R"({"op":"status"})");
                 return s.value("log", "").find(text) != std::string::npos;
@@ -170,7 +166,7 @@ protected:
     }
     std::string coreLog() { return request(R"({"op":"status"})").value("log", ""); }
 
-    harlix::test::TempDir dir{"harlix-ovpn-service"};
+    std::unique_ptr<InstalledService> installed_;
     std::unique_ptr<harlix::test::OpenVpnServer> server_;
     std::unique_ptr<ServiceProcess> service_;
 };

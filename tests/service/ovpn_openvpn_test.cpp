@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "service/ovpn_sanitizer.h"
 #include "service_test_support.h"
@@ -63,15 +62,9 @@ std::string runOpenVpn(const fs::path& profile, const fs::path& marker, const fs
     int rc = posix_spawn(&pid, kOpenVpn, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return "spawn failed";
-    auto until = std::chrono::steady_clock::now() + 30s;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(50ms);
+    if (!pollUntil([&] { return ::waitpid(pid, nullptr, WNOHANG) != 0; }, 30s, 50ms)) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
     }
     return readText(output);
 }

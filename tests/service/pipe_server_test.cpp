@@ -36,10 +36,12 @@ public:
         serving = std::thread([this] { server->servePipe(quit); });
         // Ready once a request is answered: the socket file appears before the listening starts.
         // Without debug this is a refusal of our uid, logged by the time the answer is here.
-        ASSERT_TRUE(waitFor([&] {
-            SocketClient probe(path(), 1);
-            return probe.connected() && probe.request(R"({"op":"hello"})");
-        }));
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                SocketClient probe(path(), 1);
+                return probe.connected() && probe.request(R"({"op":"hello"})");
+            },
+            10s));
     }
     // Past the minute in which a uid's refusals are merged into one line.
     void nextMinute() { clockAt = clockAt.load() + RefusalLog::kWindow + std::chrono::seconds(1); }
@@ -486,8 +488,8 @@ TEST_F(PipeServerTest, StandinStartReplyAndStatusAfterTheCoreEnds) {
     writeText(f.install("standin.json"), R"({"log_lines":["boom"],"exit_after_ms":0,"exit_code":7})");
     std::string failing = R"({"outbounds":[{"type":"direct"}]})";
     ASSERT_EQ(json::parse(client.request(startLine(failing)).value())["ok"], true);
-    ASSERT_TRUE(waitFor(
-        [&] { return json::parse(client.request(R"({"op":"status"})").value()).contains("exitCode"); }));
+    ASSERT_TRUE(pollUntil(
+        [&] { return json::parse(client.request(R"({"op":"status"})").value()).contains("exitCode"); }, 10s));
     json ended = json::parse(client.request(R"({"op":"status"})").value());
     EXPECT_EQ(ended["running"], false);
     EXPECT_EQ(ended["engine"], "singbox");
@@ -519,7 +521,7 @@ TEST_F(PipeServerTest, StopSentDuringAStartIsAnsweredAfterIt) {
                                            ready.string() + "\nwhile :; do sleep 1; done\n");
     SocketClient first(path());
     ASSERT_EQ(json::parse(first.request(startLine()).value())["ok"], true);
-    ASSERT_TRUE(waitFor([&] { return fs::exists(ready); }));
+    ASSERT_TRUE(pollUntil([&] { return fs::exists(ready); }, 10s));
 
     std::chrono::steady_clock::time_point startAnswered, stopAnswered;
     std::thread starter([&] {
@@ -528,7 +530,7 @@ TEST_F(PipeServerTest, StopSentDuringAStartIsAnsweredAfterIt) {
         startAnswered = std::chrono::steady_clock::now();
     });
     // The first core got SIGTERM: the start is stopping it and holds the operation lock.
-    EXPECT_TRUE(waitFor([&] { return fs::exists(termed); }));
+    EXPECT_TRUE(pollUntil([&] { return fs::exists(termed); }, 10s));
     SocketClient stopper(path());
     EXPECT_EQ(stopper.request(R"({"op":"stop"})").value_or(""), R"({"ok":true,"running":false})");
     stopAnswered = std::chrono::steady_clock::now();
@@ -585,7 +587,7 @@ TEST_F(PipeServerTest, CoreIsGoneSoonAfterTheAppExits) {
     ASSERT_TRUE(engine->Status().running);
     auto t0 = std::chrono::steady_clock::now();
     app.end();
-    ASSERT_TRUE(waitFor([&] { return engine->Status().kind.empty(); }, 5s));
+    ASSERT_TRUE(pollUntil([&] { return engine->Status().kind.empty(); }, 5s));
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
     EXPECT_FALSE(fs::exists(f.paths.runDir() / "config.json"));
 }
@@ -601,10 +603,13 @@ TEST_F(PipeServerTest, FirstInstanceRule) {
         PipeServer second(path(), peers, *trust, *engine, f.paths, otherLog, opts);
         QuitSignal stop;
         std::thread t([&] { second.servePipe(stop); });
-        EXPECT_TRUE(waitFor([&] {
-            return readText(f.root / "second.log")
-                       .find("create pipe: another server is listening on " + path()) != std::string::npos;
-        }));
+        EXPECT_TRUE(pollUntil(
+            [&] {
+                return readText(f.root / "second.log")
+                           .find("create pipe: another server is listening on " + path()) !=
+                       std::string::npos;
+            },
+            10s));
         stop.close();
         t.join();
     }
@@ -642,10 +647,12 @@ TEST_F(PipeServerTest, FirstInstanceRule) {
             SocketClient client(p);
             EXPECT_TRUE(client.request(R"({"op":"hello"})"));
         } else {
-            EXPECT_TRUE(waitFor([&] {
-                return readText(f.root / (std::string(c.name) + ".log")).find("exists and is not a socket") !=
-                       std::string::npos;
-            }));
+            EXPECT_TRUE(pollUntil(
+                [&] {
+                    return readText(f.root / (std::string(c.name) + ".log"))
+                               .find("exists and is not a socket") != std::string::npos;
+                },
+                10s));
             EXPECT_EQ(readText(p), "keep me");
         }
         stop.close();

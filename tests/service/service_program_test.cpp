@@ -240,16 +240,13 @@ TEST(ServiceInstaller, WrittenUnitPassesSystemdVerification) {
 // it exits.
 TEST(ServiceProgram, DebugRunServesAndStopsItsCoreOnSigterm) {
     if (!fs::exists(standinProgram())) GTEST_SKIP() << "the stand-in engine is not built";
-    harlix::test::TempDir dir;
-    fs::path install = dir / "install";
-    fs::create_directories(install);
-    fs::permissions(install, fs::perms(0755));
-    copyProgram(serviceProgram(), install / "harlix-service");
+    InstalledService installed;
+    const fs::path& install = installed.install;
     copyProgram(standinProgram(), install / "sing-box");
-    ServiceProcess service(install / "harlix-service", {"debug"}, dir / "pipe", dir / "data", dir / "stderr");
-    ASSERT_TRUE(service.waitUntilServing()) << service.errors();
+    std::unique_ptr<ServiceProcess> service = installed.start({"debug"});
+    ASSERT_TRUE(service->waitUntilServing()) << service->errors();
 
-    SocketClient client((dir / "pipe").string());
+    SocketClient client(installed.pipe().string());
     json hello = json::parse(client.request(R"({"op":"hello"})").value());
     EXPECT_EQ(hello["version"], kServiceVersion);
     EXPECT_EQ(hello["features"]["singbox"], true);
@@ -259,18 +256,18 @@ TEST(ServiceProgram, DebugRunServesAndStopsItsCoreOnSigterm) {
                                    .request(R"({"op":"start","engine":"singbox","secret":"s","config":")" +
                                             encodeBase64(doc) + "\"}")
                                    .value());
-    ASSERT_EQ(started["ok"], true) << started.dump() << service.errors();
+    ASSERT_EQ(started["ok"], true) << started.dump() << service->errors();
     int port = started["port"];
     ASSERT_TRUE(harlix::test::waitForLoopbackPort(port, 5s));
-    fs::path runFile = dir / "data/Harlix/run/config.json";
+    fs::path runFile = installed.dir / "data/Harlix/run/config.json";
     EXPECT_TRUE(fs::exists(runFile));
 
-    EXPECT_EQ(service.terminate(), 0);
+    EXPECT_EQ(service->terminate(), 0);
     EXPECT_FALSE(fs::exists(runFile));
     EXPECT_FALSE(harlix::test::waitForLoopbackPort(port, 0ms));
-    EXPECT_FALSE(fs::exists(dir / "pipe"));
+    EXPECT_FALSE(fs::exists(installed.pipe()));
 
-    std::string first = service.errors().substr(0, service.errors().find('\n'));
+    std::string first = service->errors().substr(0, service->errors().find('\n'));
     std::regex starting(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d harlix-service )" + std::string(kServiceVersion) +
                         R"( starting \(install dir )" + install.string() + R"(\))");
     EXPECT_TRUE(std::regex_match(first, starting)) << first;
@@ -279,37 +276,35 @@ TEST(ServiceProgram, DebugRunServesAndStopsItsCoreOnSigterm) {
 // Started as systemd starts it (INVOCATION_ID set; further arguments do not matter): it logs to
 // service.log in the state folder and serves only the app's own program from its install folder.
 TEST(ServiceProgram, AsAServiceItTrustsOnlyTheAppAndLogsToItsFile) {
-    harlix::test::TempDir dir;
-    fs::path install = dir / "install";
-    fs::create_directories(install);
-    fs::permissions(install, fs::perms(0755));
-    copyProgram(serviceProgram(), install / "harlix-service");
+    InstalledService installed;
+    const fs::path& install = installed.install;
     copyProgram(pipeClientProgram(), install / "Harlix");
     copyProgram(pipeClientProgram(), install / "Harlix-old");
-    ServiceProcess service(install / "harlix-service", {"--extra"}, dir / "pipe", dir / "data",
-                           dir / "stderr", {"INVOCATION_ID=0123456789abcdef"});
-    ASSERT_TRUE(service.waitUntilServing()) << service.errors();
+    std::unique_ptr<ServiceProcess> service =
+        installed.start({"--extra"}, {"INVOCATION_ID=0123456789abcdef"});
+    ASSERT_TRUE(service->waitUntilServing()) << service->errors();
 
-    Child app(install / "Harlix", {(dir / "pipe").string(), R"({"op":"hello"})"});
+    Child app(install / "Harlix", {installed.pipe().string(), R"({"op":"hello"})"});
     EXPECT_EQ(json::parse(app.reply)["ok"], true) << app.reply;
     // Under another uid: the readiness probes were this uid's one logged refusal of the minute.
-    fs::permissions(dir.path(), fs::perms(0755));
-    Child other(install / "Harlix-old", {(dir / "pipe").string(), R"({"op":"hello"})"}, 65534);
+    fs::permissions(installed.dir.path(), fs::perms(0755));
+    Child other(install / "Harlix-old", {installed.pipe().string(), R"({"op":"hello"})"}, 65534);
     EXPECT_EQ(other.reply,
               R"({"ok":false,"error":"errCoreLaunchFailed","detail":"caller not trusted","running":false})");
-    SocketClient self((dir / "pipe").string());
+    SocketClient self(installed.pipe().string());
     EXPECT_EQ(json::parse(self.request(R"({"op":"hello"})").value_or("null")).value("ok", true), false);
 
-    fs::path log = dir / "data/Harlix/logs/service.log";
+    fs::path log = installed.dir / "data/Harlix/logs/service.log";
     std::string reason = "refused pipe client: pid " + std::to_string(other.pid) + " is \"" +
                          (install / "Harlix-old").string() + "\", not \"" + (install / "Harlix").string() +
                          "\"";
-    EXPECT_TRUE(waitFor([&] { return readText(log).find(reason) != std::string::npos; })) << readText(log);
+    EXPECT_TRUE(pollUntil([&] { return readText(log).find(reason) != std::string::npos; }, 10s))
+        << readText(log);
     EXPECT_NE(readText(log).find(" starting (install dir " + install.string() + ")\n"), std::string::npos);
     EXPECT_EQ(fs::status(log).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(fs::status(dir / "data/Harlix").permissions(), fs::perms::owner_all);
-    EXPECT_EQ(service.terminate(), 0);
-    EXPECT_EQ(service.errors(), "");  // everything went to the file
+    EXPECT_EQ(fs::status(installed.dir / "data/Harlix").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(service->terminate(), 0);
+    EXPECT_EQ(service->errors(), "");  // everything went to the file
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers shared by the service tests: temporary install and state folders, engines copied in
-// under their product names, a socket client, and polling with a deadline.
+// under their product names, a socket client, and the real service program run as a child.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,11 +27,15 @@
 #include <vector>
 
 #include "service/service_paths.h"
+#include "support/poll.h"
+#include "support/socket_probe.h"
 #include "support/test_paths.h"
 
 namespace harlix::service::testing {
 
 namespace fs = std::filesystem;
+
+using harlix::test::pollUntil;
 
 inline fs::path binDir() { return harlix::test::binaryDir() / "bin"; }
 inline fs::path standinProgram() { return binDir() / "singbox-standin"; }
@@ -78,17 +83,6 @@ struct ServiceFolders {
     }
     fs::path install(const std::string& name) const { return paths.installDir / name; }
 };
-
-// Polls until the condition holds or the time is up; true when it held.
-inline bool waitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
 
 // One connection to a Unix socket, for sending lines and reading reply lines.
 class SocketClient {
@@ -232,18 +226,13 @@ public:
     pid_t pid() const { return pid_; }
     // True once the socket takes connections (or false when the program ended first).
     bool waitUntilServing(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        return waitFor(
-                   [&] {
-                       if (exited()) return true;
-                       UniqueSocket probe(socket_.string());
-                       return probe.ok;
-                   },
-                   limit) &&
+        return pollUntil([&] { return exited() || harlix::test::unixSocketAnswers(socket_.string()); },
+                         limit) &&
                !exited();
     }
     // The exit code once the program ended within the limit (128 + signal for a signal).
     std::optional<int> waitExit(std::chrono::milliseconds limit) {
-        waitFor([&] { return exited(); }, limit);
+        pollUntil([&] { return exited(); }, limit);
         return code_;
     }
     std::optional<int> terminate(std::chrono::milliseconds limit = std::chrono::seconds(15)) {
@@ -253,17 +242,6 @@ public:
     std::string errors() const { return readText(errFile_); }
 
 private:
-    struct UniqueSocket {
-        bool ok = false;
-        explicit UniqueSocket(const std::string& path) {
-            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un addr{};
-            addr.sun_family = AF_UNIX;
-            std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-            ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-            ::close(fd);
-        }
-    };
     bool exited() {
         if (pid_ <= 0) return true;
         int st = 0;
@@ -277,6 +255,27 @@ private:
     fs::path errFile_;
     pid_t pid_ = -1;
     std::optional<int> code_;
+};
+
+// A temporary folder with an install folder in it (0755, as the service wants it) that holds a copy
+// of harlix-service; the socket, the state folder and the program's standard error go beside it.
+// Tests copy in the engines and clients they need.
+struct InstalledService {
+    harlix::test::TempDir dir;
+    fs::path install = dir / "install";
+
+    explicit InstalledService(const std::string& prefix = "harlix-test") : dir(prefix) {
+        fs::create_directories(install);
+        fs::permissions(install, fs::perms(0755));
+        copyProgram(serviceProgram(), program());
+    }
+    fs::path program() const { return install / "harlix-service"; }
+    fs::path pipe() const { return dir / "pipe"; }
+    std::unique_ptr<ServiceProcess> start(std::vector<std::string> args,
+                                          std::vector<std::string> env = {}) const {
+        return std::make_unique<ServiceProcess>(program(), std::move(args), pipe(), dir / "data",
+                                                dir / "stderr", std::move(env));
+    }
 };
 
 }  // namespace harlix::service::testing

@@ -10,6 +10,7 @@ namespace {
 
 using namespace testing;
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 std::string repeated(const std::string& part, int times) {
     std::string out;
@@ -25,19 +26,16 @@ std::string startRequest(const std::string& doc) {
 // runs, and goes on serving.
 TEST(SingboxStartRefusal, HostileDocumentStartsNoEngine) {
     if (!fs::exists(standinProgram())) GTEST_SKIP() << "the stand-in engine is not built";
-    harlix::test::TempDir dir;
-    fs::path install = dir / "install";
-    fs::create_directories(install);
-    fs::permissions(install, fs::perms(0755));
-    copyProgram(serviceProgram(), install / "harlix-service");
+    InstalledService installed;
+    const fs::path& install = installed.install;
     copyProgram(standinProgram(), install / "singbox-standin");
     // The engine as the service finds it notes every start before it runs the stand-in.
-    fs::path starts = dir / "starts";
+    fs::path starts = installed.dir / "starts";
     writeScript(install / "sing-box", "echo start >> '" + starts.string() + "'\nexec '" +
                                           (install / "singbox-standin").string() + "' \"$@\"\n");
-    ServiceProcess service(install / "harlix-service", {"debug"}, dir / "pipe", dir / "data", dir / "stderr");
-    ASSERT_TRUE(service.waitUntilServing()) << service.errors();
-    fs::path runFile = dir / "data/Harlix/run/config.json";
+    std::unique_ptr<ServiceProcess> service = installed.start({"debug"});
+    ASSERT_TRUE(service->waitUntilServing()) << service->errors();
+    fs::path runFile = installed.dir / "data/Harlix/run/config.json";
 
     struct Case {
         const char* name;
@@ -59,7 +57,7 @@ TEST(SingboxStartRefusal, HostileDocumentStartsNoEngine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SocketClient client((dir / "pipe").string());
+        SocketClient client(installed.pipe().string());
         json reply = json::parse(client.request(startRequest(c.doc)).value_or("null"));
         EXPECT_EQ(
             reply,
@@ -68,20 +66,20 @@ TEST(SingboxStartRefusal, HostileDocumentStartsNoEngine) {
         EXPECT_FALSE(fs::exists(starts));
         EXPECT_FALSE(fs::exists(runFile));
         std::string logged = "start singbox failed: errCoreLaunchFailed (" + c.detail + ")\n";
-        EXPECT_TRUE(waitFor([&] { return service.errors().find(logged) != std::string::npos; }))
-            << service.errors();
+        EXPECT_TRUE(pollUntil([&] { return service->errors().find(logged) != std::string::npos; }, 10s))
+            << service->errors();
     }
 
     // The same service still starts a plain document, and the note shows when an engine runs.
-    SocketClient client((dir / "pipe").string());
+    SocketClient client(installed.pipe().string());
     json started =
         json::parse(client
                         .request(startRequest(
                             R"({"inbounds":[{"type":"tun"}],"outbounds":[{"type":"direct","tag":"d"}]})"))
                         .value_or("null"));
-    EXPECT_EQ(started["ok"], true) << started.dump() << service.errors();
-    EXPECT_TRUE(waitFor([&] { return readText(starts) == "start\n"; })) << readText(starts);
-    EXPECT_EQ(service.terminate(), 0);
+    EXPECT_EQ(started["ok"], true) << started.dump() << service->errors();
+    EXPECT_TRUE(pollUntil([&] { return readText(starts) == "start\n"; }, 10s)) << readText(starts);
+    EXPECT_EQ(service->terminate(), 0);
 }
 
 }  // namespace

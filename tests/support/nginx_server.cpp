@@ -1,5 +1,8 @@
 #include "support/nginx_server.h"
 
+#include "support/poll.h"
+#include "support/socket_probe.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -11,7 +14,6 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace harlix::test {
 
@@ -53,19 +55,6 @@ int freePort(const std::string& address) {
     return port;
 }
 
-bool waitForListener(const std::string& address, int port, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa = loopback(address, port);
-        bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
-        ::close(fd);
-        if (up) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 NginxServer::Site NginxServer::tlsSite(std::string directives) {
     return Site{true, fixture("tls/server.pem"), fixture("tls/server-key.pem"), std::move(directives)};
 }
@@ -82,10 +71,7 @@ NginxServer::NginxServer(std::vector<Site> sites, std::string address)
 NginxServer::~NginxServer() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 500; ++i) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (pollUntil([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(5))) return;
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
 }
@@ -174,7 +160,8 @@ bool NginxServer::start() {
             error_ = "nginx exited: " + logText();
             return false;
         }
-        if (waitForListener(address_, ports_[up], 50)) ++up;
+        if (pollUntil([&] { return tcpPortAnswers(address_, ports_[up]); }, std::chrono::milliseconds(50)))
+            ++up;
     }
     if (up < ports_.size()) {
         error_ = "nginx did not listen: " + logText();

@@ -64,7 +64,4 @@ private:
 // A free TCP port on the address right now (another process may take it before it is used).
 int freePort(const std::string& address);
 
-// Connects to address:port until it accepts or the deadline passes.
-bool waitForListener(const std::string& address, int port, int timeoutMs);
-
 }  // namespace harlix::test

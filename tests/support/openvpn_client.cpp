@@ -1,5 +1,7 @@
 #include "support/openvpn_client.h"
 
+#include "support/poll.h"
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -11,7 +13,6 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace harlix::test {
 
@@ -64,11 +65,9 @@ OpenVpnClient::OpenVpnClient(const std::string& profile, const std::string& mana
 OpenVpnClient::~OpenVpnClient() {
     if (pid_ <= 0 || reaped_) return;
     ::kill(pid_, SIGTERM);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < until) {
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (pollUntil([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, std::chrono::seconds(5),
+                  std::chrono::milliseconds(20)))
+        return;
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
 }

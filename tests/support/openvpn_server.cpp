@@ -1,12 +1,14 @@
 #include "support/openvpn_server.h"
 
+#include "support/poll.h"
+#include "support/socket_probe.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +19,6 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace harlix::test {
 
@@ -28,17 +29,6 @@ std::string readFile(const std::filesystem::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-bool connectUnix(const std::string& path) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
 }
 
 }  // namespace
@@ -116,15 +106,18 @@ OpenVpnServer::OpenVpnServer(const OpenVpnServerSetup& setup) {
         ::execlp("ip", "ip", "netns", "exec", ns_.c_str(), "openvpn", "--config", confPath.c_str(), nullptr);
         ::_exit(127);
     }
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-        if (connectUnix(mgmt)) return;
-        int st = 0;
-        if (::waitpid(pid_, &st, WNOHANG) == pid_) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    bool exited = pid_ < 0;  // fork failed: nothing to wait for, nothing to kill
+    bool up = !exited && pollUntil(
+                             [&] {
+                                 if (unixSocketAnswers(mgmt)) return true;
+                                 exited = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+                                 return exited;
+                             },
+                             std::chrono::seconds(20), std::chrono::milliseconds(50));
+    if (up && !exited) return;
     whyNot_ = "openvpn server did not come up: " + readFile(dir_ / "server.log");
-    if (pid_ > 0) {
+    // A reaped server's pid may belong to another process by now.
+    if (!exited) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }

@@ -1,5 +1,8 @@
 #include "support/standin_engine.h"
 
+#include "support/poll.h"
+#include "support/socket_probe.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,7 +14,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace harlix::test {
 namespace fs = std::filesystem;
@@ -56,15 +58,7 @@ int connectLoopback(int port) {
 }
 
 bool waitForLoopbackPort(int port, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-        if (int fd = connectLoopback(port); fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return pollUntil([&] { return tcpPortAnswers("127.0.0.1", port); }, limit, std::chrono::milliseconds(20));
 }
 
 StandinEngine::StandinEngine() : dir_("harlix-standin") { program_ = installStandin(dir_.path()); }
@@ -133,11 +127,7 @@ bool StandinEngine::running() {
 }
 
 std::optional<int> StandinEngine::waitExit(std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (running()) {
-        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (!pollUntil([&] { return !running(); }, limit)) return std::nullopt;
     return exitCode_;
 }
 

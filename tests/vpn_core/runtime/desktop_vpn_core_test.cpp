@@ -165,7 +165,7 @@ public:
         for (int port : {DesktopVpnCore::kControllerPort, DesktopVpnCore::kManagementPort}) {
             // Another program's engine may have it for a moment.
             int fd = -1;
-            test::waitUntil([&] { return (fd = bindLoopback(port)) >= 0; }, 5000ms);
+            test::pollUntil([&] { return (fd = bindLoopback(port)) >= 0; }, 5000ms);
             if (fd >= 0) held_.push_back(fd);
         }
     }

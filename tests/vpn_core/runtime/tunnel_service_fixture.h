@@ -2,6 +2,8 @@
 
 // The real harlix-service for client tests: copied with the stand-in engine into a temporary
 // install folder and run under `debug`, with its socket and state folder in the same place.
+#include "support/poll.h"
+#include "support/socket_probe.h"
 #include "support/standin_engine.h"
 #include "support/test_paths.h"
 
@@ -12,8 +14,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +21,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -48,26 +46,6 @@ inline std::string readText(const fs::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-// True once something accepts connections on the Unix socket.
-inline bool socketAnswers(const std::string& path) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
-
-inline bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
 }
 
 // Gone, or a zombie that nobody has reaped yet.
@@ -144,14 +122,14 @@ public:
     }
 
     bool waitForService(std::chrono::milliseconds limit = std::chrono::seconds(15)) const {
-        return waitUntil([&] { return socketAnswers(pipePath()); }, limit);
+        return pollUntil([&] { return unixSocketAnswers(pipePath()); }, limit);
     }
 
     // Ends the service, the child and any one that a script started in the background.
     void stopService() {
         if (child_ > 0) {
             ::kill(child_, SIGTERM);
-            if (!waitUntil([&] { return processGone(child_); }, std::chrono::seconds(10)))
+            if (!pollUntil([&] { return processGone(child_); }, std::chrono::seconds(10)))
                 ::kill(child_, SIGKILL);
             ::waitpid(child_, nullptr, 0);
             child_ = -1;
@@ -160,7 +138,7 @@ public:
         if (!noted.empty()) {
             pid_t pid = static_cast<pid_t>(std::stol(noted));
             ::kill(pid, SIGTERM);
-            if (!waitUntil([&] { return processGone(pid); }, std::chrono::seconds(10))) ::kill(pid, SIGKILL);
+            if (!pollUntil([&] { return processGone(pid); }, std::chrono::seconds(10))) ::kill(pid, SIGKILL);
             fs::remove(pidFile());
         }
     }

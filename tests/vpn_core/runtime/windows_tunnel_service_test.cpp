@@ -148,7 +148,7 @@ TEST_F(TunnelServiceTest, StartsTheStandinReportsItsStatusAndStops) {
     EXPECT_NE(httpStatusLine(*started.port, "/version", "wrong"), "HTTP/1.1 200 OK");
 
     std::optional<ServiceStatus> status;
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(pollUntil(
         [&] {
             status = await(svc->status());
             return status && status->log.contains("standin says hello");
@@ -487,7 +487,7 @@ TEST_F(TunnelServiceTest, RepairDoesNothingWhenItCannotHelp) {
         EXPECT_FALSE(await(svc->repair()).has_value());
         EXPECT_EQ(!calls(pkexec).empty(), c.elevationAsked);
         EXPECT_EQ(console.lines().filter("[winsvc] elevate failed: ").size(), c.elevationAsked ? 1 : 0);
-        EXPECT_FALSE(socketAnswers(folders.pipePath()));
+        EXPECT_FALSE(unixSocketAnswers(folders.pipePath()));
         folders.stopService();
     }
 }
