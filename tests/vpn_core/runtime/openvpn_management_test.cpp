@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -399,22 +400,57 @@ TEST(OpenVpnManagementWire, SendsNothingOnceDisposed) {
 
 const std::string kUser = "alice";
 const std::string kPassword = "s3cret pass";
+const QString kMgmtPassword = QStringLiteral("Mgmt0Pass1Word2");
 
-class OpenVpnManagementReal : public ::testing::Test {
-protected:
+// Follows `m` until `done`, noting every state name it passes through.
+bool follow(OpenVpnManagement& m, std::vector<std::string>& seen, const std::function<bool()>& done,
+            std::chrono::milliseconds limit = 30s) {
+    return spinUntil(
+        [&] {
+            std::string now = str(m.stateName());
+            if (m.stateName() && (seen.empty() || seen.back() != now)) seen.push_back(now);
+            return done();
+        },
+        limit);
+}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const auto& s : v) out += s + " ";
+    return out;
+}
+
+// A run that has reached CONNECTED, for a row's checks after it.
+struct ConnectedRun {
+    t::OpenVpnClient& client;
+    OpenVpnManagement& m;
+    std::vector<std::string>& seen;
+};
+
+// One OpenVPN client against the real server, followed by the interface until it connects or
+// gives a fatal key.
+struct RealCase {
+    const char* name;
+    std::optional<std::string> password;  // kUser's, inline; none: OpenVPN asks the management client
+    std::string extraConfig;
+    std::vector<std::string> clientArgs;
+    std::optional<std::string> fatalKey;  // none: the run connects, and `connected` follows
+    void (*connected)(const ConnectedRun&);
+};
+
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenVpnManagementReal : public ::testing::TestWithParam<RealCase> {
+public:
     static void SetUpTestSuite() { server_ = new t::OpenVpnAuthServer(kUser, kPassword); }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
     }
-    void SetUp() override {
-        t::qtApp();
-        if (!server_->available()) GTEST_SKIP() << "real OpenVPN test skipped: " << server_->whyNot();
-    }
 
     // The profile as the app hands it over: the credentials inline.
     static std::string profileWith(const std::string& user, const std::string& password,
-                                   const std::string& extra = "") {
+                                   const std::string& extra) {
         const QString text = QString::fromStdString(server_->clientProfile(extra));
         return harlix::OpenVpnProfile::withInlineAuth(harlix::OpenVpnProfile::normalizeAuth(text),
                                                       QString::fromStdString(user),
@@ -422,26 +458,13 @@ protected:
             .toStdString();
     }
 
-    // Follows `m` until `done`, noting every state name it passes through.
-    static bool follow(OpenVpnManagement& m, std::vector<std::string>& seen, std::function<bool()> done,
-                       std::chrono::milliseconds limit = 30s) {
-        return spinUntil(
-            [&] {
-                std::string now = str(m.stateName());
-                if (m.stateName() && (seen.empty() || seen.back() != now)) seen.push_back(now);
-                return done();
-            },
-            limit);
-    }
-
-    static std::string joined(const std::vector<std::string>& v) {
-        std::string out;
-        for (const auto& s : v) out += s + " ";
-        return out;
-    }
-
     static inline t::OpenVpnAuthServer* server_ = nullptr;
-    const QString mgmtPassword_ = QStringLiteral("Mgmt0Pass1Word2");
+
+protected:
+    void SetUp() override {
+        t::qtApp();
+        if (!server_->available()) GTEST_SKIP() << "real OpenVPN test skipped: " << server_->whyNot();
+    }
 };
 
 // Reads everything a TCP peer sends, on a thread of its own so the event loop keeps running.
@@ -469,18 +492,8 @@ struct Download {
     ~Download() { thread.join(); }
 };
 
-TEST_F(OpenVpnManagementReal, ConnectsAndCountsTheTunnelsTraffic) {
-    t::OpenVpnClient client(profileWith(kUser, kPassword), mgmtPassword_.toStdString());
-    ASSERT_TRUE(client.started());
-    OpenVpnManagement m(mgmtPassword_, client.managementPort());
-    m.start();
-    std::vector<std::string> seen;
-    ASSERT_TRUE(follow(m, seen, [&] { return m.stateName() == QStringLiteral("CONNECTED"); }))
-        << "states: " << joined(seen) << "\nfatal: " << str(m.fatalKey()) << "\n"
-        << client.log();
-    EXPECT_TRUE(m.subscribed());
-    EXPECT_FALSE(m.fatalKey().has_value()) << str(m.fatalKey());
-
+void countsTheTunnelsTraffic(const ConnectedRun& run) {
+    OpenVpnManagement& m = run.m;
     ASSERT_TRUE(spinUntil([&] { return m.bytesReceived() && m.bytesSent(); }, 5s));
     const qint64 in0 = *m.bytesReceived();
     const qint64 out0 = *m.bytesSent();
@@ -488,8 +501,8 @@ TEST_F(OpenVpnManagementReal, ConnectsAndCountsTheTunnelsTraffic) {
     // 2 MB down through the tunnel: the received count grows by at least that, the sent one by
     // far less (acknowledgements).
     const int port = 5001;
-    ASSERT_TRUE(server_->serveDownload(port, 2'000'000));
-    Download download(server_->tunnelAddress(), port);
+    ASSERT_TRUE(OpenVpnManagementReal::server_->serveDownload(port, 2'000'000));
+    Download download(OpenVpnManagementReal::server_->tunnelAddress(), port);
     ASSERT_TRUE(spinUntil([&] { return download.done.load(); }, 30s));
     ASSERT_EQ(download.bytes.load(), 2'000'000);
     ASSERT_TRUE(spinUntil([&] { return m.bytesReceived().value_or(0) - in0 >= 2'000'000; }, 5s))
@@ -499,100 +512,115 @@ TEST_F(OpenVpnManagementReal, ConnectsAndCountsTheTunnelsTraffic) {
     EXPECT_LT(sentDelta, 500'000) << "the sent and received counts look swapped";
 }
 
-TEST_F(OpenVpnManagementReal, FollowsARestartThroughRECONNECTINGBackToCONNECTED) {
-    t::OpenVpnClient client(profileWith(kUser, kPassword), mgmtPassword_.toStdString());
-    ASSERT_TRUE(client.started());
-    OpenVpnManagement m(mgmtPassword_, client.managementPort());
-    m.start();
-    std::vector<std::string> seen;
-    ASSERT_TRUE(follow(m, seen, [&] { return m.stateName() == QStringLiteral("CONNECTED"); }))
-        << client.log();
-
+void followsARestartBackToConnected(const ConnectedRun& run) {
+    OpenVpnManagement& m = run.m;
     // A soft restart holds again; the client releases it and the tunnel comes back.
-    seen.clear();
-    ASSERT_TRUE(client.signal(SIGUSR1));
+    run.seen.clear();
+    ASSERT_TRUE(run.client.signal(SIGUSR1));
     ASSERT_TRUE(follow(
-        m, seen, [&] { return m.stateName() != QStringLiteral("CONNECTED"); }, 10s));
-    ASSERT_TRUE(follow(m, seen, [&] { return m.stateName() == QStringLiteral("CONNECTED"); }))
-        << joined(seen) << "\n"
-        << client.log();
-    EXPECT_TRUE(std::find(seen.begin(), seen.end(), "RECONNECTING") != seen.end()) << joined(seen);
+        m, run.seen, [&] { return m.stateName() != QStringLiteral("CONNECTED"); }, 10s));
+    ASSERT_TRUE(follow(m, run.seen, [&] { return m.stateName() == QStringLiteral("CONNECTED"); }))
+        << joined(run.seen) << "\n"
+        << run.client.log();
+    EXPECT_TRUE(std::find(run.seen.begin(), run.seen.end(), "RECONNECTING") != run.seen.end())
+        << joined(run.seen);
     EXPECT_TRUE(m.isConnected());
     EXPECT_FALSE(m.fatalKey().has_value()) << str(m.fatalKey());
 }
 
-TEST_F(OpenVpnManagementReal, RefusedCredentialsGiveTheAuthFailureKey) {
-    t::OpenVpnClient client(profileWith(kUser, "wrong"), mgmtPassword_.toStdString());
-    ASSERT_TRUE(client.started());
-    OpenVpnManagement m(mgmtPassword_, client.managementPort());
-    m.start();
-    std::vector<std::string> seen;
-    ASSERT_TRUE(follow(m, seen, [&] { return m.fatalKey().has_value(); })) << joined(seen) << client.log();
-    EXPECT_EQ(str(m.fatalKey()), "openVpnAuthFailed");
-    EXPECT_NE(str(m.stateName()), "CONNECTED");
-}
-
-TEST_F(OpenVpnManagementReal, AskingForCredentialsGivesTheAuthFailureKey) {
-    // No credentials inline: OpenVPN asks the management client, which does not answer.
-    t::OpenVpnClient client(server_->clientProfile(), mgmtPassword_.toStdString(),
-                            {"--management-query-passwords"});
-    ASSERT_TRUE(client.started());
-    OpenVpnManagement m(mgmtPassword_, client.managementPort());
-    m.start();
-    std::vector<std::string> seen;
-    ASSERT_TRUE(follow(m, seen, [&] { return m.fatalKey().has_value(); })) << joined(seen) << client.log();
-    EXPECT_EQ(str(m.fatalKey()), "openVpnAuthFailed");
-}
-
-TEST_F(OpenVpnManagementReal, AFatalErrorGivesCouldNotConnect) {
-    // The tun device cannot be opened once the server has pushed its options.
-    t::OpenVpnClient client(profileWith(kUser, kPassword, "dev-node /nonexistent/tun\n"),
-                            mgmtPassword_.toStdString());
-    ASSERT_TRUE(client.started());
-    OpenVpnManagement m(mgmtPassword_, client.managementPort());
-    m.start();
-    std::vector<std::string> seen;
-    ASSERT_TRUE(follow(m, seen, [&] { return m.fatalKey().has_value(); })) << joined(seen) << client.log();
-    EXPECT_EQ(str(m.fatalKey()), "errCouldNotConnect");
-}
-
-TEST_F(OpenVpnManagementReal, EndsWithEXITINGWhenOpenVpnStops) {
-    t::OpenVpnClient client(profileWith(kUser, kPassword), mgmtPassword_.toStdString());
-    ASSERT_TRUE(client.started());
-    OpenVpnManagement m(mgmtPassword_, client.managementPort());
-    m.start();
-    std::vector<std::string> seen;
-    ASSERT_TRUE(follow(m, seen, [&] { return m.stateName() == QStringLiteral("CONNECTED"); }))
-        << client.log();
-
-    ASSERT_TRUE(client.signal(SIGTERM));
+void endsWithExitingWhenOpenVpnStops(const ConnectedRun& run) {
+    OpenVpnManagement& m = run.m;
+    ASSERT_TRUE(run.client.signal(SIGTERM));
     ASSERT_TRUE(follow(
-        m, seen, [&] { return !m.isConnected(); }, 15s))
-        << joined(seen);
-    EXPECT_EQ(str(m.stateName()), "EXITING") << joined(seen);
+        m, run.seen, [&] { return !m.isConnected(); }, 15s))
+        << joined(run.seen);
+    EXPECT_EQ(str(m.stateName()), "EXITING") << joined(run.seen);
     EXPECT_FALSE(m.fatalKey().has_value()) << str(m.fatalKey());
     EXPECT_TRUE(m.everConnected());
 }
 
-TEST_F(OpenVpnManagementReal, DisposeHandsTheInterfaceBack) {
-    t::OpenVpnClient client(profileWith(kUser, kPassword), mgmtPassword_.toStdString());
-    ASSERT_TRUE(client.started());
-    auto first = std::make_unique<OpenVpnManagement>(mgmtPassword_, client.managementPort());
-    first->start();
-    std::vector<std::string> seen;
-    ASSERT_TRUE(follow(*first, seen, [&] { return first->stateName() == QStringLiteral("CONNECTED"); }))
-        << client.log();
-    first->dispose();
-    EXPECT_FALSE(first->isConnected());
+void disposeHandsTheInterfaceBack(const ConnectedRun& run) {
+    run.m.dispose();
+    EXPECT_FALSE(run.m.isConnected());
 
     // OpenVPN serves one management client at a time: a second one gets in, logs in and is
     // sent the byte counts it asks for.
-    OpenVpnManagement second(mgmtPassword_, client.managementPort());
+    OpenVpnManagement second(kMgmtPassword, run.client.managementPort());
     second.start();
-    ASSERT_TRUE(spinUntil([&] { return second.bytesReceived().has_value(); }, 10s)) << client.log();
+    ASSERT_TRUE(spinUntil([&] { return second.bytesReceived().has_value(); }, 10s)) << run.client.log();
     EXPECT_FALSE(second.fatalKey().has_value()) << str(second.fatalKey());
-    EXPECT_TRUE(client.running());
+    EXPECT_TRUE(run.client.running());
 }
+
+TEST_P(OpenVpnManagementReal, FollowsTheClient) {
+    const RealCase& c = GetParam();
+    const std::string profile =
+        c.password ? profileWith(kUser, *c.password, c.extraConfig) : server_->clientProfile(c.extraConfig);
+    t::OpenVpnClient client(profile, kMgmtPassword.toStdString(), c.clientArgs);
+    ASSERT_TRUE(client.started());
+    OpenVpnManagement m(kMgmtPassword, client.managementPort());
+    m.start();
+    std::vector<std::string> seen;
+    if (c.fatalKey) {
+        ASSERT_TRUE(follow(m, seen, [&] { return m.fatalKey().has_value(); }))
+            << joined(seen) << client.log();
+        EXPECT_EQ(str(m.fatalKey()), *c.fatalKey);
+        EXPECT_NE(str(m.stateName()), "CONNECTED");
+        return;
+    }
+    ASSERT_TRUE(follow(m, seen, [&] { return m.stateName() == QStringLiteral("CONNECTED"); }))
+        << "states: " << joined(seen) << "\nfatal: " << str(m.fatalKey()) << "\n"
+        << client.log();
+    EXPECT_TRUE(m.subscribed());
+    EXPECT_FALSE(m.fatalKey().has_value()) << str(m.fatalKey());
+    ASSERT_NE(c.connected, nullptr);
+    c.connected({client, m, seen});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, OpenVpnManagementReal,
+    ::testing::Values(
+        RealCase{"connects_and_counts_the_tunnels_traffic",
+                 kPassword,
+                 "",
+                 {},
+                 std::nullopt,
+                 countsTheTunnelsTraffic},
+        RealCase{"follows_a_restart_through_reconnecting_back_to_connected",
+                 kPassword,
+                 "",
+                 {},
+                 std::nullopt,
+                 followsARestartBackToConnected},
+        RealCase{
+            "refused_credentials_give_the_auth_failure_key", "wrong", "", {}, "openVpnAuthFailed", nullptr},
+        // No credentials inline: OpenVPN asks the management client, which does not answer.
+        RealCase{"asking_for_credentials_gives_the_auth_failure_key",
+                 std::nullopt,
+                 "",
+                 {"--management-query-passwords"},
+                 "openVpnAuthFailed",
+                 nullptr},
+        // The tun device cannot be opened once the server has pushed its options.
+        RealCase{"a_fatal_error_gives_could_not_connect",
+                 kPassword,
+                 "dev-node /nonexistent/tun\n",
+                 {},
+                 "errCouldNotConnect",
+                 nullptr},
+        RealCase{"ends_with_exiting_when_openvpn_stops",
+                 kPassword,
+                 "",
+                 {},
+                 std::nullopt,
+                 endsWithExitingWhenOpenVpnStops},
+        RealCase{"dispose_hands_the_interface_back",
+                 kPassword,
+                 "",
+                 {},
+                 std::nullopt,
+                 disposeHandsTheInterfaceBack}),
+    [](const ::testing::TestParamInfo<RealCase>& row) { return std::string(row.param.name); });
 
 // Needs only the program: OpenVPN waits in its hold until a management client releases it.
 TEST(OpenVpnManagementRealPassword, ARefusedManagementPasswordGivesLaunchFailed) {
