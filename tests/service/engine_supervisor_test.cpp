@@ -19,9 +19,6 @@ using namespace testing;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-const char* kTunDoc =
-    R"({"inbounds":[{"type":"tun","tag":"tun-in"}],"outbounds":[{"type":"direct","tag":"direct"}]})";
-
 bool alive(pid_t pid) {
     std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
     if (stat.empty()) return false;

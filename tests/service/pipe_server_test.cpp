@@ -19,9 +19,6 @@ using namespace testing;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-const char* kTunDoc =
-    R"({"inbounds":[{"type":"tun","tag":"tun-in"}],"outbounds":[{"type":"direct","tag":"direct"}]})";
-
 class PipeServerTest : public ::testing::Test {
 public:
     void serve(bool debug = true, PipeServerOptions opts = {}) {

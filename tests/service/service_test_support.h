@@ -42,6 +42,10 @@ inline fs::path standinProgram() { return binDir() / "singbox-standin"; }
 inline fs::path pipeClientProgram() { return binDir() / "harlix_pipe_client"; }
 inline fs::path serviceProgram() { return binDir() / "harlix-service"; }
 
+// A sing-box document the service accepts: its one tun inbound and a direct outbound.
+inline constexpr char kTunDoc[] =
+    R"({"inbounds":[{"type":"tun","tag":"tun-in"}],"outbounds":[{"type":"direct","tag":"direct"}]})";
+
 inline std::string readText(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream s;
