@@ -1,6 +1,8 @@
 #include "support/test_paths.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +12,17 @@ std::filesystem::path sourceDir() { return HARLIX_SOURCE_DIR; }
 std::filesystem::path binaryDir() { return HARLIX_BINARY_DIR; }
 std::filesystem::path fixture(const std::string& relative) {
     return sourceDir() / "tests" / "fixtures" / relative;
+}
+
+std::string fixtureText(const std::string& relative) {
+    const std::filesystem::path path = fixture(relative);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw std::runtime_error("no fixture file " + path.string());
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.is_open() || in.bad()) throw std::runtime_error("cannot read fixture " + path.string());
+    return text;
 }
 
 TempDir::TempDir(const std::string& prefix) {

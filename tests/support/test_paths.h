@@ -9,6 +9,9 @@ namespace harlix::test {
 std::filesystem::path sourceDir();
 std::filesystem::path binaryDir();
 std::filesystem::path fixture(const std::string& relative);  // tests/fixtures/<relative>
+// The bytes of tests/fixtures/<relative>; throws std::runtime_error naming the file when it is
+// missing or cannot be read, so a lost fixture fails the test instead of feeding it an empty text.
+std::string fixtureText(const std::string& relative);
 
 // A fresh folder under $TMPDIR, removed with everything in it when the object goes.
 class TempDir {

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 #include <zlib.h>
 
 namespace harlix {
@@ -14,10 +12,8 @@ namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
 
-QString fixtureText(const std::string& name) {
-    QFile f(QString::fromStdString(test::fixture("wireguard/" + name).string()));
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("missing fixture " + name);
-    return QString::fromUtf8(f.readAll());
+QString wgFixture(const std::string& name) {
+    return QString::fromStdString(test::fixtureText("wireguard/" + name));
 }
 
 enum class Packing { lengthAndZlib, zlibOnly, gzip, plain };
@@ -71,7 +67,7 @@ QString vpnLink(const Json& doc, Packing packing = Packing::lengthAndZlib) {
 
 // WireGuard text as the Amnezia server writes it, with the address placeholder.
 QString awgConfig() {
-    QString text = fixtureText("amneziawg.conf");
+    QString text = wgFixture("amneziawg.conf");
     text.replace(q("[2001:db8::10]:32100"), q("$SERVER_IP_ADDRESS:32100"));
     return text;
 }

@@ -3,8 +3,6 @@
 
 #include "support/test_paths.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,10 +13,8 @@ using namespace harlix;
 
 namespace {
 
-QString fixtureText(const char* name) {
-    QFile f(QString::fromStdString(test::fixture(std::string("openvpn/") + name).string()));
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(f.readAll());
+QString ovpnFixture(const char* name) {
+    return QString::fromStdString(test::fixtureText(std::string("openvpn/") + name));
 }
 
 // What the reader keeps: the trimmed text (byte-order mark gone) with one final line feed.
@@ -43,7 +39,7 @@ const FixtureServer kFixtures[] = {
 TEST(OpenVpnEntries, ShareLinkWithName) {
     for (const FixtureServer& c : kFixtures) {
         SCOPED_TRACE(c.file);
-        const QString text = fixtureText(c.file);
+        const QString text = ovpnFixture(c.file);
         const QString link = OpenVpnProfile::toShareUri(text, QStringLiteral("Office 2"));
         const std::optional<ProxyProfile> p =
             ConfigParser::parse(QStringLiteral("  ") + link + QStringLiteral("\n"));
@@ -62,7 +58,7 @@ TEST(OpenVpnEntries, ShareLinkWithName) {
 TEST(OpenVpnEntries, ProfileTextGetsABuiltLink) {
     for (const FixtureServer& c : kFixtures) {
         SCOPED_TRACE(c.file);
-        const QString text = fixtureText(c.file);
+        const QString text = ovpnFixture(c.file);
         const std::optional<ProxyProfile> p = ConfigParser::parse(text);
         ASSERT_TRUE(p.has_value());
         EXPECT_EQ(p->type, ProxyType::openvpn);
@@ -113,7 +109,7 @@ TEST(OpenVpnEntries, RefusedInputs) {
 }
 
 TEST(OpenVpnEntries, SchemesAndNames) {
-    const QString text = fixtureText("cert_udp.ovpn");
+    const QString text = ovpnFixture("cert_udp.ovpn");
     const QString body = OpenVpnProfile::toShareUri(text).mid(7);
     const struct {
         QString link;
@@ -135,7 +131,7 @@ TEST(OpenVpnEntries, SchemesAndNames) {
 }
 
 TEST(OpenVpnEntries, ConfigTextGetter) {
-    const QString text = kept(fixtureText("connections.ovpn"));
+    const QString text = kept(ovpnFixture("connections.ovpn"));
     ProxyProfile fromLink;
     fromLink.type = ProxyType::openvpn;
     fromLink.raw = OpenVpnProfile::toShareUri(text, QStringLiteral("x"));
@@ -159,7 +155,7 @@ TEST(OpenVpnEntries, ReadersRunOnManyThreads) {
     std::vector<QString> inputs;
     std::vector<QString> expected;
     for (const FixtureServer& c : kFixtures) {
-        const QString text = fixtureText(c.file);
+        const QString text = ovpnFixture(c.file);
         inputs.push_back(text);
         inputs.push_back(OpenVpnProfile::toShareUri(text, QString::fromLatin1(c.file)));
     }

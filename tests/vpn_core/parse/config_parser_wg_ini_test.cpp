@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 #include <atomic>
 #include <thread>
 
@@ -14,13 +12,11 @@ namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
 
-QString fixtureText(const std::string& name) {
-    QFile f(QString::fromStdString(test::fixture("wireguard/" + name).string()));
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("missing fixture " + name);
-    return QString::fromUtf8(f.readAll());
+QString wgFixture(const std::string& name) {
+    return QString::fromStdString(test::fixtureText("wireguard/" + name));
 }
 
-QString fixtureLine(const std::string& name) { return fixtureText(name).trimmed(); }
+QString fixtureLine(const std::string& name) { return wgFixture(name).trimmed(); }
 
 ProxyProfile mustParse(const QString& text) {
     std::optional<ProxyProfile> p = ConfigParser::parse(text);
@@ -29,7 +25,7 @@ ProxyProfile mustParse(const QString& text) {
 }
 
 TEST(WgIni, ReadsAWgQuickProfile) {
-    const QString text = fixtureText("wg-quick.conf");
+    const QString text = wgFixture("wg-quick.conf");
     const ProxyProfile p = mustParse(text);
     EXPECT_EQ(p.type, ProxyType::wireguard);
     EXPECT_EQ(p.tag, "Frankfurt 1");
@@ -51,7 +47,7 @@ TEST(WgIni, ReadsAWgQuickProfile) {
 }
 
 TEST(WgIni, ReadsAmneziaWgParametersAndABracketedEndpoint) {
-    const QString text = fixtureText("amneziawg.conf");
+    const QString text = wgFixture("amneziawg.conf");
     const ProxyProfile p = mustParse(text);
     EXPECT_EQ(p.server, "2001:db8::10");
     EXPECT_EQ(p.port, 32100);
@@ -70,7 +66,7 @@ TEST(WgIni, ReadsAmneziaWgParametersAndABracketedEndpoint) {
 }
 
 TEST(WgIni, SeveralPeersShareOneMap) {
-    const ProxyProfile p = mustParse(fixtureText("two-peers.conf"));
+    const ProxyProfile p = mustParse(wgFixture("two-peers.conf"));
     EXPECT_EQ(p.server, "198.51.100.2");
     EXPECT_EQ(p.port, 51821);
     EXPECT_EQ(p.wgPeerPublicKey, fixtureLine("second.pub"));
@@ -217,7 +213,7 @@ TEST(WgIni, EmptyPrivateKeyStillCountsButAMissingOneDoesNot) {
 }
 
 TEST(WgIni, LineBreaksOfEveryKind) {
-    const QString lf = fixtureText("wg-quick.conf");
+    const QString lf = wgFixture("wg-quick.conf");
     QString crlf = lf;
     crlf.replace(q("\n"), q("\r\n"));
     QString cr = lf;
@@ -230,7 +226,7 @@ TEST(WgIni, LineBreaksOfEveryKind) {
 }
 
 TEST(WgIni, ReadersRunConcurrently) {
-    const QString text = fixtureText("amneziawg.conf");
+    const QString text = wgFixture("amneziawg.conf");
     std::atomic<int> good{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)

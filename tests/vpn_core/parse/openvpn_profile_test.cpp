@@ -2,8 +2,6 @@
 
 #include "support/test_paths.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -12,10 +10,8 @@ using namespace harlix;
 
 namespace {
 
-QString fixtureText(const char* name) {
-    QFile f(QString::fromStdString(test::fixture(std::string("openvpn/") + name).string()));
-    if (!f.open(QIODevice::ReadOnly)) return QString();
-    return QString::fromUtf8(f.readAll());
+QString ovpnFixture(const char* name) {
+    return QString::fromStdString(test::fixtureText(std::string("openvpn/") + name));
 }
 
 QString lines(std::initializer_list<const char*> parts) {
@@ -33,150 +29,72 @@ const char* const kNoCa =
 const char* const kNoAuth =
     "nothing to authenticate with: no inline `<cert>`/`<key>`, no `pkcs12` and no `auth-user-pass`";
 
-// Profiles made by easy-rsa, openssl and openvpn --genkey (see make_fixtures.sh).
+// Profiles made by easy-rsa, openssl and openvpn --genkey (see make_fixtures.sh). A row names the
+// fields that differ from a plain routed UDP profile with a CA and nothing else.
 struct FixtureCase {
     const char* file;
     std::vector<OpenVpnRemote> remotes;
-    const char* proto;
-    const char* dev;
-    bool needsAuth;
-    std::optional<const char*> inlineUser;
-    std::optional<const char*> inlinePassword;
-    bool hasCertKey;
-    bool hasTlsCrypt;
-    bool hasTlsCryptV2;
-    bool hasTlsAuth;
-    std::optional<int> keyDirection;
-    bool hasPkcs12;
-    std::optional<const char*> cipher;
-    QStringList dataCiphers;
-    std::optional<const char*> authDigest;
-    std::optional<int> tunMtu;
-    std::optional<int> mssfix;
-    const char* validationError;  // nullptr: usable
+    const char* proto = "udp";
+    const char* dev = "tun";
+    bool needsAuth = false;
+    std::optional<const char*> inlineUser = std::nullopt;
+    std::optional<const char*> inlinePassword = std::nullopt;
+    bool hasCertKey = false;
+    bool hasTlsCrypt = false;
+    bool hasTlsCryptV2 = false;
+    bool hasTlsAuth = false;
+    std::optional<int> keyDirection = std::nullopt;
+    bool hasPkcs12 = false;
+    std::optional<const char*> cipher = std::nullopt;
+    QStringList dataCiphers = {};
+    std::optional<const char*> authDigest = std::nullopt;
+    std::optional<int> tunMtu = std::nullopt;
+    std::optional<int> mssfix = std::nullopt;
+    const char* validationError = nullptr;  // nullptr: usable
 };
 
 const FixtureCase kFixtures[] = {
-    {"cert_udp.ovpn",
-     {{"vpn.example.com", 1194, "udp"}},
-     "udp",
-     "tun",
-     false,
-     std::nullopt,
-     std::nullopt,
-     true,
-     true,
-     false,
-     false,
-     std::nullopt,
-     false,
-     "AES-256-GCM",
-     {"AES-256-GCM", "CHACHA20-POLY1305"},
-     "SHA256",
-     1420,
-     1380,
-     nullptr},
-    {"userpass_tcp.ovpn",
-     {{"198.51.100.7", 443, "tcp"}, {"2001:db8::7", 1194, "udp"}},
-     "tcp",
-     "tun",
-     true,
-     std::nullopt,
-     std::nullopt,
-     false,
-     false,
-     false,
-     true,
-     1,
-     false,
-     std::nullopt,
-     {},
-     "SHA512",
-     std::nullopt,
-     std::nullopt,
-     nullptr},
-    {"connections.ovpn",
-     {{"203.0.113.10", 1194, "udp"}, {"203.0.113.11", 443, "tcp"}, {"vpn2.example.com", 1195, "udp"}},
-     "udp",
-     "tun",
-     true,
-     std::nullopt,
-     std::nullopt,
-     false,
-     false,
-     false,
-     false,
-     std::nullopt,
-     false,
-     std::nullopt,
-     {},
-     std::nullopt,
-     std::nullopt,
-     std::nullopt,
-     nullptr},
-    {"pkcs12_v2.ovpn",
-     {{"vpn.example.com", 1194, "udp"}},
-     "udp",
-     "tun",
-     false,
-     std::nullopt,
-     std::nullopt,
-     false,
-     false,
-     true,
-     false,
-     std::nullopt,
-     true,
-     std::nullopt,
-     {},
-     std::nullopt,
-     std::nullopt,
-     std::nullopt,
-     nullptr},
-    {"tap.ovpn",
-     {{"192.0.2.44", 1194, "udp"}},
-     "udp",
-     "tap",
-     false,
-     std::nullopt,
-     std::nullopt,
-     true,
-     false,
-     false,
-     false,
-     std::nullopt,
-     false,
-     std::nullopt,
-     {},
-     std::nullopt,
-     std::nullopt,
-     std::nullopt,
-     kTap},
-    {"inline_auth.ovpn",
-     {{"vpn.example.com", 1194, "udp"}},
-     "udp",
-     "tun",
-     true,
-     "alice",
-     "s3cret pass",
-     false,
-     false,
-     false,
-     false,
-     std::nullopt,
-     false,
-     std::nullopt,
-     {},
-     std::nullopt,
-     std::nullopt,
-     std::nullopt,
-     nullptr},
+    {.file = "cert_udp.ovpn",
+     .remotes = {{"vpn.example.com", 1194, "udp"}},
+     .hasCertKey = true,
+     .hasTlsCrypt = true,
+     .cipher = "AES-256-GCM",
+     .dataCiphers = {"AES-256-GCM", "CHACHA20-POLY1305"},
+     .authDigest = "SHA256",
+     .tunMtu = 1420,
+     .mssfix = 1380},
+    {.file = "userpass_tcp.ovpn",
+     .remotes = {{"198.51.100.7", 443, "tcp"}, {"2001:db8::7", 1194, "udp"}},
+     .proto = "tcp",
+     .needsAuth = true,
+     .hasTlsAuth = true,
+     .keyDirection = 1,
+     .authDigest = "SHA512"},
+    {.file = "connections.ovpn",
+     .remotes = {{"203.0.113.10", 1194, "udp"},
+                 {"203.0.113.11", 443, "tcp"},
+                 {"vpn2.example.com", 1195, "udp"}},
+     .needsAuth = true},
+    {.file = "pkcs12_v2.ovpn",
+     .remotes = {{"vpn.example.com", 1194, "udp"}},
+     .hasTlsCryptV2 = true,
+     .hasPkcs12 = true},
+    {.file = "tap.ovpn",
+     .remotes = {{"192.0.2.44", 1194, "udp"}},
+     .dev = "tap",
+     .hasCertKey = true,
+     .validationError = kTap},
+    {.file = "inline_auth.ovpn",
+     .remotes = {{"vpn.example.com", 1194, "udp"}},
+     .needsAuth = true,
+     .inlineUser = "alice",
+     .inlinePassword = "s3cret pass"},
 };
 
 TEST(OpenVpnProfile, ReadsGeneratedProfiles) {
     for (const FixtureCase& c : kFixtures) {
         SCOPED_TRACE(c.file);
-        const QString text = fixtureText(c.file);
+        const QString text = ovpnFixture(c.file);
         ASSERT_FALSE(text.isEmpty());
         ASSERT_TRUE(OpenVpnProfile::looksLikeOvpn(text));
         const std::optional<OpenVpnProfile> p = OpenVpnProfile::parse(text);
@@ -218,6 +136,19 @@ TEST(OpenVpnProfile, ReadsGeneratedProfiles) {
         EXPECT_EQ(p->validationError(),
                   c.validationError ? std::optional<QString>(c.validationError) : std::nullopt);
     }
+}
+
+// A lost fixture fails the test that reads it, naming the file, instead of handing it no text.
+TEST(OpenVpnProfileFixtures, MissingFileIsAnError) {
+    try {
+        test::fixtureText("openvpn/no-such-profile.ovpn");
+        ADD_FAILURE() << "read a missing fixture";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("tests/fixtures/openvpn/no-such-profile.ovpn"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_THROW(test::fixtureText("openvpn"), std::runtime_error);  // a folder
 }
 
 struct RecognitionCase {
@@ -372,19 +303,24 @@ TEST(OpenVpnProfile, Credentials) {
         const char* name;
         QString text;
         bool needsAuth;
-        std::optional<QString> user;
-        std::optional<QString> password;
+        std::optional<QString> user = std::nullopt;
+        std::optional<QString> password = std::nullopt;
     } cases[] = {
-        {"file argument", lines({"client", "auth-user-pass creds.txt"}), true, std::nullopt, std::nullopt},
-        {"bare directive", lines({"client", "auth-user-pass"}), true, std::nullopt, std::nullopt},
-        {"commented out", lines({"client", "# auth-user-pass"}), false, std::nullopt, std::nullopt},
-        {"block only",
-         lines({"client", "<auth-user-pass>", "  u  ", "   ", "p w", "extra", "</auth-user-pass>"}), true,
-         QStringLiteral("u"), QStringLiteral("p w")},
-        {"block with user only", lines({"client", "<auth-user-pass>", "u", "</auth-user-pass>"}), true,
-         QStringLiteral("u"), std::nullopt},
-        {"empty block", lines({"client", "<auth-user-pass>", "</auth-user-pass>"}), true, std::nullopt,
-         std::nullopt},
+        {.name = "file argument", .text = lines({"client", "auth-user-pass creds.txt"}), .needsAuth = true},
+        {.name = "bare directive", .text = lines({"client", "auth-user-pass"}), .needsAuth = true},
+        {.name = "commented out", .text = lines({"client", "# auth-user-pass"}), .needsAuth = false},
+        {.name = "block only",
+         .text = lines({"client", "<auth-user-pass>", "  u  ", "   ", "p w", "extra", "</auth-user-pass>"}),
+         .needsAuth = true,
+         .user = QStringLiteral("u"),
+         .password = QStringLiteral("p w")},
+        {.name = "block with user only",
+         .text = lines({"client", "<auth-user-pass>", "u", "</auth-user-pass>"}),
+         .needsAuth = true,
+         .user = QStringLiteral("u")},
+        {.name = "empty block",
+         .text = lines({"client", "<auth-user-pass>", "</auth-user-pass>"}),
+         .needsAuth = true},
     };
     for (const auto& c : cases) {
         const auto p = OpenVpnProfile::parse(c.text);
@@ -460,7 +396,7 @@ TEST(OpenVpnProfile, Validation) {
 TEST(OpenVpnShareLink, RoundTripsEveryFixture) {
     for (const char* file : {"cert_udp.ovpn", "userpass_tcp.ovpn", "connections.ovpn", "pkcs12_v2.ovpn",
                              "tap.ovpn", "inline_auth.ovpn"}) {
-        const QString text = fixtureText(file);
+        const QString text = ovpnFixture(file);
         const QString withoutBom = text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text;
         for (const QString& name : {QString(), QStringLiteral("Home · office (ü) 100%")}) {
             const QString link = OpenVpnProfile::toShareUri(text, name);
@@ -515,11 +451,6 @@ TEST(OpenVpnShareLink, DecodesBodies) {
     };
     for (const auto& c : cases) {
         const std::optional<QString> text = OpenVpnProfile::decodeShareUri(QString::fromUtf8(c.link));
-        if (c.text && QByteArray(*c.text) == "??\xbf") {
-            EXPECT_FALSE(text.has_value())
-                << c.link;  // 0x3f 0x3f 0xbf is no UTF-8, nor is it with "/" dropped
-            continue;
-        }
         EXPECT_EQ(text, c.text ? std::optional<QString>(QString::fromUtf8(*c.text)) : std::nullopt) << c.link;
     }
 }
@@ -632,7 +563,7 @@ TEST(OpenVpnCredentials, WithInlineAuth) {
 TEST(OpenVpnCredentials, NormalizeThenEmbedReadsBack) {
     for (const char* file : {"userpass_tcp.ovpn", "connections.ovpn", "inline_auth.ovpn"}) {
         const QString payload = OpenVpnProfile::withInlineAuth(
-            OpenVpnProfile::normalizeAuth(fixtureText(file)), QStringLiteral("bob"), QStringLiteral("pa ss"));
+            OpenVpnProfile::normalizeAuth(ovpnFixture(file)), QStringLiteral("bob"), QStringLiteral("pa ss"));
         const auto p = OpenVpnProfile::parse(payload);
         ASSERT_TRUE(p.has_value()) << file;
         EXPECT_TRUE(p->needsAuth()) << file;
