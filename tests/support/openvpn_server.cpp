@@ -46,7 +46,7 @@ bool canUseNetns(std::string& whyNot) {
 }
 
 std::string OpenVpnServer::fixture(const std::string& name) {
-    return readFile(harlix::test::fixture("service/pki/" + name));
+    return fixtureText("service/pki/" + name);
 }
 
 bool OpenVpnServer::sh(const std::string& command) {
