@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "platform/debug_console.h"
+#include "vpn_core/runtime/error_keys.h"
 
 namespace harlix {
 
@@ -190,8 +191,7 @@ void OpenVpnManagement::_onBytes(State& s, const QByteArray& bytes) {
     // Some OpenVPN versions answer a wrong management password with nothing but a new prompt,
     // and a prompt ends without a line feed.
     if (s.buffer.startsWith(kPrompt) && s.buffer.indexOf(kPrompt, kPrompt.size()) >= 0) {
-        setFatal(s.fatalKey, QStringLiteral("errCoreLaunchFailed"),
-                 QStringLiteral("management password refused"));
+        setFatal(s.fatalKey, kErrCoreLaunchFailed, QStringLiteral("management password refused"));
     }
 }
 
@@ -203,7 +203,7 @@ void OpenVpnManagement::_ingest(State& s, const QString& raw) {
     if (!line.startsWith(u'>')) {
         // The prompt has no line feed of its own, so the answer may follow it on the same line.
         if (line.contains(QLatin1String("ERROR: bad password"))) {
-            fatal(QStringLiteral("errCoreLaunchFailed"), QStringLiteral("management password refused"));
+            fatal(kErrCoreLaunchFailed, QStringLiteral("management password refused"));
         }
         return;
     }
@@ -222,7 +222,7 @@ void OpenVpnManagement::_ingest(State& s, const QString& raw) {
             if (auto out = readInteger(fields.at(1))) s.bytesSent = *out;
         }
     } else if (kind == u"FATAL") {
-        fatal(QStringLiteral("errCouldNotConnect"), rest);
+        fatal(kErrCouldNotConnect, rest);
     } else if (kind == u"PASSWORD") {
         if (rest.startsWith(QLatin1String("Verification Failed")) ||
             rest.startsWith(QLatin1String("Need "))) {

@@ -2,6 +2,7 @@
 
 #include "data/models/json.h"
 #include "vpn_core/runtime/desktop_log_tail.h"
+#include "vpn_core/runtime/error_keys.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,9 +52,9 @@ std::optional<QString> StartDiagnosis::_diagnoseLog(const QString& text) {
     const QString lower = used.toLower();
     if (lower.contains(QLatin1String("xhttp"))) return QStringLiteral("xhttpUnsupported");
     if (containsAny(lower, {"access is denied", "permission denied", "operation not permitted"}))
-        return QStringLiteral("errNeedsAdmin");
+        return kErrNeedsAdmin;
     if (containsAny(lower, {"wintun", "createfile", ".dll", "configure tun", "create tun", "tun device"}))
-        return _lastMeaningfulLine(used).value_or(QStringLiteral("errTunAdapterFailed"));
+        return _lastMeaningfulLine(used).value_or(kErrTunAdapterFailed);
     if (containsAny(lower, {"decode config", "unmarshal", "unknown field", "unknown transport",
                             "invalid config", "parse", "json:"}))
         return _lastMeaningfulLine(used).value_or(QStringLiteral("invalidConfig"));

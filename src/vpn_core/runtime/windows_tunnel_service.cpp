@@ -2,6 +2,7 @@
 
 #include "core/off_loop.h"
 #include "platform/debug_console.h"
+#include "vpn_core/runtime/error_keys.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -17,8 +18,6 @@ namespace harlix {
 
 namespace {
 
-const QString kServiceUnavailable = QStringLiteral("errServiceUnavailable");
-const QString kCoreLaunchFailed = QStringLiteral("errCoreLaunchFailed");
 constexpr std::chrono::milliseconds kTransferSlack{2000};
 
 std::optional<QString> textAt(const Json& object, const char* key) { return stringAt(object, key); }
@@ -36,7 +35,7 @@ bool trueAt(const Json& object, const char* key) {
 
 }  // namespace
 
-ServiceReply ServiceReply::noReply() { return {false, std::nullopt, kServiceUnavailable, std::nullopt}; }
+ServiceReply ServiceReply::noReply() { return {false, std::nullopt, kErrServiceUnavailable, std::nullopt}; }
 
 ServiceReply ServiceReply::fromReply(const std::optional<Json>& reply) {
     if (!reply || !reply->is_object()) return noReply();
@@ -53,7 +52,7 @@ ServiceReply ServiceReply::fromReply(const std::optional<Json>& reply) {
         }
         return out;
     }
-    return {false, std::nullopt, textAt(r, "error").value_or(kCoreLaunchFailed), textAt(r, "detail")};
+    return {false, std::nullopt, textAt(r, "error").value_or(kErrCoreLaunchFailed), textAt(r, "detail")};
 }
 
 bool ServiceHello::hasOpenVpn() const {
