@@ -1,3 +1,4 @@
+#include "support/poll.h"
 #include "support/standin_engine.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -551,6 +553,61 @@ TEST(SingboxStandin, TunStartsFailAsTold) {
         }
     }
     EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+// Gone, or a zombie that no one reaps (an orphan's new parent may not).
+bool processGone(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close == std::string::npos || line.substr(close + 2, 1) == "Z";
+}
+
+// The process whose pid another one notes in a file; killed when the test is done with it.
+class NotedProcess {
+public:
+    explicit NotedProcess(const std::filesystem::path& file) {
+        pollUntil([&] { return std::filesystem::exists(file); }, 5s);
+        std::ifstream(file) >> pid_;
+    }
+    ~NotedProcess() {
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
+    }
+    NotedProcess(const NotedProcess&) = delete;
+    NotedProcess& operator=(const NotedProcess&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+TEST(SingboxStandin, ItsControllerCanOutliveTheEngine) {
+    StandinEngine engine;
+    const int port = freeLoopbackPort();
+    const std::filesystem::path noted = engine.folder() / "controller.pid";
+    json doc = StandinEngine::document(port);
+    doc["standin"] = {{"controller_outlives", noted.string()}};
+    ASSERT_TRUE(engine.startAndWait(doc, port)) << engine.output();
+    NotedProcess controller(noted);
+    ASSERT_GT(controller.pid(), 0);
+    EXPECT_NE(controller.pid(), engine.pid());
+    // Out of the engine's session, so a stop of the engine's process group misses it.
+    EXPECT_NE(::getsid(controller.pid()), ::getsid(engine.pid()));
+    EXPECT_NE(::getpgid(controller.pid()), ::getpgid(engine.pid()));
+    EXPECT_EQ(get(port, "/version").status, 200);
+
+    ::kill(engine.pid(), SIGKILL);
+    EXPECT_EQ(engine.waitExit(5s), 128 + SIGKILL);
+    EXPECT_EQ(get(port, "/version").status, 200);
+    EXPECT_NE(engine.output().find("clash-api: restful api listening at 127.0.0.1:" + std::to_string(port)),
+              std::string::npos)
+        << engine.output();
+
+    ::kill(controller.pid(), SIGTERM);
+    EXPECT_TRUE(pollUntil([&] { return processGone(controller.pid()); }, 5s));
+    EXPECT_FALSE(waitForLoopbackPort(port, 100ms));
 }
 
 }  // namespace

@@ -131,6 +131,8 @@ void readStandin(const json& doc, StandinOptions& o) {
     if (s.contains("dns") && s["dns"].is_object()) o.dns = s["dns"];
     o.tunV6Fails = s.value("tun_v6_fails", false);
     if (s.contains("tun_fails_once") && s["tun_fails_once"].is_string()) o.tunFailsOnce = s["tun_fails_once"];
+    if (s.contains("controller_outlives") && s["controller_outlives"].is_string())
+        o.controllerOutlives = s["controller_outlives"];
 }
 
 void readTun(const json& doc, EngineDocument& d) {

@@ -35,6 +35,9 @@ struct Outbound {
 //   "dns": {"name": "address"}  /dns/query answers; other names are looked up by the system
 //   "tun_v6_fails": true      a TUN inbound with an IPv6 address fails to start (fatal line, exit 1)
 //   "tun_fails_once": "path"  when the file is missing: create it, fail the TUN start as a lost race
+//   "controller_outlives": "path"  the controller is served by a child in a session of its own,
+//                        which writes its pid to the file once it listens and goes on serving after
+//                        the engine's process group is stopped, until SIGTERM of its own (or 120 s)
 struct StandinOptions {
     nlohmann::json logLines = nlohmann::json::array();
     std::optional<int64_t> exitAfterMs;
@@ -52,6 +55,7 @@ struct StandinOptions {
     nlohmann::json dns = nlohmann::json::object();
     bool tunV6Fails = false;
     std::string tunFailsOnce;
+    std::string controllerOutlives;
 };
 
 struct EngineDocument {

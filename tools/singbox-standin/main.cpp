@@ -5,6 +5,7 @@
 #include "engine_log.h"
 #include "http_server.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +71,64 @@ std::optional<std::string> tunFailure(const standin::EngineDocument& doc) {
     return std::nullopt;
 }
 
+// Notes the running process's pid in `path`, whole or not at all.
+bool notePid(const std::string& path) {
+    const std::string part = path + ".part";
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << ::getpid() << '\n';
+        if (!out.flush()) return false;
+    }
+    return std::rename(part.c_str(), path.c_str()) == 0;
+}
+
+// Serves the controller from a child in a session of its own, as an engine helper that survives
+// a stop of the engine's process group would; the child ends on a signal of its own, or after a
+// while in case nobody sends one. Gives why the controller is not up.
+std::optional<std::string> serveFromOutlivingChild(const standin::EngineDocument& doc, const sigset_t& set) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return "pipe: " + standin::errorText(errno);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int code = errno;
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return "fork: " + standin::errorText(code);
+    }
+    if (child == 0) {
+        ::close(ready[0]);
+        ::setsid();
+        // Off the engine's output: its log pipe ends with the engine.
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2}) ::dup2(null, fd);
+        if (null > 2) ::close(null);
+        standin::ControllerApi api(doc);
+        standin::HttpServer server([&api](const standin::HttpRequest& req) { return api.handle(req); });
+        api.attach(server);
+        std::string answer = "+";
+        if (auto error = server.listen(*doc.controllerHost, doc.controllerPort))
+            answer = *error;
+        else if (!notePid(doc.standin.controllerOutlives))
+            answer = "write " + doc.standin.controllerOutlives + ": " + standin::errorText(errno);
+        if (::write(ready[1], answer.data(), answer.size()) < 0) answer.clear();
+        ::close(ready[1]);
+        if (answer == "+") waitForSignal(set, std::chrono::steady_clock::now() + std::chrono::seconds(120));
+        server.stop();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    std::string answer;
+    char buf[512];
+    for (ssize_t n; (n = ::read(ready[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        answer.append(buf, static_cast<size_t>(n));
+    }
+    ::close(ready[0]);
+    if (answer == "+") return std::nullopt;
+    return answer.empty() ? std::string("the controller's process ended") : answer;
+}
+
 int run(const std::string& configPath, const std::string& directory) {
     sigset_t set;
     sigemptyset(&set);
@@ -105,7 +165,11 @@ int run(const std::string& configPath, const std::string& directory) {
     standin::HttpServer server([&api](const standin::HttpRequest& req) { return api.handle(req); });
     api.attach(server);
     if (doc.controllerHost) {
-        if (auto error = server.listen(*doc.controllerHost, doc.controllerPort)) {
+        // The outliving child is made before this process has a thread: it starts as a copy.
+        auto error = doc.standin.controllerOutlives.empty()
+                         ? server.listen(*doc.controllerHost, doc.controllerPort)
+                         : serveFromOutlivingChild(doc, set);
+        if (error) {
             log.line("fatal", "start service: start clash-api server: " + *error);
             return 1;
         }

@@ -72,8 +72,6 @@ public:
         }
     }
 
-    bool hasListeners() const { return !entries_->empty(); }
-
 private:
     std::shared_ptr<Entries> entries_ = std::make_shared<Entries>();
 };

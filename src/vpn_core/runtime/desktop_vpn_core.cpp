@@ -2,6 +2,7 @@
 
 #include "data/models/json.h"
 #include "platform/debug_console.h"
+#include "vpn_core/runtime/error_keys.h"
 #include "vpn_core/runtime/start_diagnosis.h"
 #include "vpn_core/runtime/windows_tunnel_service.h"
 
@@ -14,7 +15,15 @@ namespace harlix {
 
 namespace {
 
-const QString kNoService = QStringLiteral("__no_service__");
+// Why a start was not handed to a running engine: no service answered at all, even after a
+// repair (each engine words that its own way), or the key the refusal carries.
+struct HandOverFailure {
+    bool noService = false;
+    QString key;
+
+    static HandOverFailure unreachable() { return {true, QString()}; }
+    static HandOverFailure refused(QString key) { return {false, std::move(key)}; }
+};
 
 QCoro::Task<void> closeStream(std::shared_ptr<ClashTrafficStream> stream) {
     auto closing = stream->close();
@@ -91,11 +100,11 @@ struct DesktopVpnCore::Impl : std::enable_shared_from_this<Impl> {
     QCoro::Task<void> start(QString config, VpnEngine startEngine,
                             std::optional<OpenVpnCredentials> ovpnAuth);
     QCoro::Task<void> _startOpenVpn(QString config, std::optional<OpenVpnCredentials> ovpnAuth);
-    QCoro::Task<std::optional<QString>> _startViaService(VpnEngine runEngine, QString document,
-                                                         std::optional<QString> mgmtPassword,
-                                                         std::optional<QString> secret);
+    QCoro::Task<std::optional<HandOverFailure>> _startViaService(VpnEngine runEngine, QString document,
+                                                                 std::optional<QString> mgmtPassword,
+                                                                 std::optional<QString> secret);
     QCoro::Task<void> stop();
-    QCoro::Task<void> _waitForCoreDown();
+    QCoro::Task<bool> _waitForCoreDown();
     QCoro::Task<bool> _coreApiAlive();
 
     void _beginPolling();
@@ -142,23 +151,23 @@ QCoro::Task<void> DesktopVpnCore::Impl::start(QString config, VpnEngine startEng
     const QString document = _withClashApi(effective, controllerPort, controllerSecret);
     const std::optional<QString> secret = controllerSecret;
     auto handing = _startViaService(VpnEngine::singbox, document, std::nullopt, secret);
-    const std::optional<QString> failure = co_await handing;
+    const std::optional<HandOverFailure> failure = co_await handing;
     if (generation != g) co_return;
     if (!failure) {
         _beginPolling();
         co_return;
     }
-    if (*failure == kNoService) {
+    if (failure->noService) {
         // The run without the service is not available in this build.
-        _emit(VpnState::error, QStringLiteral("errServiceUnavailable"));
+        _emit(VpnState::error, kErrServiceUnavailable);
         co_return;
     }
-    auto retry = _retryWithoutV6(*failure);
+    auto retry = _retryWithoutV6(failure->key);
     const bool retried = co_await retry;
-    if (!retried) _emit(VpnState::error, *failure);
+    if (!retried) _emit(VpnState::error, failure->key);
 }
 
-QCoro::Task<std::optional<QString>> DesktopVpnCore::Impl::_startViaService(
+QCoro::Task<std::optional<HandOverFailure>> DesktopVpnCore::Impl::_startViaService(
     VpnEngine runEngine, QString document, std::optional<QString> mgmtPassword,
     std::optional<QString> secret) {
     auto self = shared_from_this();
@@ -170,16 +179,16 @@ QCoro::Task<std::optional<QString>> DesktopVpnCore::Impl::_startViaService(
         auto repairing = service->repair();
         hello = co_await repairing;
     }
-    if (!hello) co_return kNoService;
+    if (!hello) co_return HandOverFailure::unreachable();
     if (generation != g) co_return std::nullopt;
     if (runEngine == VpnEngine::openvpn && !hello->hasOpenVpn())
-        co_return QStringLiteral("openVpnNeedsInstaller");
+        co_return HandOverFailure::refused(QStringLiteral("openVpnNeedsInstaller"));
 
     viaService = true;
     const QString engineName = vpnEngineName(runEngine);
     auto starting = service->start(document, engineName, mgmtPassword, secret);
     ServiceReply reply = co_await starting;
-    if (reply.error == QStringLiteral("errServiceUnavailable") && generation == g) {
+    if (reply.error == kErrServiceUnavailable && generation == g) {
         auto refreshing = service->hello(true);
         const std::optional<ServiceHello> again = co_await refreshing;
         if (again) {
@@ -192,7 +201,7 @@ QCoro::Task<std::optional<QString>> DesktopVpnCore::Impl::_startViaService(
             viaService = false;
             dbg::print(dbg::vpn, QStringLiteral("service refused ") + engineName + QStringLiteral(": ") +
                                      reply.detail.value_or(QString()));
-            co_return reply.error.value_or(QStringLiteral("errCoreLaunchFailed"));
+            co_return HandOverFailure::refused(reply.error.value_or(kErrCoreLaunchFailed));
         }
         if (reply.port && *reply.port > 0) {
             if (runEngine == VpnEngine::openvpn)
@@ -226,7 +235,7 @@ QCoro::Task<void> DesktopVpnCore::Impl::_startOpenVpn(QString config,
     const int g = generation;
     const std::optional<QString> mgmtPassword = password;
     auto handing = _startViaService(VpnEngine::openvpn, *payload, mgmtPassword, std::nullopt);
-    const std::optional<QString> failure = co_await handing;
+    const std::optional<HandOverFailure> failure = co_await handing;
     if (generation != g) co_return;
     if (!failure) {
         management = std::make_shared<OpenVpnManagement>(password, managementPort, timings.management);
@@ -234,7 +243,7 @@ QCoro::Task<void> DesktopVpnCore::Impl::_startOpenVpn(QString config,
         _beginPolling();
         co_return;
     }
-    _emit(VpnState::error, *failure == kNoService ? QStringLiteral("openVpnNeedsInstaller") : *failure);
+    _emit(VpnState::error, failure->noService ? QStringLiteral("openVpnNeedsInstaller") : failure->key);
 }
 
 void DesktopVpnCore::Impl::_beginPolling() {
@@ -388,8 +397,7 @@ QCoro::Task<void> DesktopVpnCore::Impl::_giveUpConnecting(bool exited) {
     }
     std::optional<QString> message = StartDiagnosis::_diagnoseLog(log);
     // The service runs elevated, so a refusal names the adapter rather than missing rights.
-    if (throughService && message == QStringLiteral("errNeedsAdmin"))
-        message = QStringLiteral("errTunAdapterFailed");
+    if (throughService && message == kErrNeedsAdmin) message = kErrTunAdapterFailed;
     if (generation != g) co_return;
     _stopCoreKeepingAuth();
     _cleanupTunnelFiles();
@@ -398,7 +406,7 @@ QCoro::Task<void> DesktopVpnCore::Impl::_giveUpConnecting(bool exited) {
     if (co_await v6) co_return;
     auto transient = _retryTun(log);
     if (co_await transient) co_return;
-    _emit(VpnState::error, message.value_or(QStringLiteral("errCouldNotConnect")));
+    _emit(VpnState::error, message.value_or(kErrCouldNotConnect));
 }
 
 QCoro::Task<bool> DesktopVpnCore::Impl::_retryWithoutV6(QString text) {
@@ -442,27 +450,44 @@ QCoro::Task<void> DesktopVpnCore::Impl::stop() {
     }
     _stopPolling();
     _emit(VpnState::disconnecting);
+    // Set when the engine outlived the stop: the tunnel may still carry traffic, so the stop is
+    // not shown as done, and the run stays known for the next stop to try again.
+    std::optional<QString> failure;
     if (viaService) {
         auto stopping = service->stop();
-        co_await stopping;
+        const ServiceReply stopped = co_await stopping;
         if (generation != g) co_return;
+        // The service answers a stop with "ok" false only while the engine still runs; no reply
+        // says nothing either way and leaves it to the engine's controller.
+        if (!stopped.ok && stopped.error != kErrServiceUnavailable)
+            failure = stopped.error.value_or(kErrCoreLaunchFailed);
     }
-    auto down = _waitForCoreDown();
-    co_await down;
-    if (generation != g) co_return;
+    if (!failure) {
+        auto down = _waitForCoreDown();
+        const bool released = co_await down;
+        if (generation != g) co_return;
+        if (!released) failure = kErrCoreLaunchFailed;
+    }
+    if (failure) {
+        dbg::print(dbg::vpn, QStringLiteral("stop failed: the engine still runs"));
+        _emit(VpnState::error, *failure);
+        co_return;
+    }
     _cleanupTunnelFiles();
     if (generation != g) co_return;
     _emit(VpnState::disconnected);
 }
 
-QCoro::Task<void> DesktopVpnCore::Impl::_waitForCoreDown() {
+// True once the engine no longer answers, false when it still does at the end of the wait.
+QCoro::Task<bool> DesktopVpnCore::Impl::_waitForCoreDown() {
     auto self = shared_from_this();
     QElapsedTimer waited;
     waited.start();
     // Without a run of our own there is no state file: only the engine's API tells.
-    while (waited.elapsed() < periods.stopLimit.count()) {
+    for (;;) {
         auto asking = _coreApiAlive();
-        if (!co_await asking) co_return;
+        if (!co_await asking) co_return true;
+        if (waited.elapsed() >= periods.stopLimit.count()) co_return false;
         auto pause = QCoro::sleepFor(periods.stopStep);
         co_await pause;
     }

@@ -2,6 +2,7 @@
 
 #include "data/models/json.h"
 #include "platform/elevation.h"
+#include "platform/fake_unix_server.h"
 #include "platform/pipe_connector.h"
 #include "platform/service_control.h"
 #include "support/openvpn_auth_server.h"
@@ -21,14 +22,18 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Readable failure messages.
@@ -505,6 +510,67 @@ TEST_F(DesktopVpnCoreTest, GivesUpAStartThatDoesNotConnectInTime) {
         10s));
 }
 
+// The stand-in's controller when it is told to outlive the engine (in a session of its own, so
+// the service's stop of the engine's process group misses it); killed when the test ends.
+class OutlivingController {
+public:
+    explicit OutlivingController(fs::path noted) : noted_(std::move(noted)) {}
+    ~OutlivingController() { end(SIGKILL); }
+    OutlivingController(const OutlivingController&) = delete;
+    OutlivingController& operator=(const OutlivingController&) = delete;
+
+    const fs::path& noted() const { return noted_; }
+    // The pid the controller noted once it listened.
+    pid_t pid() {
+        if (pid_ <= 0 && test::pollUntil([&] { return fs::exists(noted_); }, 5s))
+            std::ifstream(noted_) >> pid_;
+        return pid_;
+    }
+    // Ends it and waits until it is gone (or a zombie nobody reaps).
+    bool end(int signal = SIGTERM) {
+        if (pid() <= 0) return true;
+        ::kill(pid_, signal);
+        const bool gone = test::pollUntil([&] { return test::processGone(pid_); }, 5s);
+        pid_ = -1;
+        fs::remove(noted_);
+        return gone;
+    }
+
+private:
+    fs::path noted_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(DesktopVpnCoreTest, AStopIsNotDoneWhileTheEnginesControllerStillAnswers) {
+    periods.stopLimit = 1500ms;
+    remakeCore();
+    OutlivingController controller(folders.root() / "controller.pid");
+    startSingbox(tunDocument({{"controller_outlives", controller.noted().string()}}));
+    ASSERT_TRUE(events->waitForState(VpnState::connected, 10s)) << trace();
+    ASSERT_GT(controller.pid(), 0) << trace();
+    const int port = controllerPort();
+
+    const std::size_t before = events->seen().size();
+    await(core->stop());
+    ASSERT_TRUE(events->waitForState(VpnState::error, 5s)) << trace();
+    const std::vector<VpnState> states = events->states();
+    EXPECT_EQ(std::vector<VpnState>(states.begin() + static_cast<std::ptrdiff_t>(before), states.end()),
+              (std::vector<VpnState>{VpnState::disconnecting, VpnState::error}));
+    EXPECT_EQ(events->last().message, QStringLiteral("errCoreLaunchFailed"));
+    EXPECT_EQ(events->count(VpnState::disconnected), 0u);
+    // The service stopped what it started and says so; what carries on is the controller.
+    const std::optional<ServiceStatus> status = serviceStatus();
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->running);
+    EXPECT_TRUE(await(ClashTrafficStream::answers(port)));
+
+    // Once it is gone too, the next stop is done.
+    ASSERT_TRUE(controller.end());
+    await(core->stop());
+    ASSERT_TRUE(events->waitForState(VpnState::disconnected, 5s)) << trace();
+    EXPECT_EQ(events->last().state, VpnState::disconnected);
+}
+
 TEST_F(DesktopVpnCoreTest, PassesTheServiceRefusalOn) {
     fs::remove(folders.installDir() / "sing-box");
     startSingbox(tunDocument());
@@ -568,6 +634,59 @@ TEST_F(DesktopVpnCoreWithoutServiceTest, RefusesWhatNeverReachesTheService) {
         EXPECT_EQ(events->seen()[seen].state, VpnState::connecting) << c.name;
         EXPECT_EQ(events->last().state, VpnState::error) << c.name;
         EXPECT_EQ(events->last().message, c.message) << c.name;
+    }
+}
+
+// A service that starts whatever it is asked to and answers the stop as the case says, with no
+// engine behind it: the controller port it hands out has no one listening.
+TEST(DesktopVpnCoreStopReply, TheServiceSayingTheEngineStillRunsIsAFailedStop) {
+    using Reply = test::FakeUnixServer::Reply;
+    struct Case {
+        const char* name;
+        std::optional<Reply> stopReply;  // none closes without a reply
+        VpnState last;
+        std::optional<QString> message;
+    };
+    const Case cases[] = {
+        {"the engine still runs",
+         Reply{
+             R"({"ok":false,"running":true,"error":"errCoreLaunchFailed","detail":"core pid 7 did not end"})"
+             "\n"},
+         VpnState::error, QStringLiteral("errCoreLaunchFailed")},
+        {"still runs, without a key", Reply{"{\"ok\":false,\"running\":true}\n"}, VpnState::error,
+         QStringLiteral("errCoreLaunchFailed")},
+        {"stopped", Reply{"{\"ok\":true,\"running\":false}\n"}, VpnState::disconnected, std::nullopt},
+        {"no reply leaves it to the controller, which is gone", std::nullopt, VpnState::disconnected,
+         std::nullopt},
+    };
+    test::qtApp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir("harlix-stop-reply");
+        const std::string path = (dir / "pipe").string();
+        const std::string started =
+            "{\"ok\":true,\"port\":" + std::to_string(test::freeLoopbackPort()) + "}\n";
+        test::FakeUnixServer server(path, [&](const std::string& line) -> std::optional<Reply> {
+            const Json request = Json::parse(line, nullptr, false);
+            const std::string op = request.is_object() ? request.value("op", "") : "";
+            if (op == "hello") return Reply{"{\"ok\":true,\"features\":{}}\n"};
+            if (op == "start") return Reply{started};
+            if (op == "stop") return c.stopReply;
+            return Reply{"{\"ok\":true,\"running\":true,\"log\":\"\"}\n"};
+        });
+        ASSERT_TRUE(server.listen());
+        DesktopVpnCorePeriods periods;
+        periods.stopLimit = 1000ms;
+        DesktopVpnCore core(serviceClient(path, QString::fromStdString(dir.path().string())),
+                            QProcessEnvironment(), periods);
+        Events events(core);
+        await(core.start(dumpJson(plainTunDocument())));
+        await(core.stop());
+        ASSERT_TRUE(events.waitFor([&](const Events& e) { return e.seen().size() >= 3; }, 5s))
+            << ::testing::PrintToString(events.states());
+        EXPECT_EQ(events.states(),
+                  (std::vector<VpnState>{VpnState::connecting, VpnState::disconnecting, c.last}));
+        EXPECT_EQ(events.last().message, c.message);
     }
 }
 
