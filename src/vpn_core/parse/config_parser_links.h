@@ -95,22 +95,22 @@ OptText decodeComponent(QStringView text);
 // Throws ConfigFormatException when the escapes are not valid UTF-8.
 QString _frag(const QString& fragment, const QString& fallback);
 
-// readUri; throws ConfigFormatException "bad link" when the reading refuses the link.
-UriReading readOrThrow(const QString& link);
-
-// User information of a link (or a part of it) decoded as above; throws ConfigFormatException
-// when the escapes are not valid UTF-8.
-QString decodedUserInfo(QStringView text);
-
-// The fields every URI-shaped reader fills alike: type, server, port (the default when the link
-// has none), the name from the fragment and the link itself.
-ProxyProfile linkProfile(ProxyType type, const UriReading& r, const QString& link, int defaultPort);
-
 // The same two operations over a URI reading's pairs (last value of a key wins, keys in order
 // of first appearance), in time linear in the number of pairs however many keys they hold.
 using QueryPairs = QList<QPair<QString, QString>>;
 bool insecureFlagOf(const QueryPairs& params);
 TextMap awgFromPairs(const QueryPairs& params);
+
+// readUri; throws ConfigFormatException "bad link" when the reading refuses the link.
+UriReading readOrThrow(const QString& link);
+
+// User information of a link (or a part of it) decoded as decodeComponent does; throws
+// ConfigFormatException when the escapes are not valid UTF-8.
+QString decodedUserInfo(QStringView text);
+
+// The fields every URI-shaped reader fills alike: type, server, port (the default when the link
+// has none), the name from the fragment and the link itself.
+ProxyProfile linkProfile(ProxyType type, const UriReading& r, const QString& link, int defaultPort);
 
 // JSON from outside input, refused when nested deeper than maxDepth: text forms of nested
 // values are printed recursively.
