@@ -44,6 +44,24 @@ QString HttpTransfer::where() const {
 }
 
 std::optional<HttpError> HttpTransfer::prepare() {
+    if (auto refused = _checkRequest()) return refused;
+    easy_ = curl_easy_init();
+    if (!easy_) return makeError(HttpError::Kind::Network, QStringLiteral("out of memory"));
+    response_.url = request_.url;
+    const QByteArray method = request_.method.toUpper();
+    _setBasics();
+    _setMethodAndBody(method);
+    _setHeaders();
+    _setLimits(method);
+    _setRedirects();
+    _setProxy();
+    if (auto refused = _setPin()) return refused;
+    if (!request_.reuseConnection) curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+    _setTls();
+    return std::nullopt;
+}
+
+std::optional<HttpError> HttpTransfer::_checkRequest() const {
     const QUrl& url = request_.url;
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != u"http" && scheme != u"https") || url.host().isEmpty())
@@ -55,13 +73,12 @@ std::optional<HttpError> HttpTransfer::prepare() {
         if (!isToken(h.name) || hasLineBreak(h.value))
             return makeError(HttpError::Kind::InvalidRequest,
                              QStringLiteral("bad request header %1").arg(QString::fromLatin1(h.name)));
+    return std::nullopt;
+}
 
-    easy_ = curl_easy_init();
-    if (!easy_) return makeError(HttpError::Kind::Network, QStringLiteral("out of memory"));
+void HttpTransfer::_setBasics() {
     CURL* e = easy_;
-    response_.url = url;
-
-    curl_easy_setopt(e, CURLOPT_URL, url.toEncoded().constData());
+    curl_easy_setopt(e, CURLOPT_URL, request_.url.toEncoded().constData());
     curl_easy_setopt(e, CURLOPT_PRIVATE, this);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -70,9 +87,10 @@ std::optional<HttpError> HttpTransfer::prepare() {
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::_onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+}
 
-    // Method and body.
-    const QByteArray method = request_.method.toUpper();
+void HttpTransfer::_setMethodAndBody(const QByteArray& method) {
+    CURL* e = easy_;
     if (method == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (method != "GET") {
@@ -80,7 +98,9 @@ std::optional<HttpError> HttpTransfer::prepare() {
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
         curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request_.body.constData());
     }
+}
 
+void HttpTransfer::_setHeaders() {
     curl_slist* list = nullptr;
     for (const HttpHeader& h : request_.headers) {
         // "Name;" is libcurl's way to send a header with an empty value.
@@ -89,9 +109,11 @@ std::optional<HttpError> HttpTransfer::prepare() {
     }
     list = curl_slist_append(list, "Expect:");  // no 100-continue round trip for bodies
     headerList_ = list;
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, list);
+}
 
-    // Limits.
+void HttpTransfer::_setLimits(const QByteArray& method) {
+    CURL* e = easy_;
     if (request_.connectTimeout.count() > 0)
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request_.connectTimeout.count()));
     if (request_.totalTimeout.count() > 0)
@@ -99,52 +121,59 @@ std::optional<HttpError> HttpTransfer::prepare() {
     // A declared length past the cap fails before any of the body is read (a HEAD has none).
     if (request_.maxBodyBytes > 0 && method != "HEAD")
         curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_.maxBodyBytes));
+}
 
-    // Redirects: http and https only; the https-to-http step is refused in _endOfHead.
-    if (request_.maxRedirects > 0) {
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(request_.maxRedirects));
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    }
+// http and https only; the https-to-http step is refused in _endOfHead.
+void HttpTransfer::_setRedirects() {
+    if (request_.maxRedirects <= 0) return;
+    CURL* e = easy_;
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(request_.maxRedirects));
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
 
-    // Proxy: "" switches off the environment's proxy variables as well.
-    curl_easy_setopt(e, CURLOPT_PROXY, request_.proxy.toUtf8().constData());
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+// "" switches off the environment's proxy variables as well.
+void HttpTransfer::_setProxy() {
+    curl_easy_setopt(easy_, CURLOPT_PROXY, request_.proxy.toUtf8().constData());
+    curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+}
 
-    if (request_.pin) {
-        const HttpPin& pin = *request_.pin;
-        static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
-        QString target = pin.address;
-        QHostAddress ip(pin.address);
-        if (!ip.isNull() && ip.protocol() == QAbstractSocket::IPv6Protocol)
-            target = QLatin1Char('[') + pin.address + QLatin1Char(']');
-        else if (ip.isNull() && !hostName.match(pin.address).hasMatch())
-            return makeError(HttpError::Kind::InvalidRequest,
-                             QStringLiteral("bad pinned address %1").arg(pin.address));
-        if (pin.port < 0 || pin.port > 65535)
-            return makeError(HttpError::Kind::InvalidRequest, QStringLiteral("bad pinned port"));
-        QString host = url.host(QUrl::FullyEncoded);
-        if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
-        const int urlPort = url.port(scheme == u"https" ? 443 : 80);
-        const QString entry = QStringLiteral("%1:%2:%3:%4")
-                                  .arg(host)
-                                  .arg(urlPort)
-                                  .arg(target, pin.port ? QString::number(pin.port) : QString());
-        auto* connectTo = curl_slist_append(nullptr, entry.toUtf8().constData());
-        connectTo_ = connectTo;
-        curl_easy_setopt(e, CURLOPT_CONNECT_TO, connectTo);
-    }
+std::optional<HttpError> HttpTransfer::_setPin() {
+    if (!request_.pin) return std::nullopt;
+    const HttpPin& pin = *request_.pin;
+    const QUrl& url = request_.url;
+    static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+    QString target = pin.address;
+    QHostAddress ip(pin.address);
+    if (!ip.isNull() && ip.protocol() == QAbstractSocket::IPv6Protocol)
+        target = QLatin1Char('[') + pin.address + QLatin1Char(']');
+    else if (ip.isNull() && !hostName.match(pin.address).hasMatch())
+        return makeError(HttpError::Kind::InvalidRequest,
+                         QStringLiteral("bad pinned address %1").arg(pin.address));
+    if (pin.port < 0 || pin.port > 65535)
+        return makeError(HttpError::Kind::InvalidRequest, QStringLiteral("bad pinned port"));
+    QString host = url.host(QUrl::FullyEncoded);
+    if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
+    const int urlPort = url.port(url.scheme().toLower() == u"https" ? 443 : 80);
+    const QString entry = QStringLiteral("%1:%2:%3:%4")
+                              .arg(host)
+                              .arg(urlPort)
+                              .arg(target, pin.port ? QString::number(pin.port) : QString());
+    auto* connectTo = curl_slist_append(nullptr, entry.toUtf8().constData());
+    connectTo_ = connectTo;
+    curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connectTo);
+    return std::nullopt;
+}
 
-    if (!request_.reuseConnection) curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-
-    // TLS: verified always; the extra certificates join the system store.
+// Verified always; the extra certificates join the system store.
+void HttpTransfer::_setTls() {
+    CURL* e = easy_;
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!trust_.extraCertificates().empty()) {
         curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &HttpTrust::addToContext);
         curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &trust_);
     }
-    return std::nullopt;
 }
 
 size_t HttpTransfer::_onHeader(char* data, size_t size, size_t count, void* self) {

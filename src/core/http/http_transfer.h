@@ -54,6 +54,17 @@ public:
     int cancelListener = 0;
 
 private:
+    // The steps of prepare(), in order; each sets one concern of the easy handle.
+    std::optional<HttpError> _checkRequest() const;
+    void _setBasics();
+    void _setMethodAndBody(const QByteArray& method);
+    void _setHeaders();
+    void _setLimits(const QByteArray& method);
+    void _setRedirects();
+    void _setProxy();
+    std::optional<HttpError> _setPin();  // the pinned address and port to connect to, if any
+    void _setTls();
+
     static size_t _onHeader(char* data, size_t size, size_t count, void* self);
     static size_t _onBody(char* data, size_t size, size_t count, void* self);
     bool _headerLine(QByteArrayView line);
