@@ -45,9 +45,7 @@ bool canUseNetns(std::string& whyNot) {
     return true;
 }
 
-std::string OpenVpnServer::fixture(const std::string& name) {
-    return fixtureText("service/pki/" + name);
-}
+std::string OpenVpnServer::fixture(const std::string& name) { return fixtureText("service/pki/" + name); }
 
 bool OpenVpnServer::sh(const std::string& command) {
     std::string full = command + " >>" + (dir_ / "setup.log").string() + " 2>&1";
