@@ -114,7 +114,7 @@ std::optional<Json> SingBoxOutbounds::_tls(const ProxyProfile& p, bool fragment)
     return tls;
 }
 
-Json SingBoxOutbounds::_quicTls(const ProxyProfile& p, const QStringList& defaultAlpn) {
+Json SingBoxOutbounds::_basicTls(const ProxyProfile& p, const QStringList& defaultAlpn) {
     Json tls = sbjson::object();
     tls["enabled"] = true;
     putIf(tls, "server_name", p.sni);
@@ -242,7 +242,8 @@ SingBoxResult SingBoxOutbounds::toSingBoxOutbound(const ProxyProfile& p, const Q
             if (tls) {
                 o["tls"] = std::move(*tls);
             } else {
-                // Trojan always runs over TLS, so a link without the flag still gets the basic object.
+                // Trojan always runs over TLS, so a link without the flag still gets the basic
+                // object; unlike _basicTls it keeps an empty server name and never adds an ALPN.
                 Json plain = sbjson::object();
                 plain["enabled"] = true;
                 if (p.sni) plain["server_name"] = u8(*p.sni);
@@ -270,7 +271,7 @@ SingBoxResult SingBoxOutbounds::toSingBoxOutbound(const ProxyProfile& p, const Q
             if (p.downMbps) o["down_mbps"] = *p.downMbps;
             if (filled(p.obfsPassword))
                 o["obfs"] = Json{{"type", "salamander"}, {"password", u8(*p.obfsPassword)}};
-            o["tls"] = tls ? std::move(*tls) : _quicTls(p, {});
+            o["tls"] = tls ? std::move(*tls) : _basicTls(p, {});
             break;
         case ProxyType::tuic:
             o = head("tuic", tag, p);
@@ -280,21 +281,12 @@ SingBoxResult SingBoxOutbounds::toSingBoxOutbound(const ProxyProfile& p, const Q
             putIf(o, "udp_relay_mode", p.udpRelayMode);
             if (p.zeroRttHandshake) o["zero_rtt_handshake"] = true;
             putIf(o, "heartbeat", p.heartbeat);
-            o["tls"] = tls ? std::move(*tls) : _quicTls(p, {});
+            o["tls"] = tls ? std::move(*tls) : _basicTls(p, {});
             break;
         case ProxyType::anytls:
             o = head("anytls", tag, p);
             o["password"] = textOr(p.password, "");
-            if (tls) {
-                o["tls"] = std::move(*tls);
-            } else {
-                Json plain = sbjson::object();
-                plain["enabled"] = true;
-                putIf(plain, "server_name", p.sni);
-                if (p.insecure) plain["insecure"] = true;
-                if (!p.alpn.isEmpty()) plain["alpn"] = textList(p.alpn);
-                o["tls"] = std::move(plain);
-            }
+            o["tls"] = tls ? std::move(*tls) : _basicTls(p, {});
             // No multiplex: the engine's AnyTLS outbound has no such member and would refuse the document.
             break;
         case ProxyType::socks:
@@ -332,7 +324,7 @@ SingBoxResult SingBoxOutbounds::toSingBoxOutbound(const ProxyProfile& p, const Q
             o["down_mbps"] = p.downMbps.value_or(50);
             putIf(o, "auth_str", p.authStr);
             putIf(o, "obfs", p.obfs);
-            o["tls"] = tls ? std::move(*tls) : _quicTls(p, {QStringLiteral("hysteria")});
+            o["tls"] = tls ? std::move(*tls) : _basicTls(p, {QStringLiteral("hysteria")});
             break;
         case ProxyType::raw:
             o = sbjson::object();

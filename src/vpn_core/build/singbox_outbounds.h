@@ -74,7 +74,8 @@ private:
     static std::optional<Json> _tls(const ProxyProfile& p, bool fragment);
     static std::optional<Json> _ech(const ProxyProfile& p);
     static bool _isReality(const ProxyProfile& p);
-    static Json _quicTls(const ProxyProfile& p, const QStringList& defaultAlpn);
+    // The TLS object of a protocol that always runs over TLS, for a link that sets no TLS options.
+    static Json _basicTls(const ProxyProfile& p, const QStringList& defaultAlpn);
     static std::optional<Json> _transport(const ProxyProfile& p);
     static Json _multiplex(const QString& protocol);
     static void _retagDetour(Json& object, const std::string& tag);
