@@ -3,6 +3,7 @@
 #include "platform/debug_console.h"
 #include "platform/known_folders.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -92,6 +93,17 @@ Opened openKeyFile(const QString& path, std::optional<QByteArray>* key, QString*
 }
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+// OpenSSL keeps state per thread (its random generators above all) and frees it when the thread
+// ends. A pool's worker counts as done before its thread has ended, so the process may already be
+// in OpenSSL's exit cleanup, which does not wait for other threads, when the worker's release
+// runs: the state leaks, or races the cleanup. Nothing is left with the thread between calls.
+struct ThreadStateRelease {
+    ThreadStateRelease() = default;
+    ThreadStateRelease(const ThreadStateRelease&) = delete;
+    ThreadStateRelease& operator=(const ThreadStateRelease&) = delete;
+    ~ThreadStateRelease() { OPENSSL_thread_stop(); }
+};
 }  // namespace
 
 UserKeyProtection::UserKeyProtection(QString keyFile) : keyFile_(std::move(keyFile)) {}
@@ -126,12 +138,30 @@ std::optional<QByteArray> UserKeyProtection::key(bool create, QString* error) co
         *error = QStringLiteral("no random bytes");
         return std::nullopt;
     }
-    // O_EXCL: another process that made the key first wins, and we use its key. With
-    // O_NOFOLLOW a link planted at the name is refused, never written through.
+    // Written whole under a name of its own, then linked to the key's name: link() never
+    // replaces, so another process that made the key first wins and we use its key, and nobody
+    // reads a key file that is still being written. A link planted at the name is refused,
+    // never written through.
     const QByteArray path = QFile::encodeName(keyFile_);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QByteArray part = path + ".XXXXXX";
+    const int fd = ::mkostemp(part.data(), O_CLOEXEC);
     if (fd < 0) {
-        if (errno == EEXIST) {
+        *error = errnoText(QStringLiteral("create key file ") + keyFile_);
+        return std::nullopt;
+    }
+    const bool written = ::write(fd, fresh.constData(), kKeyLen) == kKeyLen && ::fsync(fd) == 0;
+    const QString writeError = written ? QString() : errnoText(QStringLiteral("write key file ") + keyFile_);
+    ::close(fd);
+    if (!written) {
+        ::unlink(part.constData());
+        *error = writeError;
+        return std::nullopt;
+    }
+    const bool linked = ::link(part.constData(), path.constData()) == 0;
+    const int linkErrno = errno;
+    ::unlink(part.constData());
+    if (!linked) {
+        if (linkErrno == EEXIST) {
             if (openKeyFile(keyFile_, &found, error) != Opened::ok) {
                 if (error->isEmpty()) *error = QStringLiteral("key file %1 vanished").arg(keyFile_);
                 return std::nullopt;
@@ -139,15 +169,8 @@ std::optional<QByteArray> UserKeyProtection::key(bool create, QString* error) co
             key_ = found;
             return key_;
         }
+        errno = linkErrno;
         *error = errnoText(QStringLiteral("create key file ") + keyFile_);
-        return std::nullopt;
-    }
-    const bool ok = ::write(fd, fresh.constData(), kKeyLen) == kKeyLen && ::fsync(fd) == 0;
-    const QString writeError = ok ? QString() : errnoText(QStringLiteral("write key file ") + keyFile_);
-    ::close(fd);
-    if (!ok) {
-        *error = writeError;
-        ::unlink(path.constData());
         return std::nullopt;
     }
     key_ = fresh;
@@ -155,6 +178,7 @@ std::optional<QByteArray> UserKeyProtection::key(bool create, QString* error) co
 }
 
 ProtectionResult UserKeyProtection::protect(const QByteArray& plain) const {
+    const ThreadStateRelease release;
     QString error;
     const auto k = key(true, &error);
     if (!k) return {std::nullopt, error};
@@ -187,6 +211,7 @@ ProtectionResult UserKeyProtection::protect(const QByteArray& plain) const {
 ProtectionResult UserKeyProtection::unprotect(const QByteArray& blob) const {
     if (blob.size() < kMagicLen + kIvLen + kTagLen || std::memcmp(blob.constData(), kMagic, kMagicLen) != 0)
         return {std::nullopt, QStringLiteral("not a protected blob")};
+    const ThreadStateRelease release;
     QString error;
     const auto k = key(false, &error);
     if (!k) return {std::nullopt, error};

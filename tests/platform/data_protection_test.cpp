@@ -5,17 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QThreadPool>
 #include <QtGlobal>
 
+#include <openssl/crypto.h>
+
+#include <pthread.h>
+#include <semaphore.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 using harlix::UserKeyProtection;
@@ -199,6 +210,150 @@ TEST(UserKeyProtection, OwnKeyFileOpenToOthersIsMadeOwnerOnlyWithAWarning) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(ConsoleCapture::lines(),
               QStringList{"[storage] warning: key file " + key + " had mode 0644; made it owner-only"});
+}
+
+// Processes that find no key and make one at the same moment: the first one's key is everybody's,
+// and no process meets a key file another is still writing.
+TEST(UserKeyProtection, ProcessesMakingTheKeyAtOnceAllUseOneKey) {
+    constexpr int kProcesses = 8;
+    constexpr int kRounds = 25;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir dir;
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kProcesses; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(go[1]);
+                char c;
+                (void)::read(go[0], &c, 1);  // all start when the parent closes its end
+                const auto sealed = UserKeyProtection(keyIn(dir)).protect(QByteArray::number(i));
+                const std::string out = (dir / ("sealed." + std::to_string(i))).string();
+                std::ofstream(out, std::ios::binary)
+                    << (sealed.bytes ? sealed.bytes->toStdString() : "failed: " + sealed.error.toStdString());
+                ::_exit(sealed.bytes ? 0 : 1);
+            }
+            ASSERT_GT(pid, 0);
+            children.push_back(pid);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (pid_t pid : children) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+        UserKeyProtection later(keyIn(dir));
+        for (int i = 0; i < kProcesses; ++i) {
+            std::ifstream in(dir / ("sealed." + std::to_string(i)), std::ios::binary);
+            const std::string blob((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto opened = later.unprotect(QByteArray::fromStdString(blob));
+            ASSERT_TRUE(opened.bytes)
+                << "process " << i << ": " << blob.substr(0, 200) << " / " << opened.error.toStdString();
+            EXPECT_EQ(*opened.bytes, QByteArray::number(i));
+        }
+        // Nothing of the making is left beside the key.
+        EXPECT_EQ(listing(dir / "cfg/harlix"), (std::map<std::string, std::uintmax_t>{{"data.key", 32}}));
+    }
+}
+
+// What OpenSSL allocated on the worker thread and has not freed (counted once installed first).
+std::mutex madeMutex;
+std::set<void*> madeOnWorker;
+thread_local bool onWorker = false;
+
+void noteMade(void* p) {
+    if (!p || !onWorker) return;
+    std::lock_guard lock(madeMutex);
+    madeOnWorker.insert(p);
+}
+bool forgetMade(void* p) {
+    std::lock_guard lock(madeMutex);
+    return madeOnWorker.erase(p) > 0;
+}
+void* countedMalloc(size_t n, const char*, int) {
+    void* p = std::malloc(n);
+    noteMade(p);
+    return p;
+}
+void* countedRealloc(void* p, size_t n, const char*, int) {
+    if (!p) return countedMalloc(n, nullptr, 0);
+    const bool made = forgetMade(p);
+    if (n == 0) {
+        std::free(p);
+        return nullptr;
+    }
+    void* q = std::realloc(p, n);
+    if (made && q) {
+        std::lock_guard lock(madeMutex);
+        madeOnWorker.insert(q);
+    }
+    return q;
+}
+void countedFree(void* p, const char*, int) {
+    if (!p) return;
+    forgetMade(p);
+    std::free(p);
+}
+
+// The order of a worker's end against the process's exit, held still: the worker's per-thread
+// releases run only once OpenSSL's exit cleanup is over, as they may when a pool has already let
+// the exit go on; then it says so.
+sem_t cleanupOver;
+sem_t workerReleased;
+pthread_key_t holdsTheWorker;  // made before OpenSSL's own: its release runs first
+pthread_key_t saysReleased;    // made after them: its release runs last
+std::filesystem::path exitingFolder;
+
+void checkNothingLeftAtExit() {
+    ::sem_post(&cleanupOver);
+    timespec limit{};
+    ::clock_gettime(CLOCK_REALTIME, &limit);
+    limit.tv_sec += 10;
+    const bool released = ::sem_timedwait(&workerReleased, &limit) == 0;
+    std::error_code ignored;
+    std::filesystem::remove_all(exitingFolder, ignored);
+    if (!released) ::_exit(4);
+    std::lock_guard lock(madeMutex);
+    ::_exit(madeOnWorker.empty() ? 0 : 3);
+}
+
+void protectOnAPoolAndExit() {
+    if (!CRYPTO_set_mem_functions(countedMalloc, countedRealloc, countedFree)) ::_exit(5);
+    ::sem_init(&cleanupOver, 0, 0);
+    ::sem_init(&workerReleased, 0, 0);
+    ::pthread_key_create(&holdsTheWorker, [](void*) { ::sem_wait(&cleanupOver); });
+    // Before OpenSSL's first use, so that it runs after OpenSSL's exit cleanup.
+    std::atexit(checkNothingLeftAtExit);
+    // Made by hand: nothing is destroyed on the way out of std::exit.
+    exitingFolder = std::filesystem::temp_directory_path() / ("harlix-exit-" + std::to_string(::getpid()));
+    const QString key = QString::fromStdString((exitingFolder / "cfg/harlix/data.key").string());
+    // OpenSSL's own first-use set-up happens here, so that what the worker makes is its own.
+    const auto sealed = UserKeyProtection(key).protect("secret");
+    if (!sealed.bytes) ::_exit(6);
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    pool.start([key, blob = *sealed.bytes] {
+        ::pthread_setspecific(holdsTheWorker, &holdsTheWorker);
+        onWorker = true;
+        const bool ok =
+            UserKeyProtection(key).protect("more").bytes && UserKeyProtection(key).unprotect(blob).bytes;
+        onWorker = false;
+        if (!ok) ::_exit(7);
+        ::pthread_key_create(&saysReleased, [](void*) { ::sem_post(&workerReleased); });
+        ::pthread_setspecific(saysReleased, &saysReleased);
+    });
+    pool.waitForDone();
+    std::exit(0);
+}
+
+// A worker thread that used the protection may still be ending when the process exits; OpenSSL's
+// exit cleanup does not wait for it, and what the thread still held would be lost.
+TEST(UserKeyProtection, LeavesNothingWithAWorkerThreadThatEndsAfterTheExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(protectOnAPoolAndExit(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
