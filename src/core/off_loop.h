@@ -59,7 +59,10 @@ inline QString failureText(const std::exception_ptr& failure) {
     }
 }
 
-template <typename Fn>
+// Starts `fn` on `pool`, or on a thread of its own without one. A throw is kept for the waiting
+// side when `Catching`; otherwise it ends the program on the worker thread, as any escaped throw
+// of a thread does.
+template <bool Catching, typename Fn>
 QFuture<Outcome<Value<std::invoke_result_t<Fn>>>> start(Fn fn, QThreadPool* pool) {
     using R = std::invoke_result_t<Fn>;
     using T = Value<R>;
@@ -68,15 +71,22 @@ QFuture<Outcome<Value<std::invoke_result_t<Fn>>>> start(Fn fn, QThreadPool* pool
     promise->start();
     auto job = [promise, fn = std::move(fn)]() mutable {
         Outcome<T> outcome;
-        try {
+        auto call = [&] {
             if constexpr (std::is_void_v<R>) {
                 fn();
                 outcome.value.emplace();
             } else {
                 outcome.value.emplace(fn());
             }
-        } catch (...) {
-            outcome.failure = std::current_exception();
+        };
+        if constexpr (Catching) {
+            try {
+                call();
+            } catch (...) {
+                outcome.failure = std::current_exception();
+            }
+        } else {
+            call();
         }
         promise->addResult(std::move(outcome));
         promise->finish();
@@ -131,9 +141,7 @@ template <typename R>
 QCoro::Task<R> awaitValue(QFuture<Outcome<Value<R>>> future) {
     auto waiting = finishes(future, std::nullopt);
     co_await waiting;
-    Outcome<Value<R>> outcome = future.result();
-    if (outcome.failure) std::rethrow_exception(outcome.failure);
-    if constexpr (!std::is_void_v<R>) co_return std::move(*outcome.value);
+    if constexpr (!std::is_void_v<R>) co_return std::move(*future.result().value);
 }
 
 }  // namespace off_loop
@@ -145,16 +153,16 @@ QCoro::Task<R> awaitValue(QFuture<Outcome<Value<R>>> future) {
 template <typename Fn>
 QCoro::Task<OffLoopResult<off_loop::Value<std::invoke_result_t<Fn>>>> runOffLoop(Fn fn,
                                                                                  OffLoopOptions options) {
-    auto future = off_loop::start(std::move(fn), options.pool);
+    auto future = off_loop::start<true>(std::move(fn), options.pool);
     return off_loop::awaitResult(std::move(future), options.deadline);
 }
 
-// The same on `pool` without a deadline, for work that cannot fail short of a throw: gives the
-// value itself and throws what the call threw. File work and encryption go this way, so that
-// they never hold the event loop.
+// The same on `pool` without a deadline, for work that does not throw (no throw crosses the
+// event loop; one that escapes ends the program): gives the value itself. File work and
+// encryption go this way, so that they never hold the event loop.
 template <typename Fn>
 QCoro::Task<std::invoke_result_t<Fn>> runOffLoop(QThreadPool& pool, Fn fn) {
-    auto future = off_loop::start(std::move(fn), &pool);
+    auto future = off_loop::start<false>(std::move(fn), &pool);
     return off_loop::awaitValue<std::invoke_result_t<Fn>>(std::move(future));
 }
 

@@ -131,7 +131,7 @@ TEST(OffLoop, GivesTheValueOrWhyThereIsNone) {
     }
 }
 
-TEST(OffLoop, OnAPoolGivesTheValueItselfAndThrowsWhatTheCallThrew) {
+TEST(OffLoop, OnAPoolWithoutADeadlineGivesTheValueItself) {
     test::qtApp();
     QThreadPool pool;
     pool.setMaxThreadCount(1);
@@ -142,17 +142,6 @@ TEST(OffLoop, OnAPoolGivesTheValueItselfAndThrowsWhatTheCallThrew) {
     EXPECT_NE(ranOn, caller);
 
     EXPECT_EQ(await(runOffLoop(pool, [] { return 6 * 7; })), 42);
-
-    auto failing = [&pool]() -> QCoro::Task<QString> {
-        auto running = runOffLoop(pool, []() -> int { throw std::runtime_error("disk gone"); });
-        try {
-            co_await running;
-        } catch (const std::runtime_error& e) {
-            co_return QString::fromUtf8(e.what());
-        }
-        co_return QString();
-    };
-    EXPECT_EQ(await(failing()), QStringLiteral("disk gone"));
 }
 
 }  // namespace
