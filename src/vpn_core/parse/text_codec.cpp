@@ -2,16 +2,27 @@
 
 #include <QStringDecoder>
 
+#include <array>
+
 #include <type_traits>
 
 namespace harlix::textcodec {
 
 namespace {
 
-int digitValue(char32_t c, Alphabet alphabet) {
-    if (c >= 'A' && c <= 'Z') return int(c - 'A');
-    if (c >= 'a' && c <= 'z') return int(c - 'a') + 26;
-    if (c >= '0' && c <= '9') return int(c - '0') + 52;
+// Letters and digits, the same in both alphabets; the last two digits depend on the alphabet.
+constexpr std::array<qint8, 128> kDigits = [] {
+    std::array<qint8, 128> t{};
+    for (auto& v : t) v = -1;
+    for (int i = 0; i < 26; ++i) {
+        t['A' + i] = static_cast<qint8>(i);
+        t['a' + i] = static_cast<qint8>(26 + i);
+    }
+    for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<qint8>(52 + i);
+    return t;
+}();
+
+int lastDigitValue(char32_t c, Alphabet alphabet) {
     const bool standard = alphabet != Alphabet::urlSafe;
     const bool urlSafe = alphabet != Alphabet::standard;
     if ((c == '+' && standard) || (c == '-' && urlSafe)) return 62;
@@ -21,8 +32,10 @@ int digitValue(char32_t c, Alphabet alphabet) {
 
 template <typename Unit>
 std::optional<QByteArray> decode(const Unit* text, qsizetype size, Alphabet alphabet, Padding padding) {
-    QByteArray out;
-    out.reserve(size / 4 * 3 + 2);
+    // Written through a pointer into a buffer of the largest size: appending byte by byte cost
+    // more than the decoding itself.
+    QByteArray out(size / 4 * 3 + 3, Qt::Uninitialized);
+    char* at = out.data();
     quint32 acc = 0;
     int bits = 0;
     qsizetype digits = 0;
@@ -36,14 +49,15 @@ std::optional<QByteArray> decode(const Unit* text, qsizetype size, Alphabet alph
             continue;
         }
         if (pads > 0) return std::nullopt;  // a digit after "="
-        const int v = digitValue(c, alphabet);
+        int v = c < kDigits.size() ? kDigits[c] : -1;
+        if (v < 0) v = lastDigitValue(c, alphabet);
         if (v < 0) return std::nullopt;
         acc = ((acc << 6) | quint32(v)) & 0xFFFFFF;
         bits += 6;
         ++digits;
         if (bits >= 8) {
             bits -= 8;
-            out.append(static_cast<char>((acc >> bits) & 0xFF));
+            *at++ = static_cast<char>((acc >> bits) & 0xFF);
         }
     }
     const qsizetype rest = digits % 4;
@@ -51,6 +65,7 @@ std::optional<QByteArray> decode(const Unit* text, qsizetype size, Alphabet alph
     const qsizetype missing = rest == 0 ? 0 : 4 - rest;
     if (pads > missing) return std::nullopt;
     if (padding == Padding::required && pads != missing) return std::nullopt;
+    out.truncate(at - out.constData());
     return out;
 }
 
