@@ -16,12 +16,12 @@ namespace harlix::service {
 
 namespace fs = std::filesystem;
 using engine_check::goFoldName;
+// Deeper documents are refused before they are parsed; every walk below is bounded by it, as the
+// check's own walk is.
+using engine_check::kMaxDepth;
 using nlohmann::json;
 
 namespace {
-
-// Deeper documents are refused before they are parsed; every walk below is bounded by it.
-constexpr int kMaxDepth = 64;
 
 const std::set<std::string> kAllowedLogLevels = {"trace", "debug", "info", "warn", "error", "fatal", "panic"};
 // Folded names. The engine runs as root: these run programs, read or write files of its choosing,
