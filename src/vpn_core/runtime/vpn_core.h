@@ -26,6 +26,11 @@ class VpnCore {
 public:
     virtual ~VpnCore() = default;
 
+    // The app's one tunnel core, through which every connection goes: the one installed before
+    // first use (the app's wiring, tests), else a ModeSwitchingVpnCore over both cores.
+    static VpnCore& instance();
+    static void install(std::shared_ptr<VpnCore> core);
+
     // Every state change and counter sample, delivered after the emitting call returns.
     Broadcast<VpnStatus>& status() { return status_; }
 
