@@ -11,5 +11,6 @@ inline const QString kErrCoreLaunchFailed = QStringLiteral("errCoreLaunchFailed"
 inline const QString kErrCouldNotConnect = QStringLiteral("errCouldNotConnect");
 inline const QString kErrNeedsAdmin = QStringLiteral("errNeedsAdmin");
 inline const QString kErrTunAdapterFailed = QStringLiteral("errTunAdapterFailed");
+inline const QString kErrSingboxNotFound = QStringLiteral("errSingboxNotFound");
 
 }  // namespace harlix
