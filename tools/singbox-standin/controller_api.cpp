@@ -80,8 +80,8 @@ std::pair<int, std::string> connectTime(const std::string& host, int port, int t
 
 }  // namespace
 
-ControllerApi::ControllerApi(const EngineDocument& doc)
-    : doc_(doc), started_(std::chrono::steady_clock::now()) {}
+ControllerApi::ControllerApi(const EngineDocument& doc, const TrafficMeter& meter)
+    : doc_(doc), meter_(meter), started_(std::chrono::steady_clock::now()) {}
 
 double ControllerApi::secondsUp() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
@@ -122,9 +122,11 @@ HttpResponse ControllerApi::traffic() {
     if (o.trafficStatus) return message(*o.trafficStatus, "traffic refused");
     HttpResponse res;
     HttpServer* server = server_;
+    const TrafficMeter* meter = &meter_;
     auto sent = std::make_shared<int64_t>(0);
-    json line = {{"up", o.upPerSecond}, {"down", o.downPerSecond}};
-    res.stream = [server, o, sent, line = line.dump() + "\n"]() -> std::optional<std::string> {
+    // Each line adds the bytes forwarded since the line before to the test control's rates.
+    auto counted = std::make_shared<std::pair<int64_t, int64_t>>(meter_.up.load(), meter_.down.load());
+    res.stream = [server, o, sent, meter, counted]() -> std::optional<std::string> {
         if (o.trafficEndAfter && *sent >= *o.trafficEndAfter) return std::nullopt;
         if (o.trafficStallAfter && *sent >= *o.trafficStallAfter) {
             while (server && server->sleepFor(std::chrono::seconds(1))) {
@@ -133,8 +135,12 @@ HttpResponse ControllerApi::traffic() {
         }
         if (server && !server->sleepFor(std::chrono::milliseconds(o.trafficIntervalMs))) return std::nullopt;
         const auto index = static_cast<size_t>((*sent)++);
+        const int64_t up = meter->up.load(), down = meter->down.load();
+        const json line = {{"up", o.upPerSecond + up - counted->first},
+                           {"down", o.downPerSecond + down - counted->second}};
+        *counted = {up, down};
         if (index < o.trafficLines.size()) return o.trafficLines[index] + "\n";
-        return line;
+        return line.dump() + "\n";
     };
     return res;
 }
@@ -143,8 +149,8 @@ HttpResponse ControllerApi::connections() const {
     if (doc_.standin.connectionsStatus)
         return message(*doc_.standin.connectionsStatus, "connections refused");
     auto seconds = static_cast<int64_t>(secondsUp());
-    json body = {{"downloadTotal", doc_.standin.downPerSecond * seconds},
-                 {"uploadTotal", doc_.standin.upPerSecond * seconds},
+    json body = {{"downloadTotal", doc_.standin.downPerSecond * seconds + meter_.down.load()},
+                 {"uploadTotal", doc_.standin.upPerSecond * seconds + meter_.up.load()},
                  {"connections", json::array()},
                  {"memory", 0}};
     return {200, body.dump(), {}};
@@ -189,10 +195,7 @@ json ControllerApi::describe(const Outbound& o) const {
     json d = {{"type", clashType(o.type)}, {"name", o.tag}, {"udp", true}, {"history", json::array()}};
     if (!o.members.empty()) {
         d["all"] = o.members;
-        std::string now = o.defaultMember.empty() ? o.members.front() : o.defaultMember;
-        if (doc_.standin.now.contains(o.tag) && doc_.standin.now[o.tag].is_string())
-            now = doc_.standin.now[o.tag];
-        d["now"] = now;
+        d["now"] = doc_.chosenMember(o);
     }
     return d;
 }
@@ -223,10 +226,8 @@ HttpResponse ControllerApi::delay(const std::string& name, const HttpRequest& re
     }
     // Groups measure their current member; outbounds without a server answer at once.
     const Outbound* target = o;
-    for (int hops = 0; target && !target->members.empty() && hops < 8; ++hops) {
-        json d = describe(*target);
-        target = doc_.find(d["now"].get<std::string>());
-    }
+    for (int hops = 0; target && !target->members.empty() && hops < 8; ++hops)
+        target = doc_.find(doc_.chosenMember(*target));
     if (!target) return message(504, "Timeout");
     if (target->type == "block") return message(504, "Timeout");
     if (target->server.empty() || target->serverPort <= 0) return {200, json{{"delay", 1}}.dump(), {}};

@@ -2,6 +2,7 @@
 
 #include "engine_document.h"
 #include "http_server.h"
+#include "traffic_meter.h"
 
 #include <chrono>
 
@@ -9,10 +10,10 @@ namespace standin {
 
 // The engine's local controller API as our callers use it: /version, /traffic, /connections,
 // /proxies, /proxies/{name}, /proxies/{name}/delay, /dns/query. Every request needs the bearer secret when
-// the document sets one.
+// the document sets one. /traffic and /connections count the bytes in `meter`.
 class ControllerApi {
 public:
-    explicit ControllerApi(const EngineDocument& doc);
+    ControllerApi(const EngineDocument& doc, const TrafficMeter& meter);
 
     HttpResponse handle(const HttpRequest& req);
     void attach(HttpServer& server) { server_ = &server; }
@@ -29,6 +30,7 @@ private:
     double secondsUp() const;
 
     const EngineDocument& doc_;
+    const TrafficMeter& meter_;
     HttpServer* server_ = nullptr;
     std::chrono::steady_clock::time_point started_;
 };

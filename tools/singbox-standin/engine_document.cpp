@@ -41,6 +41,11 @@ bool splitHostPort(const std::string& text, std::string& host, int& port) {
     return port <= 65535;
 }
 
+std::string stringMember(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 std::optional<DocumentError> readList(const json& doc, const char* key, const std::set<std::string>& known,
                                       const char* kind, const std::string& where,
                                       std::vector<Outbound>* into) {
@@ -78,6 +83,8 @@ std::optional<DocumentError> readList(const json& doc, const char* key, const st
             for (const json& m : item["outbounds"])
                 if (m.is_string()) out.members.push_back(m);
         if (item.contains("default") && item["default"].is_string()) out.defaultMember = item["default"];
+        out.username = stringMember(item, "username");
+        out.password = stringMember(item, "password");
         into->push_back(std::move(out));
     }
     return std::nullopt;
@@ -135,6 +142,30 @@ void readStandin(const json& doc, StandinOptions& o) {
         o.controllerOutlives = s["controller_outlives"];
 }
 
+void readMixed(const json& doc, EngineDocument& d) {
+    if (!doc.contains("inbounds") || !doc["inbounds"].is_array()) return;
+    for (const json& in : doc["inbounds"]) {
+        if (!in.is_object() || in.value("type", "") != "mixed") continue;
+        MixedInboundOptions mixed;
+        mixed.tag = stringMember(in, "tag");
+        mixed.listen = stringMember(in, "listen");
+        if (in.contains("listen_port") && in["listen_port"].is_number_integer())
+            mixed.port = in["listen_port"];
+        if (in.contains("users") && in["users"].is_array())
+            for (const json& user : in["users"])
+                if (user.is_object())
+                    mixed.users.push_back({stringMember(user, "username"), stringMember(user, "password")});
+        d.mixedInbounds.push_back(std::move(mixed));
+    }
+}
+
+void readRoute(const json& doc, EngineDocument& d) {
+    if (!doc.contains("route") || !doc["route"].is_object()) return;
+    const json& route = doc["route"];
+    if (route.contains("rules") && route["rules"].is_array()) d.routeRules = route["rules"];
+    d.routeFinal = stringMember(route, "final");
+}
+
 void readTun(const json& doc, EngineDocument& d) {
     if (!doc.contains("inbounds") || !doc["inbounds"].is_array()) return;
     for (const json& in : doc["inbounds"]) {
@@ -153,6 +184,12 @@ const Outbound* EngineDocument::find(const std::string& tag) const {
     for (const auto& o : outbounds)
         if (o.tag == tag) return &o;
     return nullptr;
+}
+
+std::string EngineDocument::chosenMember(const Outbound& group) const {
+    if (standin.now.contains(group.tag) && standin.now[group.tag].is_string()) return standin.now[group.tag];
+    if (!group.defaultMember.empty()) return group.defaultMember;
+    return group.members.empty() ? std::string() : group.members.front();
 }
 
 LoadResult loadDocument(const std::string& path) {
@@ -207,6 +244,8 @@ LoadResult parseDocument(const std::string& text, const std::string& path) {
     }
     readStandin(doc, d.standin);
     readTun(doc, d);
+    readMixed(doc, d);
+    readRoute(doc, d);
     return {std::move(d), std::nullopt};
 }
 

@@ -16,6 +16,21 @@ struct Outbound {
     int serverPort = 0;
     std::vector<std::string> members;  // selector / urltest
     std::string defaultMember;         // selector "default"
+    std::string username;              // socks / http
+    std::string password;
+};
+
+struct InboundUser {
+    std::string username;
+    std::string password;
+};
+
+// A "mixed" inbound: SOCKS5 and HTTP proxy requests on one port.
+struct MixedInboundOptions {
+    std::string tag;
+    std::string listen;  // empty: every interface
+    int port = 0;
+    std::vector<InboundUser> users;  // none: no authentication
 };
 
 // Test controls that only the stand-in reads, from the top-level "standin" object, or else from
@@ -24,7 +39,8 @@ struct Outbound {
 //   "exit_after_ms": N   exit N ms after start (0: before the controller listens)
 //   "exit_code": N       the code of that exit (default 0)
 //   "traffic_404": true  /traffic answers 404, as an engine without the stream
-//   "traffic": {"up": N, "down": N}  bytes per second reported by /traffic and /connections
+//   "traffic": {"up": N, "down": N}  bytes per second reported by /traffic and /connections, on
+//                        top of the bytes the inbounds really forward
 //   "now": {"group": "member"}       the member a urltest/selector group reports as chosen
 //   "traffic_interval_ms": N  time between /traffic lines (default 1000)
 //   "traffic_lines": ["raw line", ...]  sent first on every /traffic stream, one per interval
@@ -67,10 +83,15 @@ struct EngineDocument {
     std::string logOutput;
     std::vector<Outbound> outbounds;  // outbounds and endpoints, in document order
     std::string tunTag;               // the first TUN inbound's tag; empty without one
-    bool tunHasV6 = false;            // a TUN inbound asks for an IPv6 address
+    std::vector<MixedInboundOptions> mixedInbounds;
+    nlohmann::json routeRules = nlohmann::json::array();
+    std::string routeFinal;  // empty: the first outbound
+    bool tunHasV6 = false;   // a TUN inbound asks for an IPv6 address
     StandinOptions standin;
 
     const Outbound* find(const std::string& tag) const;
+    // The member a selector/urltest group uses: the "now" control, else its default, else its first.
+    std::string chosenMember(const Outbound& group) const;
 };
 
 struct DocumentError {

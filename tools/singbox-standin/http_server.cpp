@@ -1,7 +1,5 @@
 #include "http_server.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -89,12 +87,6 @@ bool parseHead(const std::string& head, HttpRequest& req, std::string& version) 
 
 }  // namespace
 
-std::string errorText(int code) {
-    std::string text = std::strerror(code);
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
-}
-
 std::string percentDecode(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -125,56 +117,22 @@ std::optional<std::string> HttpRequest::queryValue(const std::string& name) cons
     return std::nullopt;
 }
 
-HttpServer::HttpServer(Handler handler) : handler_(std::move(handler)) {}
+HttpServer::HttpServer(Handler handler)
+    : handler_(std::move(handler)), listener_([this](int fd) { serve(fd); }) {}
 
 HttpServer::~HttpServer() { stop(); }
 
 std::optional<std::string> HttpServer::listen(const std::string& host, int port) {
-    std::string shown =
-        (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE;
-    addrinfo* found = nullptr;
-    std::string service = std::to_string(port);
-    int rc = ::getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found);
-    if (rc != 0) return "listen tcp " + shown + ": " + gai_strerror(rc);
-    std::string error;
-    for (addrinfo* ai = found; ai; ai = ai->ai_next) {
-        int fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
-        if (fd < 0) continue;
-        int one = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, 64) == 0) {
-            listenFd_ = fd;
-            break;
-        }
-        error = "bind: " + errorText(errno);
-        ::close(fd);
-    }
-    ::freeaddrinfo(found);
-    if (listenFd_ < 0) return "listen tcp " + shown + ": " + (error.empty() ? "no address" : error);
-    acceptThread_ = std::thread([this] { acceptLoop(); });
-    return std::nullopt;
+    return listener_.listen(host, port, "tcp");
 }
 
 void HttpServer::stop() {
-    if (stopping_.exchange(true)) return;
-    if (listenFd_ >= 0) ::shutdown(listenFd_, SHUT_RDWR);
-    if (acceptThread_.joinable()) acceptThread_.join();
-    if (listenFd_ >= 0) ::close(listenFd_);
-    listenFd_ = -1;
     {
         std::lock_guard lock(mu_);
-        for (auto& c : connections_) ::shutdown(c->fd, SHUT_RDWR);
+        stopping_ = true;
     }
     wake_.notify_all();
-    for (auto& c : connections_) {
-        if (c->thread.joinable()) c->thread.join();
-        ::close(c->fd);
-    }
-    connections_.clear();
+    listener_.stop();
 }
 
 bool HttpServer::sleepFor(std::chrono::milliseconds d) {
@@ -183,53 +141,14 @@ bool HttpServer::sleepFor(std::chrono::milliseconds d) {
     return !stopping_;
 }
 
-void HttpServer::reapFinished() {
-    std::lock_guard lock(mu_);
-    for (auto it = connections_.begin(); it != connections_.end();) {
-        if ((*it)->done) {
-            (*it)->thread.join();
-            ::close((*it)->fd);
-            it = connections_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void HttpServer::acceptLoop() {
-    while (!stopping_) {
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            return;
-        }
-        reapFinished();
-        std::lock_guard lock(mu_);
-        if (stopping_) {
-            ::close(fd);
-            return;
-        }
-        auto conn = std::make_unique<Connection>();
-        conn->fd = fd;
-        Connection* raw = conn.get();
-        connections_.push_back(std::move(conn));
-        raw->thread = std::thread([this, raw] {
-            serve(*raw);
-            // The peer sees the end now; the descriptor is closed when the thread is reaped.
-            ::shutdown(raw->fd, SHUT_RDWR);
-            raw->done = true;
-        });
-    }
-}
-
-void HttpServer::serve(Connection& conn) {
+void HttpServer::serve(int fd) {
     std::string buffer;
     char chunk[8192];
     while (!stopping_) {
         size_t headEnd;
         while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
             if (buffer.size() > kMaxHead) return;
-            ssize_t n = ::recv(conn.fd, chunk, sizeof chunk, 0);
+            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return;
             buffer.append(chunk, static_cast<size_t>(n));
@@ -237,7 +156,7 @@ void HttpServer::serve(Connection& conn) {
         HttpRequest req;
         std::string version;
         if (!parseHead(buffer.substr(0, headEnd + 2), req, version)) {
-            sendAll(conn.fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            sendAll(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             return;
         }
         buffer.erase(0, headEnd + 4);
@@ -246,7 +165,7 @@ void HttpServer::serve(Connection& conn) {
         if (auto it = req.headers.find("content-length"); it != req.headers.end())
             length = static_cast<size_t>(std::strtoull(it->second.c_str(), nullptr, 10));
         while (buffer.size() < length) {
-            ssize_t n = ::recv(conn.fd, chunk, sizeof chunk, 0);
+            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
             if (n <= 0) return;
             buffer.append(chunk, static_cast<size_t>(n));
         }
@@ -260,20 +179,20 @@ void HttpServer::serve(Connection& conn) {
                            "\r\nContent-Type: application/json\r\n";
         if (res.stream) {
             head += "Transfer-Encoding: chunked\r\n\r\n";
-            if (!sendAll(conn.fd, head)) return;
+            if (!sendAll(fd, head)) return;
             while (auto piece = res.stream()) {
                 if (piece->empty()) continue;
                 char size[32];
                 std::snprintf(size, sizeof size, "%zx\r\n", piece->size());
-                if (!sendAll(conn.fd, size + *piece + "\r\n")) return;
+                if (!sendAll(fd, size + *piece + "\r\n")) return;
             }
-            sendAll(conn.fd, "0\r\n\r\n");
+            sendAll(fd, "0\r\n\r\n");
             return;
         }
         head += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
         if (!keepAlive) head += "Connection: close\r\n";
         head += "\r\n";
-        if (!sendAll(conn.fd, head + (req.method == "HEAD" ? "" : res.body)) || !keepAlive) return;
+        if (!sendAll(fd, head + (req.method == "HEAD" ? "" : res.body)) || !keepAlive) return;
     }
 }
 

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "tcp_listener.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <list>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace standin {
 
@@ -48,27 +47,15 @@ public:
     bool sleepFor(std::chrono::milliseconds d);
 
 private:
-    struct Connection {
-        int fd = -1;
-        std::thread thread;
-        std::atomic<bool> done{false};
-    };
-
-    void acceptLoop();
-    void serve(Connection& conn);
-    void reapFinished();
+    void serve(int fd);
 
     Handler handler_;
-    int listenFd_ = -1;
-    std::thread acceptThread_;
     std::atomic<bool> stopping_{false};
     std::mutex mu_;
     std::condition_variable wake_;
-    std::list<std::unique_ptr<Connection>> connections_;
+    TcpListener listener_;  // last: its threads use the members above until it stops
 };
 
 std::string percentDecode(const std::string& text);
-// Error texts as the engine prints them: "address already in use".
-std::string errorText(int code);
 
 }  // namespace standin

@@ -1,9 +1,14 @@
 // A stand-in for the sing-box engine, for tests only: it reads and checks the configuration
-// document, serves the controller API and writes engine-style log lines, but carries no traffic.
+// document, serves the controller API, writes engine-style log lines, and carries TCP traffic from
+// its "mixed" inbounds through direct, SOCKS5 and HTTP outbounds by the document's route rules.
 #include "controller_api.h"
 #include "engine_document.h"
 #include "engine_log.h"
 #include "http_server.h"
+#include "mixed_inbound.h"
+#include "outbound_dialer.h"
+#include "route_rules.h"
+#include "traffic_meter.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,7 +108,8 @@ std::optional<std::string> serveFromOutlivingChild(const standin::EngineDocument
         const int null = ::open("/dev/null", O_RDWR);
         for (int fd : {0, 1, 2}) ::dup2(null, fd);
         if (null > 2) ::close(null);
-        standin::ControllerApi api(doc);
+        const standin::TrafficMeter untouched;
+        standin::ControllerApi api(doc, untouched);
         standin::HttpServer server([&api](const standin::HttpRequest& req) { return api.handle(req); });
         api.attach(server);
         std::string answer = "+";
@@ -161,7 +168,21 @@ int run(const std::string& configPath, const std::string& directory) {
         deadline = started + std::chrono::milliseconds(*doc.standin.exitAfterMs);
     }
 
-    standin::ControllerApi api(doc);
+    standin::TrafficMeter meter;
+    const standin::RouteRules rules(doc);
+    const standin::OutboundDialer dialer(doc);
+    std::list<standin::MixedInbound> inbounds;
+    for (const standin::MixedInboundOptions& options : doc.mixedInbounds) {
+        standin::MixedInbound& inbound = inbounds.emplace_back(options, rules, dialer, meter, log);
+        if (auto error = inbound.listen()) {
+            log.line("fatal", "start service: " + *error);
+            return 1;
+        }
+        log.line("info", "inbound/mixed[" + options.tag + "]: tcp server started at " +
+                             standin::joinHostPort(options.listen, options.port));
+    }
+
+    standin::ControllerApi api(doc, meter);
     standin::HttpServer server([&api](const standin::HttpRequest& req) { return api.handle(req); });
     api.attach(server);
     if (doc.controllerHost) {
@@ -180,6 +201,7 @@ int run(const std::string& configPath, const std::string& directory) {
 
     bool signalled = waitForSignal(set, deadline);
     if (signalled) log.line("warn", "sing-box received signal, closing");
+    for (standin::MixedInbound& inbound : inbounds) inbound.stop();
     server.stop();
     if (signalled) {
         log.line("info", "sing-box closed");
