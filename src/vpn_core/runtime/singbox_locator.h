@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace harlix {
+
+// Finds the sing-box program the app runs itself (proxy mode, measuring, the run without the service).
+class SingboxLocator {
+public:
+    SingboxLocator(QProcessEnvironment environment, QString appFolder);
+    static SingboxLocator system();  // the process environment and the running program's folder
+
+    // TOLMAR_SINGBOX (skipped when unset or empty), sing-box in the app's folder, data/assets/bin/sing-box
+    // under the app's folder, then a developer's copy under HOME (else USERPROFILE): the first that is a
+    // file.
+    std::optional<QString> resolve() const;
+
+    // The candidates in the order resolve() tries them, present or not.
+    QStringList candidates() const;
+
+    // Where a developer keeps a copy of the engine, under the home folder.
+    static constexpr const char* kDeveloperFolder = ".local/share/harlix-dev/bin";
+
+private:
+    QProcessEnvironment environment_;
+    QString appFolder_;
+};
+
+}  // namespace harlix
