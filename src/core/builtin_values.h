@@ -28,6 +28,10 @@ public:
 
     // Origin of the maker's rule-set server ("https://host[:port]").
     std::optional<QString> rulesOrigin() const { return text("rulesOrigin"); }
+    // The public host name whose A record the DNS probes ask for.
+    std::optional<QString> dnsProbeName() const { return text("dnsProbeName"); }
+    // The DNS server the measuring engine resolves names with until the settings give one.
+    std::optional<QString> pingDnsServer() const { return text("pingDnsServer"); }
 
 private:
     Json document_ = Json::object();
