@@ -7,4 +7,5 @@ int ovpnCommand(int argc, char** argv);
 int buildCommand(int argc, char** argv);
 int storeCommand(int argc, char** argv);
 int engineCheckCommand(int argc, char** argv);
+int probeCommand(int argc, char** argv);
 }  // namespace harlix::inspect

@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"store", harlix::inspect::storeCommand, "store set KEY VALUE | get KEY | dump"},
     {"engine-check", harlix::inspect::engineCheckCommand,
      "engine-check FILE...   engine documents' problems"},
+    {"probe", harlix::inspect::probeCommand, "probe [--timeout S]   direct probe of each profile on stdin"},
 };
 
 int usage() {
