@@ -345,9 +345,11 @@ QString WindowsSystemProxy::_gnomeHost(const QString& entry) {
 
 QStringList WindowsSystemProxy::_gnomeIgnoreHosts() {
     QStringList hosts;
-    for (const QString& entry : bypassList().split(QLatin1Char(';'))) hosts << _gnomeHost(entry);
-    // Windows leaves the IPv6 loopback out of the proxy by itself; GNOME must be told.
-    hosts << QStringLiteral("::1");
+    for (const QString& entry : bypassList().split(QLatin1Char(';'))) {
+        hosts << _gnomeHost(entry);
+        // Windows leaves the IPv6 loopback out of the proxy by itself; GNOME must be told.
+        if (entry == QLatin1String("127.*")) hosts << QStringLiteral("::1");
+    }
     return hosts;
 }
 

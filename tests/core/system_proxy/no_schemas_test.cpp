@@ -1,0 +1,10 @@
+#include "without_proxy_schema.h"
+
+namespace harlix {
+namespace {
+
+// No schema of any program: GLib has no source of schemas at all.
+TEST(SystemProxyWithoutSchemas, ReadsNothingAndWritesNothing) { test::expectNothingReadOrWritten(); }
+
+}  // namespace
+}  // namespace harlix
