@@ -1,33 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <string_view>
-
-#include "service/errors.h"
+#include "root_checks/singbox_hardening.h"
 
 namespace harlix::service {
 
-struct HardenedConfig {
-    std::string document;  // compact JSON, keys sorted
-    Error error;           // set when the document is refused
-};
-
-// The calling user's own rules folder, where local rule-set files may be named.
-struct UserRules {
-    std::filesystem::path folder;
-    uid_t owner = 0;  // the caller's uid: a rule-set file must be that user's own
-};
-
-// Rewrites a sing-box document so that its log, cache file and controller API are the service's
-// own, and refuses members that would make the engine (running as root) read or run outside files
-// or listen beside its tun, two members the engine would take for one field, members it does not
-// know, and nesting deeper than 64 levels. Member names are compared as the engine folds them.
-// Without the caller's rules no local rule-set file is accepted.
-HardenedConfig HardenSingbox(std::string_view document, const std::string& cachePath, int port,
-                             const std::string& secret, const std::optional<UserRules>& rules = std::nullopt);
+// The app holds its own run of the engine to the same refusals, so they live in a room both link.
+using root_checks::HardenedConfig;
+using root_checks::HardenSingbox;
+using root_checks::UserRules;
 
 }  // namespace harlix::service

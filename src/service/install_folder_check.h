@@ -1,14 +1,18 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "root_checks/install_folder_check.h"
 #include "service/errors.h"
 
 namespace harlix::service {
 
-// The service runs engines as root, so it refuses a program that another user could replace:
-// the file and every folder above it must belong to root (or the service's own user) and must
-// not be writable by group or others (a sticky folder such as /tmp is fine above the program).
-Error writableByOthers(const std::filesystem::path& program);
+// The service runs engines as root, so it refuses a program that another user could replace;
+// its own user (root when installed) may own the folders too.
+inline Error writableByOthers(const std::filesystem::path& program) {
+    return root_checks::writableByOthers(program, ::geteuid());
+}
 
 }  // namespace harlix::service

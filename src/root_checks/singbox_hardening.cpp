@@ -10,9 +10,9 @@
 
 #include "engine_check/engine_check.h"
 #include "engine_check/go_fold.h"
-#include "service/config_hardening.h"
+#include "root_checks/singbox_hardening.h"
 
-namespace harlix::service {
+namespace harlix::root_checks {
 
 namespace fs = std::filesystem;
 using engine_check::goFoldName;
@@ -354,4 +354,4 @@ HardenedConfig HardenSingbox(std::string_view document, const std::string& cache
     return {doc.dump(-1, ' ', false, json::error_handler_t::replace), std::nullopt};
 }
 
-}  // namespace harlix::service
+}  // namespace harlix::root_checks
