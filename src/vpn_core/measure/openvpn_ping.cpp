@@ -9,6 +9,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -229,21 +230,29 @@ QCoro::Task<PingResult> OpenVpnPing::_udpProbe(OpenVpnProbePlan plan, millisecon
             }
         }
     };
-    for (const QHostAddress& target : targets) {
-        const bool ipv6 = target.protocol() == QAbstractSocket::IPv6Protocol;
-        std::unique_ptr<QUdpSocket>& slot = ipv6 ? v6 : v4;
-        if (slot) continue;
-        slot = std::make_unique<QUdpSocket>();
-        QUdpSocket* socket = slot.get();
+    // A family whose socket cannot be opened (IPv6 switched off) leaves its targets out.
+    std::optional<QString> bindFailure;
+    for (const bool ipv6 : {false, true}) {
+        const auto ofFamily = [ipv6](const QHostAddress& a) {
+            return (a.protocol() == QAbstractSocket::IPv6Protocol) == ipv6;
+        };
+        if (std::none_of(targets.cbegin(), targets.cend(), ofFamily)) continue;
+        auto socket = std::make_unique<QUdpSocket>();
         const QHostAddress local = ipv6     ? QHostAddress(QHostAddress::AnyIPv6)
                                    : bypass ? QHostAddress(bypass->address)
                                             : QHostAddress(QHostAddress::AnyIPv4);
-        if (const std::optional<QString> failure = bindUdp(*socket, local, bypass))
-            co_return PingResult::failed(*failure);
+        if (std::optional<QString> failure = bindUdp(*socket, local, bypass)) {
+            bindFailure = std::move(failure);
+            targets.removeIf(ofFamily);
+            continue;
+        }
+        QUdpSocket* raw = socket.get();
         // Classify first, then wake: the waiter resumes with the verdict already in place.
-        QObject::connect(socket, &QUdpSocket::readyRead, socket, [receive, socket] { receive(socket); });
-        wake.on(socket, &QUdpSocket::readyRead);
+        QObject::connect(raw, &QUdpSocket::readyRead, raw, [receive, raw] { receive(raw); });
+        wake.on(raw, &QUdpSocket::readyRead);
+        (ipv6 ? v6 : v4) = std::move(socket);
     }
+    if (targets.isEmpty()) co_return PingResult::failed(bindFailure.value_or(kFailedLookup));
 
     const QByteArray sessionId = _rng(8);
     const auto netTime = static_cast<quint32>(QDateTime::currentSecsSinceEpoch());
