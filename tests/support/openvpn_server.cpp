@@ -87,7 +87,8 @@ OpenVpnServer::OpenVpnServer(const OpenVpnServerSetup& setup) {
     conf << "port 1194\nproto udp\ndev tun\ntopology subnet\n"
          << "server " << tunnelNet << "0 255.255.255.0\n"
          << "ca " << (dir_ / "ca.crt").string() << "\ncert " << (dir_ / "server.crt").string() << "\nkey "
-         << (dir_ / "server.key").string() << "\ntls-crypt " << (dir_ / "tls-crypt.key").string() << "\n"
+         << (dir_ / "server.key").string() << "\n"
+         << (setup.tlsCrypt ? "tls-crypt " + (dir_ / "tls-crypt.key").string() + "\n" : std::string())
          << "dh none\nkeepalive 10 60\nverb 3\nmanagement " << mgmt << " unix\n"
          << (setup.extraConfig ? setup.extraConfig(dir_.path()) : std::string());
     conf.close();

@@ -17,6 +17,7 @@ struct OpenVpnServerSetup {
     std::string tag = "v";  // names its namespace and veth pair, with the pid
     int linkNet = 213;      // the veth pair is 10.<linkNet>.N.0/30
     int tunnelNet = 214;    // the tunnel is 10.<tunnelNet>.N.0/24, the server at .1
+    bool tlsCrypt = true;   // false leaves the control channel's protection to extraConfig
     // Writes what the extra directives need into the server's folder and returns them.
     std::function<std::string(const std::filesystem::path& folder)> extraConfig;
 };
