@@ -168,6 +168,14 @@ int run(const std::string& configPath, const std::string& directory) {
         deadline = started + std::chrono::milliseconds(*doc.standin.exitAfterMs);
     }
 
+    // The outliving controller's process is made before this one has a thread or an inbound
+    // socket: it starts as a copy.
+    std::optional<std::string> controllerError;
+    const bool outliving = doc.controllerHost && !doc.standin.controllerOutlives.empty();
+    if (outliving) controllerError = serveFromOutlivingChild(doc, set);
+
+    // The inbounds listen before the controller answers, so a caller that waits for the
+    // controller finds them ready.
     standin::TrafficMeter meter;
     const standin::RouteRules rules(doc);
     const standin::OutboundDialer dialer(doc);
@@ -186,12 +194,9 @@ int run(const std::string& configPath, const std::string& directory) {
     standin::HttpServer server([&api](const standin::HttpRequest& req) { return api.handle(req); });
     api.attach(server);
     if (doc.controllerHost) {
-        // The outliving child is made before this process has a thread: it starts as a copy.
-        auto error = doc.standin.controllerOutlives.empty()
-                         ? server.listen(*doc.controllerHost, doc.controllerPort)
-                         : serveFromOutlivingChild(doc, set);
-        if (error) {
-            log.line("fatal", "start service: start clash-api server: " + *error);
+        if (!outliving) controllerError = server.listen(*doc.controllerHost, doc.controllerPort);
+        if (controllerError) {
+            log.line("fatal", "start service: start clash-api server: " + *controllerError);
             return 1;
         }
         log.line("info", "clash-api: restful api listening at " + *doc.controllerHost + ":" +
