@@ -346,9 +346,11 @@ TEST(SingboxStandin, BuilderShapedDocumentRuns) {
     int port = freeLoopbackPort();
     json doc = StandinEngine::document(port, "z");
     doc["log"] = {{"level", "info"}, {"timestamp", true}, {"output", ""}};
-    doc["inbounds"] = {
-        {{"type", "tun"}, {"tag", "tun-in"}, {"address", {"172.19.0.1/30", "fdfe::1/126"}}},
-        {{"type", "mixed"}, {"tag", "mixed-in"}, {"listen", "127.0.0.1"}, {"listen_port", 2080}}};
+    doc["inbounds"] = {{{"type", "tun"}, {"tag", "tun-in"}, {"address", {"172.19.0.1/30", "fdfe::1/126"}}},
+                       {{"type", "mixed"},
+                        {"tag", "mixed-in"},
+                        {"listen", "127.0.0.1"},
+                        {"listen_port", freeLoopbackPort()}}};
     doc["outbounds"] = {{{"type", "urltest"}, {"tag", "proxy"}, {"outbounds", {"p1", "p2"}}},
                         {{"type", "vless"}, {"tag", "p1"}, {"server", "192.0.2.10"}, {"server_port", 443}},
                         {{"type", "dnstt"}, {"tag", "p2_dt"}, {"domain", "t.example.com"}},
