@@ -150,6 +150,13 @@ std::optional<GnomeProxySettings> GnomeProxySettings::open() {
     return GnomeProxySettings(std::move(schemas));
 }
 
+bool GnomeProxySettings::has(const GnomeProxyKey& key) const {
+    const Schemas::One* owner = nullptr;
+    GSettingsSchemaKey* k = schemas_->key(key, &owner);
+    if (k) g_settings_schema_key_unref(k);
+    return k != nullptr;
+}
+
 Json GnomeProxySettings::value(const GnomeProxyKey& key) const {
     const Schemas::One* owner = nullptr;
     GSettingsSchemaKey* k = schemas_->key(key, &owner);
@@ -180,7 +187,7 @@ GnomeWriteOutcome GnomeProxySettings::write(const std::vector<GnomeProxyWrite>& 
     for (const GnomeProxyWrite& w : writes) {
         const Schemas::One* owner = nullptr;
         GSettingsSchemaKey* key = schemas_->key(w.key, &owner);
-        if (!key) return {false, w.key.path() + QStringLiteral(": no such key")};
+        if (!key) continue;
         VariantRef value;
         if (w.value) {
             const GVariantType* type = g_settings_schema_key_get_value_type(key);

@@ -43,6 +43,8 @@ public:
     GnomeProxySettings& operator=(GnomeProxySettings&&) noexcept;
     ~GnomeProxySettings();
 
+    // Older versions of the schema lack some keys; writes pass over those.
+    bool has(const GnomeProxyKey& key) const;
     // What readers of the settings see.
     Json value(const GnomeProxyKey& key) const;
     // The user's own value, none while the key is at its default.
@@ -50,6 +52,7 @@ public:
 
     // Checks every value against its key's type and range first and writes nothing when one
     // does not fit; otherwise writes them in order and waits until the backend has them.
+    // Keys the schema lacks are passed over.
     GnomeWriteOutcome write(const std::vector<GnomeProxyWrite>& writes);
 
 private:

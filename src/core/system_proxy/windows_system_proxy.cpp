@@ -20,6 +20,7 @@ constexpr int kScript = 4;
 constexpr int kAutoDetect = 8;
 
 const char* const kSchemes[] = {"http", "https", "ftp", "socks"};
+// In the order of writing: the mode last, so that readers who follow it find the rest in place.
 const char* const kTopKeys[] = {"autoconfig-url", "ignore-hosts", "use-same-proxy", "mode"};
 
 GnomeProxyKey topKey(const char* name) { return {QString(), QString::fromLatin1(name)}; }
@@ -126,8 +127,7 @@ struct Plan {
     QString refused;
 };
 
-// The "gnome" member as written by capture: a missing key is left alone, null resets it. The
-// mode goes last, so that readers who follow it see the rest already in place.
+// The "gnome" member as written by capture: a missing key is left alone, null resets it.
 Plan fromGnome(const Json& gnome) {
     if (!gnome.is_object()) return {{}, QStringLiteral("\"gnome\" is not an object")};
     Plan plan;
@@ -230,13 +230,15 @@ Json WindowsSystemProxy::_capture(const GnomeProxySettings& settings) {
     QStringList ignore;
     for (const Json& host : settings.value(topKey("ignore-hosts"))) ignore << toQ(text(host));
 
+    // A key the schema lacks stays out, so that restore leaves it alone.
     Json earlier = Json::object();
-    for (const char* name : {"mode", "autoconfig-url", "ignore-hosts", "use-same-proxy"})
-        earlier[name] = settings.userValue(topKey(name)).value_or(nullptr);
+    for (const char* name : kTopKeys)
+        if (settings.has(topKey(name))) earlier[name] = settings.userValue(topKey(name)).value_or(nullptr);
     for (const char* scheme : kSchemes) {
         Json& keys = earlier[scheme] = Json::object();
         for (const char* name : schemeKeys(scheme))
-            keys[name] = settings.userValue(schemeKey(scheme, name)).value_or(nullptr);
+            if (settings.has(schemeKey(scheme, name)))
+                keys[name] = settings.userValue(schemeKey(scheme, name)).value_or(nullptr);
     }
 
     Json snapshot = Json::object();

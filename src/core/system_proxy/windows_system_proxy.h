@@ -17,7 +17,7 @@ class GnomeProxySettings;
 //   "bypass"   the ignore-hosts joined with ";", or null
 //   "pac"      the configuration script URL, or null
 //   "gnome"    every key apply writes, as the user had it (null for a key at its default):
-//              "mode", "autoconfig-url", "ignore-hosts", "use-same-proxy",
+//              "autoconfig-url", "ignore-hosts", "use-same-proxy", "mode",
 //              "http": {"host", "port", "use-authentication"}, "https", "ftp", "socks": {"host", "port"}
 // Restore writes the "gnome" member back exactly; a snapshot without it is written from the
 // four Windows members as far as they say.

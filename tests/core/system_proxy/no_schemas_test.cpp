@@ -1,4 +1,4 @@
-#include "without_proxy_schema.h"
+#include "bare_desktop.h"
 
 namespace harlix {
 namespace {

@@ -7,16 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace harlix::test {
 
-// A desktop without GNOME's proxy schema. GLib looks for schemas under XDG_DATA_HOME,
-// XDG_DATA_DIRS and GSETTINGS_SCHEMA_DIR once per process, so a program sets this up before its
-// first use of GSettings, and one program can try only one such desktop.
-inline const TempDir& desktopWithoutProxySchema() {
-    static TempDir dir("harlix-no-proxy-schema");
+// A desktop whose schemas are only those a test installs. GLib looks for schemas under
+// XDG_DATA_HOME, XDG_DATA_DIRS and GSETTINGS_SCHEMA_DIR once per process, so a program sets this
+// up before its first use of GSettings, and one program can try only one such desktop.
+inline const TempDir& bareDesktop() {
+    static TempDir dir("harlix-bare-desktop");
     static const bool ready = [] {
         std::filesystem::create_directories(dir / "data/glib-2.0/schemas");
         std::filesystem::create_directories(dir / "config");
@@ -31,8 +34,17 @@ inline const TempDir& desktopWithoutProxySchema() {
     return dir;
 }
 
+// Compiles tests/fixtures/<relative> into the bare desktop's schemas.
+inline bool installSchema(const std::string& relative) {
+    const std::filesystem::path schemas = bareDesktop() / "data/glib-2.0/schemas";
+    std::filesystem::path from = fixture(relative);
+    std::filesystem::copy_file(from, schemas / from.filename());
+    return QProcess::execute(QStringLiteral("glib-compile-schemas"),
+                             {QString::fromStdString(schemas.string())}) == 0;
+}
+
 inline void expectNothingReadOrWritten() {
-    const TempDir& dir = desktopWithoutProxySchema();
+    const TempDir& dir = bareDesktop();
     qtApp();
     auto proxy = SystemProxy::forPlatform();
     EXPECT_EQ(await(proxy->capture()), std::nullopt);
