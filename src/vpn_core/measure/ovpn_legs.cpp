@@ -153,8 +153,8 @@ QCoro::Task<void> OvpnLegs::_refresh() {
             HttpRequest request;
             request.url = url;
             request.connectTimeout = kConnectTimeout;
-            request.responseTimeout = kAnswerTimeout;
-            request.totalTimeout = kConnectTimeout + kAnswerTimeout;
+            // libcurl's own clock, never early: a caller's 4 s wait, begun before, ends first.
+            request.totalTimeout = kAnswerTimeout;
             fetches.push_back(client.send(std::move(request)));
         }
         for (std::size_t i = 0; i < fetches.size(); ++i) {
