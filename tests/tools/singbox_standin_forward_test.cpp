@@ -612,29 +612,7 @@ TEST_F(SingboxStandinForward, TrafficCountsTheForwardedBytes) {
         ASSERT_EQ(r.exitCode, 0) << r.errors;
         ASSERT_EQ(static_cast<int64_t>(r.body.size()), mib);
 
-        // The lines after the download hold all of it between them.
-        std::string raw;
-        int64_t up = 0, down = 0;
-        pollUntil(
-            [&] {
-                char buf[4096];
-                for (ssize_t n; (n = ::recv(stream, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
-                    raw.append(buf, static_cast<size_t>(n));
-                up = down = 0;
-                for (const json& line : trafficLines(raw)) {
-                    up += line.value("up", int64_t{0});
-                    down += line.value("down", int64_t{0});
-                }
-                return down >= mib;
-            },
-            5s, 50ms);
-        ::close(stream);
-        EXPECT_GE(down, mib) << raw;
-        EXPECT_LT(down, mib + 4096) << raw;
-        // Up carries the request only: far less than what came down, but not nothing.
-        EXPECT_GT(up, 0);
-        EXPECT_LT(up, 4096);
-
+        // Once the download is done the totals hold still; the lines add up to them.
         const std::string totalsReq =
             "GET /connections HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
         int fd = connectLoopback(api);
@@ -644,9 +622,34 @@ TEST_F(SingboxStandinForward, TrafficCountsTheForwardedBytes) {
         char buf[4096];
         for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<size_t>(n));
         ::close(fd);
-        json totals = json::parse(answer.substr(answer.find("\r\n\r\n") + 4), nullptr, false);
-        EXPECT_EQ(totals.value("downloadTotal", int64_t{0}), down) << answer;
-        EXPECT_EQ(totals.value("uploadTotal", int64_t{0}), up) << answer;
+        const auto bodyAt = answer.find("\r\n\r\n");
+        ASSERT_NE(bodyAt, std::string::npos) << answer;
+        const json totals = json::parse(answer.substr(bodyAt + 4), nullptr, false);
+        const int64_t downTotal = totals.value("downloadTotal", int64_t{0});
+        const int64_t upTotal = totals.value("uploadTotal", int64_t{0});
+        EXPECT_GE(downTotal, mib) << answer;
+        EXPECT_LT(downTotal, mib + 4096) << answer;
+        // Up carries the request only: not nothing, but far less than what came down.
+        EXPECT_GT(upTotal, 0);
+        EXPECT_LT(upTotal, 4096);
+
+        std::string raw;
+        int64_t up = 0, down = 0;
+        pollUntil(
+            [&] {
+                for (ssize_t n; (n = ::recv(stream, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+                    raw.append(buf, static_cast<size_t>(n));
+                up = down = 0;
+                for (const json& line : trafficLines(raw)) {
+                    up += line.value("up", int64_t{0});
+                    down += line.value("down", int64_t{0});
+                }
+                return down >= downTotal && up >= upTotal;
+            },
+            5s, 50ms);
+        ::close(stream);
+        EXPECT_EQ(down, downTotal) << raw;
+        EXPECT_EQ(up, upTotal) << raw;
     }
 }
 
