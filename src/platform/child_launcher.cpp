@@ -189,10 +189,12 @@ void closeAllBut(std::vector<int> keep) {
 }
 
 // The watcher: a fork of the app that runs no program. It ends with the child; when the app dies
-// first, its death signal wakes it and it kills the child's group. All signals stay blocked (it
-// is forked from the launcher thread), so the terminal's or the session's signals to the app's
-// group do not end it early.
+// first, its death signal wakes it and it kills the child's group. All signals stay blocked, so
+// the terminal's or the session's signals to the app's group do not end it early.
 [[noreturn]] void guardSide(pid_t child, int childPidfd, int readyFd, pid_t owner) {
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
     sigset_t death;
     sigemptyset(&death);
     sigaddset(&death, SIGUSR1);

@@ -58,12 +58,13 @@ ChildProcess::ChildProcess(Handles handles, QObject* parent)
       guardPidfd_(std::move(handles.guardPidfd)),
       out_{ChildOutput::Stream::Out, std::move(handles.out)},
       err_{ChildOutput::Stream::Err, std::move(handles.err)} {
+    // The exit may be seen before the pipes in the same wake; it reads them first.
+    exitNotifier_ = new QSocketNotifier(pidfd_.get(), QSocketNotifier::Read, this);
+    connect(exitNotifier_, &QSocketNotifier::activated, this, &ChildProcess::_onExited);
     for (Channel* c : {&out_, &err_}) {
         c->notifier = new QSocketNotifier(c->fd.get(), QSocketNotifier::Read, this);
         connect(c->notifier, &QSocketNotifier::activated, this, [this, c] { _onReadable(*c); });
     }
-    exitNotifier_ = new QSocketNotifier(pidfd_.get(), QSocketNotifier::Read, this);
-    connect(exitNotifier_, &QSocketNotifier::activated, this, &ChildProcess::_onExited);
     guardNotifier_ = new QSocketNotifier(guardPidfd_.get(), QSocketNotifier::Read, this);
     connect(guardNotifier_, &QSocketNotifier::activated, this, &ChildProcess::_onGuardExited);
 }
@@ -120,7 +121,7 @@ void ChildProcess::_close(Channel& channel) {
 
 void ChildProcess::_onExited() {
     exitNotifier_->setEnabled(false);
-    // What the child wrote before it ended is in the pipes by now; read it before the exit.
+    // What the child wrote before it ended is in the pipes by now; it comes before the exit.
     std::vector<ChildOutput> pieces;
     _drain(out_, pieces);
     _drain(err_, pieces);

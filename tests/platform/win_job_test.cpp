@@ -122,6 +122,9 @@ TEST(ChildLauncher, OutputAndExitReachTheLoop) {
         QString err;
         int code;
         int signal;
+        // The loop first runs once the child has ended, so its exit and its output wait together;
+        // not for more output than a pipe holds.
+        bool exitFirst = true;
     };
     const Case cases[] = {
         {"both streams and an exit code", shell("echo out; echo err >&2; exit 7"), "out\n", "err\n", 7, 0},
@@ -131,7 +134,9 @@ TEST(ChildLauncher, OutputAndExitReachTheLoop) {
         {"in its working folder", program("pwd", {}, folder), folder + "\n", "", 0, 0},
         {"with exactly the environment given", program("env", {}, {}, onlyOne), "HARLIX_ONLY=1\n", "", 0, 0},
         {"more output than one read takes, written just before the exit",
-         shell("head -c 3000000 /dev/zero | tr '\\0' a; echo"), QString(3000000, 'a') + "\n", "", 0, 0},
+         shell("head -c 3000000 /dev/zero | tr '\\0' a; echo"), QString(3000000, 'a') + "\n", "", 0, 0,
+         false},
+        {"output still in the pipe when the exit is seen", shell("printf last"), "last", "", 0, 0},
         {"UTF-8 passes whole", shell("printf 'gr\\303\\274\\303\\237e'"), QString::fromUtf8("grüße"), "", 0,
          0},
     };
@@ -142,6 +147,10 @@ TEST(ChildLauncher, OutputAndExitReachTheLoop) {
         ASSERT_TRUE(started.process) << started.error.toStdString();
         Seen seen;
         seen.watch(*started.process);
+        const auto pid = static_cast<pid_t>(started.process->pid());
+        if (c.exitFirst) {
+            ASSERT_TRUE(pollUntil([&] { return zombie(pid); }, 10s));
+        }
         ASSERT_TRUE(runLoopUntil([&] { return seen.exit.has_value(); }));
         EXPECT_EQ(seen.text(ChildOutput::Stream::Out), c.out);
         EXPECT_EQ(seen.text(ChildOutput::Stream::Err), c.err);
@@ -152,27 +161,28 @@ TEST(ChildLauncher, OutputAndExitReachTheLoop) {
     }
 }
 
-// The child waits on a FIFO after each write, and the test lets it go on only once the piece
-// has arrived, so the order of arrival is fixed without timing.
+// The child waits for a line on a FIFO after each write, and the test writes one only once the
+// piece has arrived, so the order of arrival is fixed without timing. Both keep the FIFO open
+// throughout: a reopened one could meet the writer of the previous line and read its end.
 TEST(ChildLauncher, PiecesArriveInOrderAcrossStreams) {
     qtApp();
     TempDir dir;
     const std::string fifo = (dir / "go").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ChildSpec spec = shell(
-        "echo one; read x <\"$1\"; echo two >&2; read x <\"$1\"; printf 'a\\303'; read x <\"$1\"; printf "
-        "'\\251b'");
+        "exec 3<\"$1\"; echo one; read x <&3; echo two >&2; read x <&3; printf 'a\\303'; read x <&3; "
+        "printf '\\251b'");
     spec.arguments.append(QString::fromStdString(fifo));
     ChildStart started = ChildLauncher().start(spec);
     ASSERT_TRUE(started.process) << started.error.toStdString();
+    OwnedFd go(::open(fifo.c_str(), O_WRONLY));  // until the child opens it to read
+    ASSERT_TRUE(go.valid());
     Seen seen;
     seen.watch(*started.process);
     QObject::connect(started.process.get(), &ChildProcess::output, [&] {
-        if (seen.pieces.size() > 3) return;
-        int fd = ::open(fifo.c_str(), O_WRONLY);  // until the child opens it to read
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::write(fd, "\n", 1), 1);
-        ::close(fd);
+        if (seen.pieces.size() <= 3) {
+            ASSERT_EQ(::write(go.get(), "\n", 1), 1);
+        }
     });
     ASSERT_TRUE(runLoopUntil([&] { return seen.exit.has_value(); }));
     struct Piece {
@@ -322,15 +332,22 @@ TEST(ChildLauncher, AChildOutlivesTheThreadThatAskedForIt) {
     EXPECT_EQ(seen.exit->signal, 0);
 }
 
-pid_t spawnPlain(const char* program, std::vector<std::string> args, int outFd = -1) {
+pid_t spawnPlain(const char* program, std::vector<std::string> args, int outFd = -1, bool ownGroup = false) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownGroup) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
     std::vector<char*> argv{const_cast<char*>(program)};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    int rc = ::posix_spawnp(&pid, program, &actions, nullptr, argv.data(), environ);
+    int rc = ::posix_spawnp(&pid, program, &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
@@ -344,7 +361,9 @@ TEST(WinJob, AdoptsOnlyLiveChildrenStartedToDieWithTheApp) {
     qtApp();
     ChildLauncher launcher;
     const pid_t unrelated = spawnPlain("sleep", {"300"});
+    const pid_t unrelatedLeader = spawnPlain("sleep", {"300"}, -1, true);
     ASSERT_GT(unrelated, 0);
+    ASSERT_GT(unrelatedLeader, 0);
     ChildStart first = launcher.start(shell("exec sleep 300"));
     ChildStart second = launcher.start(shell("exec sleep 300"));
     ChildStart quick = launcher.start(shell("exit 0"));
@@ -360,6 +379,7 @@ TEST(WinJob, AdoptsOnlyLiveChildrenStartedToDieWithTheApp) {
     };
     const Case cases[] = {
         {"a sleep started by a plain fork", [&] { return unrelated; }, false},
+        {"a sleep started by a plain fork that leads its own group", [&] { return unrelatedLeader; }, false},
         {"no process", [] { return 0; }, false},
         {"a negative id", [] { return -1; }, false},
         {"the app itself", [] { return ::getpid(); }, false},
@@ -392,6 +412,7 @@ TEST(WinJob, AdoptsOnlyLiveChildrenStartedToDieWithTheApp) {
         EXPECT_EQ(WinJob::adopt(c.pid()), c.adopted);
     }
     stopPlain(unrelated);
+    stopPlain(unrelatedLeader);
 }
 
 // Reads the owner's lines until `done` holds for them; false when the owner stops talking.
