@@ -1,29 +1,23 @@
 #include "vpn_core/runtime/desktop_vpn_core.h"
 
+#include "vpn_core/runtime/desktop_vpn_core_impl.h"
+
 #include "data/models/json.h"
 #include "platform/debug_console.h"
 #include "vpn_core/runtime/error_keys.h"
+#include "vpn_core/runtime/private_run_folder.h"
 #include "vpn_core/runtime/start_diagnosis.h"
 #include "vpn_core/runtime/windows_tunnel_service.h"
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 
 namespace harlix {
 
 namespace {
-
-// Why a start was not handed to a running engine: no service answered at all, even after a
-// repair (each engine words that its own way), or the key the refusal carries.
-struct HandOverFailure {
-    bool noService = false;
-    QString key;
-
-    static HandOverFailure unreachable() { return {true, QString()}; }
-    static HandOverFailure refused(QString key) { return {false, std::move(key)}; }
-};
 
 QCoro::Task<void> closeStream(std::shared_ptr<ClashTrafficStream> stream) {
     auto closing = stream->close();
@@ -54,71 +48,6 @@ private:
 };
 
 }  // namespace
-
-struct DesktopVpnCore::Impl : std::enable_shared_from_this<Impl> {
-    Impl(std::shared_ptr<WindowsTunnelService> service_, QProcessEnvironment environment_, Periods periods_,
-         Timings timings_)
-        : service(std::move(service_)),
-          environment(std::move(environment_)),
-          periods(periods_),
-          timings(timings_) {}
-
-    std::shared_ptr<WindowsTunnelService> service;
-    QProcessEnvironment environment;
-    Periods periods;
-    Timings timings;
-    DesktopVpnCore* owner = nullptr;  // cleared when the core goes; events stop then
-
-    VpnState state = VpnState::disconnected;
-    VpnEngine engine = VpnEngine::singbox;
-    int generation = 0;
-    int controllerPort = kControllerPort;
-    QString controllerSecret;
-    int managementPort = kManagementPort;
-    bool viaService = false;
-    bool repairTried = false;
-    std::optional<QString> lastSingboxConfig;
-    bool v6RetryUsed = false;
-    bool transientRetryUsed = false;
-    bool retryPending = false;
-
-    std::unique_ptr<QTimer> pollTimer;
-    std::shared_ptr<ClashTrafficStream> traffic;
-    std::optional<QElapsedTimer> pollingSince;
-    std::int64_t lastDown = 0;
-    std::int64_t lastUp = 0;
-    int misses = 0;
-    std::shared_ptr<OpenVpnManagement> management;
-    std::optional<QElapsedTimer> notConnectedSince;
-    std::weak_ptr<DesktopLogTail> currentTail;
-
-    void _emit(VpnState next, std::optional<QString> message = std::nullopt, VpnStats stats = {}) {
-        state = next;
-        if (owner) owner->publish(VpnStatus{next, stats, std::move(message)});
-    }
-
-    QCoro::Task<void> start(QString config, VpnEngine startEngine,
-                            std::optional<OpenVpnCredentials> ovpnAuth);
-    QCoro::Task<void> _startOpenVpn(QString config, std::optional<OpenVpnCredentials> ovpnAuth);
-    QCoro::Task<std::optional<HandOverFailure>> _startViaService(VpnEngine runEngine, QString document,
-                                                                 std::optional<QString> mgmtPassword,
-                                                                 std::optional<QString> secret);
-    QCoro::Task<void> stop();
-    QCoro::Task<bool> _waitForCoreDown();
-    QCoro::Task<bool> _coreApiAlive();
-
-    void _beginPolling();
-    void _stopPolling();
-    void _cleanupTunnelFiles();
-    void _stopCoreKeepingAuth();
-    QCoro::Task<void> _tickSingbox();
-    QCoro::Task<void> _tickOpenVpn();
-    void _emitTotals(std::int64_t down, std::int64_t up);
-    void _reportCoreGone();
-    QCoro::Task<void> _giveUpConnecting(bool exited);
-    QCoro::Task<bool> _retryWithoutV6(QString text);
-    QCoro::Task<bool> _retryTun(QString text);
-};
 
 QCoro::Task<void> DesktopVpnCore::Impl::start(QString config, VpnEngine startEngine,
                                               std::optional<OpenVpnCredentials> ovpnAuth) {
@@ -158,8 +87,14 @@ QCoro::Task<void> DesktopVpnCore::Impl::start(QString config, VpnEngine startEng
         co_return;
     }
     if (failure->noService) {
-        // The run without the service is not available in this build.
-        _emit(VpnState::error, kErrServiceUnavailable);
+        // An installed app that is not root has its service to fix; running the engine itself
+        // would ask for rights the install was meant to spare the user.
+        if (!service->isElevated() && service->isInstalled()) {
+            _emit(VpnState::error, kErrServiceUnavailable);
+            co_return;
+        }
+        auto running = _startFallback(g, effective);
+        co_await running;
         co_return;
     }
     auto retry = _retryWithoutV6(failure->key);
@@ -287,11 +222,21 @@ void DesktopVpnCore::Impl::_cleanupTunnelFiles() {
     viaService = false;
     if (std::shared_ptr<OpenVpnManagement> client = std::exchange(management, nullptr)) client->dispose();
     notConnectedSince.reset();
+    // A wrapper still running stops its engine once its control file is gone. The run folder and
+    // the wrapper's log stay, for the log tail.
+    if (std::optional<QString> config = std::exchange(fallbackConfig, std::nullopt)) QFile::remove(*config);
+    if (std::optional<QString> control = std::exchange(fallbackControl, std::nullopt))
+        QFile::remove(*control);
+    fallbackState.reset();
+    wrapper.reset();
 }
 
 void DesktopVpnCore::Impl::_stopCoreKeepingAuth() {
     // Sent without waiting; the service client still puts it before any later start.
-    if (viaService) stopInBackground(service);
+    if (viaService)
+        stopInBackground(service);
+    else if (fallbackControl)
+        PrivateRunFolder::writeFile(*fallbackControl, QByteArrayLiteral("stop"));
 }
 
 QCoro::Task<void> DesktopVpnCore::Impl::_tickSingbox() {
@@ -394,6 +339,8 @@ QCoro::Task<void> DesktopVpnCore::Impl::_giveUpConnecting(bool exited) {
         auto asking = service->status();
         const std::optional<ServiceStatus> status = co_await asking;
         if (status) log = status->log;
+    } else {
+        log = _fallbackLogText();
     }
     std::optional<QString> message = StartDiagnosis::_diagnoseLog(log);
     // The service runs elevated, so a refusal names the adapter rather than missing rights.
@@ -461,6 +408,8 @@ QCoro::Task<void> DesktopVpnCore::Impl::stop() {
         // says nothing either way and leaves it to the engine's controller.
         if (!stopped.ok && stopped.error != kErrServiceUnavailable)
             failure = stopped.error.value_or(kErrCoreLaunchFailed);
+    } else if (fallbackControl) {
+        PrivateRunFolder::writeFile(*fallbackControl, QByteArrayLiteral("stop"));
     }
     if (!failure) {
         auto down = _waitForCoreDown();
@@ -483,10 +432,20 @@ QCoro::Task<bool> DesktopVpnCore::Impl::_waitForCoreDown() {
     auto self = shared_from_this();
     QElapsedTimer waited;
     waited.start();
-    // Without a run of our own there is no state file: only the engine's API tells.
+    // The wrapper's state file says whether it has let the engine go; without a run of our own
+    // there is none, and only the engine's API tells.
+    const std::optional<QString> stateFile = fallbackState;
     for (;;) {
-        auto asking = _coreApiAlive();
-        if (!co_await asking) co_return true;
+        bool released = true;
+        if (stateFile) {
+            QFile file(*stateFile);
+            if (file.exists() && file.open(QIODevice::ReadOnly))
+                released = file.readAll().trimmed() == QByteArrayLiteral("stopped");
+        }
+        if (released) {
+            auto asking = _coreApiAlive();
+            if (!co_await asking) co_return true;
+        }
         if (waited.elapsed() >= periods.stopLimit.count()) co_return false;
         auto pause = QCoro::sleepFor(periods.stopStep);
         co_await pause;
@@ -502,8 +461,9 @@ QCoro::Task<bool> DesktopVpnCore::Impl::_coreApiAlive() {
 }
 
 DesktopVpnCore::DesktopVpnCore(std::shared_ptr<WindowsTunnelService> service, QProcessEnvironment environment,
-                               Periods periods, Timings timings)
-    : d_(std::make_shared<Impl>(std::move(service), std::move(environment), periods, timings)) {
+                               Periods periods, Timings timings, FallbackRunPlatform fallback)
+    : d_(std::make_shared<Impl>(std::move(service), std::move(environment), periods, timings,
+                                std::move(fallback))) {
     d_->owner = this;
 }
 
@@ -540,8 +500,14 @@ std::unique_ptr<CoreLogListening> DesktopVpnCore::coreLogs(QObject* context,
         [guard, onLine = std::move(onLine)](const QString& line) {
             if (guard) onLine(line);
         },
-        // The run without the service does not exist here, so there is never a log file.
-        [] { return std::optional<QString>(); }, [] { return true; },
+        [weak] {
+            const std::shared_ptr<Impl> impl = weak.lock();
+            return impl ? impl->fallbackLog : std::nullopt;
+        },
+        [weak] {
+            const std::shared_ptr<Impl> impl = weak.lock();
+            return !impl || impl->viaService || !impl->fallbackLog;
+        },
         [service] { return serviceLog(service); }, d_->timings.logTail);
     d_->currentTail = tail;
     tail->start();

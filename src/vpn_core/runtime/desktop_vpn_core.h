@@ -2,6 +2,7 @@
 
 #include "vpn_core/runtime/clash_traffic_stream.h"
 #include "vpn_core/runtime/desktop_log_tail.h"
+#include "vpn_core/runtime/fallback_run.h"
 #include "vpn_core/runtime/openvpn_management.h"
 #include "vpn_core/runtime/vpn_core.h"
 
@@ -36,18 +37,21 @@ struct DesktopVpnCoreTimings {
 };
 
 // The TUN core: brings a full tunnel up through the privileged service (sing-box, or OpenVPN driven
-// through its management interface), polls the engine once a second, reports on status(), gives
-// up a start that does not connect, diagnoses it and retries the two known TUN failures once each.
-// Starts and stops may overlap: each takes a new generation, and the steps of an older one end
+// through its management interface), or, when no service answers and the app is root or not
+// installed, runs sing-box as root itself through the wrapper script; polls the engine once a second, reports
+// on status(), gives up a start that does not connect, diagnoses it and retries the two known TUN failures
+// once each. Starts and stops may overlap: each takes a new generation, and the steps of an older one end
 // quietly. Everything runs on the event loop of the thread that made the core.
 class DesktopVpnCore final : public VpnCore {
 public:
     using Periods = DesktopVpnCorePeriods;
     using Timings = DesktopVpnCoreTimings;
 
-    // `environment` names the folder of the IPv6 marker (LOCALAPPDATA, APPDATA, ...).
+    // `environment` names the folder of the IPv6 marker (LOCALAPPDATA, APPDATA, ...), the engine
+    // of a root app's run without the service (TOLMAR_SINGBOX, HOME) and the user's rules folder.
     DesktopVpnCore(std::shared_ptr<WindowsTunnelService> service, QProcessEnvironment environment,
-                   Periods periods = {}, Timings timings = {});
+                   Periods periods = {}, Timings timings = {},
+                   FallbackRunPlatform fallback = FallbackRunPlatform::system());
     ~DesktopVpnCore() override;
     DesktopVpnCore(const DesktopVpnCore&) = delete;
     DesktopVpnCore& operator=(const DesktopVpnCore&) = delete;

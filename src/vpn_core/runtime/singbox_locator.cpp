@@ -2,8 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include "root_checks/install_folder_check.h"
+
+#include <filesystem>
 #include <utility>
 
 namespace harlix {
@@ -50,6 +54,32 @@ std::optional<QString> SingboxLocator::resolve() const {
         }
     }
     return std::nullopt;
+}
+
+SingboxLocator::RootChoice SingboxLocator::resolveForRoot(bool appIsRoot) const {
+    const QStringList list = appIsRoot
+                                 ? candidates()
+                                 : QStringList{QDir(appFolder_.isEmpty() ? QStringLiteral(".") : appFolder_)
+                                                   .filePath(QLatin1String(kProgram))};
+    QStringList refused;
+    for (const QString& candidate : list) {
+        if (!QFileInfo(candidate).isFile()) continue;
+        if (const std::optional<QString> why = untrusted(candidate)) {
+            refused << *why;
+            continue;
+        }
+        return {candidate, QString()};
+    }
+    if (refused.isEmpty())
+        return {std::nullopt, QStringLiteral("no sing-box among ") + list.join(QStringLiteral(", "))};
+    return {std::nullopt, refused.join(QStringLiteral("; "))};
+}
+
+std::optional<QString> SingboxLocator::untrusted(const QString& program) {
+    const root_checks::Error error =
+        root_checks::writableByOthers(std::filesystem::path(QFile::encodeName(program).toStdString()), 0);
+    if (!error) return std::nullopt;
+    return QString::fromStdString(*error);
 }
 
 }  // namespace harlix

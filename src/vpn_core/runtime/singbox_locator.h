@@ -22,6 +22,17 @@ public:
     // The candidates in the order resolve() tries them, present or not.
     QStringList candidates() const;
 
+    // The engine a run as root may use. An app that is root itself takes the first candidate that
+    // no other user could replace; through the elevation prompt only sing-box in the app's folder
+    // counts, and it must be root's. None: `why` says what was refused.
+    struct RootChoice {
+        std::optional<QString> program;
+        QString why;
+    };
+    RootChoice resolveForRoot(bool appIsRoot) const;
+    // A program no user but root could replace; the reason when another could.
+    static std::optional<QString> untrusted(const QString& program);
+
     // Where a developer keeps a copy of the engine, under the home folder.
     static constexpr const char* kDeveloperFolder = ".local/share/harlix-dev/bin";
 

@@ -8,6 +8,7 @@
 #include "support/openvpn_auth_server.h"
 #include "support/qt_app.h"
 #include "support/standin_engine.h"
+#include "vpn_core/runtime/core_events.h"
 #include "vpn_core/runtime/start_diagnosis.h"
 #include "vpn_core/runtime/tunnel_service_fixture.h"
 #include "vpn_core/runtime/windows_tunnel_service.h"
@@ -36,18 +37,16 @@
 #include <string>
 #include <vector>
 
-// Readable failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace harlix {
-
-inline void PrintTo(VpnState state, std::ostream* os) { *os << static_cast<int>(state); }
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test::await;
+using test::Events;
+using test::spinFor;
+using test::spinUntil;
 
 QString ovpnFixture(const std::string& name) {
     return QString::fromStdString(test::readText(test::fixture("openvpn/" + name)));
@@ -80,60 +79,6 @@ std::shared_ptr<WindowsTunnelService> serviceClient(const std::string& pipePath,
     limits.helloTries = 2;
     return std::make_shared<WindowsTunnelService>(std::move(platform), limits);
 }
-
-// Runs the event loop until the condition holds or the time is up.
-bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > limit.count()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void spinFor(std::chrono::milliseconds span) {
-    spinUntil([] { return false; }, span);
-}
-
-// Every status event of a core, with the time it arrived.
-class Events {
-public:
-    explicit Events(VpnCore& core)
-        : subscription_(core.status().listen(&context_, [this](const VpnStatus& event) {
-              seen_.push_back(event);
-              at_.push_back(clock_.elapsed());
-          })) {
-        clock_.start();
-    }
-
-    const std::vector<VpnStatus>& seen() const { return seen_; }
-    std::vector<VpnState> states() const {
-        std::vector<VpnState> out;
-        for (const VpnStatus& event : seen_) out.push_back(event.state);
-        return out;
-    }
-    qint64 at(std::size_t index) const { return at_.at(index); }
-    std::size_t count(VpnState state) const {
-        std::size_t n = 0;
-        for (const VpnStatus& event : seen_) n += event.state == state ? 1 : 0;
-        return n;
-    }
-    const VpnStatus& last() const { return seen_.back(); }
-    bool waitFor(const std::function<bool(const Events&)>& condition, std::chrono::milliseconds limit) {
-        return spinUntil([&] { return condition(*this); }, limit);
-    }
-    bool waitForState(VpnState state, std::chrono::milliseconds limit, std::size_t times = 1) {
-        return waitFor([&](const Events& e) { return e.count(state) >= times; }, limit);
-    }
-
-private:
-    QObject context_;
-    std::vector<VpnStatus> seen_;
-    std::vector<qint64> at_;
-    QElapsedTimer clock_;
-    Broadcast<VpnStatus>::Subscription subscription_;
-};
 
 const char* kV6Address = "fdfe:dcba:9876::1/126";
 const std::string kV6Fatal =
@@ -585,7 +530,11 @@ protected:
     void SetUp() override {
         test::qtApp();
         client = serviceClient((dir / "no-service").string(), QString::fromStdString(dir.path().string()));
-        core = std::make_unique<DesktopVpnCore>(client, QProcessEnvironment());
+        // Not installed and not root: it would run the engine itself, but its folder has none.
+        const QString folder = QString::fromStdString(dir.path().string());
+        core = std::make_unique<DesktopVpnCore>(
+            client, QProcessEnvironment(), DesktopVpnCorePeriods{}, DesktopVpnCoreTimings{},
+            FallbackRunPlatform{folder, QCoreApplication::applicationPid(), folder});
         events = std::make_unique<Events>(*core);
     }
 
@@ -595,11 +544,11 @@ protected:
     std::unique_ptr<Events> events;
 };
 
-TEST_F(DesktopVpnCoreWithoutServiceTest, ReportsTheServiceUnavailable) {
+TEST_F(DesktopVpnCoreWithoutServiceTest, ReportsTheMissingEngineOfTheRunWithoutTheService) {
     await(core->start(dumpJson(plainTunDocument())));
     ASSERT_TRUE(events->waitForState(VpnState::error, 5s));
     EXPECT_EQ(events->states(), (std::vector<VpnState>{VpnState::connecting, VpnState::error}));
-    EXPECT_EQ(events->last().message, QStringLiteral("errServiceUnavailable"));
+    EXPECT_EQ(events->last().message, QStringLiteral("errSingboxNotFound"));
 
     await(core->start(ovpnFixture("cert_udp.ovpn"), VpnEngine::openvpn));
     ASSERT_TRUE(events->waitForState(VpnState::error, 5s, 2));
