@@ -1,6 +1,7 @@
 #include "support/net_namespace.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -31,8 +32,9 @@ void writeAll(int fd, const std::string& text) {
 RunResult runProgram(const std::vector<std::string>& args, const std::string& input) {
     int in[2];
     int out[2];
+    int err[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return {};
-    if (::pipe2(out, O_CLOEXEC) != 0) {
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
         ::close(in[0]);
         ::close(in[1]);
         return {};
@@ -47,17 +49,19 @@ RunResult runProgram(const std::vector<std::string>& args, const std::string& in
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(out[1], STDERR_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
         ::execvp(argv[0], argv.data());
         ::execv(sbin.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(in[0]);
     ::close(out[1]);
+    ::close(err[1]);
     RunResult result;
     if (pid < 0) {
         ::close(in[1]);
         ::close(out[0]);
+        ::close(err[0]);
         return result;
     }
     // A program that stops reading early must not stop the test: SIGPIPE is ignored meanwhile.
@@ -68,9 +72,24 @@ RunResult runProgram(const std::vector<std::string>& args, const std::string& in
     writeAll(in[1], input);
     ::close(in[1]);
     ::sigaction(SIGPIPE, &previous, nullptr);
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.output.append(buffer, n);
-    ::close(out[0]);
+    // Both streams at once, so that a full pipe of one never holds up the other.
+    pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.output, &result.errors};
+    int open = 2;
+    while (open > 0 && ::poll(streams, 2, -1) > 0) {
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(streams[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else {
+                ::close(streams[i].fd);
+                streams[i].fd = -1;
+                --open;
+            }
+        }
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -81,7 +100,7 @@ NetNamespace::NetNamespace(const std::string& tag)
     : name_("hx-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)) {
     const RunResult added = runProgram({"ip", "netns", "add", name_});
     if (added.code != 0) {
-        error_ = "ip netns add " + name_ + ": " + added.output;
+        error_ = "ip netns add " + name_ + ": " + added.errors;
         return;
     }
     ip({"link", "set", "lo", "up"});
@@ -108,7 +127,7 @@ bool NetNamespace::ip(const std::vector<std::string>& args) {
     if (r.code == 0) return true;
     std::string text;
     for (const auto& a : line) text += a + " ";
-    if (error_.empty()) error_ = text + ": " + r.output;
+    if (error_.empty()) error_ = text + ": " + r.errors;
     return false;
 }
 

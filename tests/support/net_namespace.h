@@ -9,7 +9,8 @@ namespace harlix::test {
 // The output and exit code of a program run to its end.
 struct RunResult {
     int code = -1;
-    std::string output;  // standard output and standard error
+    std::string output;  // standard output
+    std::string errors;  // standard error
 };
 
 // Runs a program without a shell, with `input` on its standard input, and waits for it.
