@@ -67,7 +67,7 @@ if [ -L "$base" ] || [ ! -d "$base" ] || [ "$(stat -c %u "$base")" != 0 ]; then
 fi
 chmod 0711 "$base"
 
-# Folders of apps that have gone and whose wrapper has finished.
+# Folders of apps that have gone and whose wrapper finished a while ago.
 for old in "$base"/*-*; do
     [ -d "$old" ] || continue
     owner=${old##*/}
@@ -75,6 +75,7 @@ for old in "$base"/*-*; do
     case $owner in '' | *[!0-9]*) continue ;; esac
     alive "$owner" && continue
     [ "$(cat "$old/state" 2>/dev/null)" = running ] && continue
+    [ -n "$(find "$old/state" -mmin +10 2>/dev/null)" ] || continue
     rm -rf -- "$old"
 done
 

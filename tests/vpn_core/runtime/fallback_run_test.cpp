@@ -18,7 +18,10 @@
 
 #include <QCryptographicHash>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,9 +126,28 @@ public:
         fs::permissions(root.path(), fs::perms(0755));
         freshInstall();
         periods.stopLimit = 8000ms;
+        holdPreferredPort();
     }
 
-    void TearDown() override { endRun(); }
+    void TearDown() override {
+        endRun();
+        if (held >= 0) ::close(held);
+    }
+
+    // Tests run side by side and each run takes the preferred controller port when it is free a
+    // moment before its engine binds it; held here (bound, not listening), every run takes a port
+    // of the system's choosing instead.
+    void holdPreferredPort() {
+        held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(DesktopVpnCore::kControllerPort));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(held, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(held);
+            held = -1;
+        }
+    }
 
     // A root-owned install folder with the stand-in as its engine and the built wrapper.
     void freshInstall() {
@@ -201,6 +223,7 @@ public:
 
     test::TempDir root{"harlix-fallback"};
     fs::path engine;
+    int held = -1;
     qint64 appPid = 0;
     std::vector<qint64> appPids{::getpid()};
     DesktopVpnCorePeriods periods;
