@@ -53,24 +53,7 @@ QCoro::Task<void> DesktopVpnCore::Impl::_startFallback(int g, QString config) {
         co_return;
     }
 
-    // The document passes the service's refusals, with the log, cache and controller the wrapper's.
-    const QString token = _randomToken();
     std::optional<QString> folder = fallbackFolder;
-    const FallbackRunFiles planned =
-        FallbackRun::files(folder.value_or(QString()), fallbackCounter, fallback.appPid, token);
-    const QByteArray utf8 = config.toUtf8();
-    const root_checks::HardenedConfig hardened =
-        root_checks::HardenSingbox(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
-                                   QFile::encodeName(planned.cacheFile()).toStdString(), port,
-                                   controllerSecret.toStdString(), userRules(environment));
-    if (hardened.error) {
-        dbg::print(dbg::desktop,
-                   QStringLiteral("refused the document: ") + QString::fromStdString(*hardened.error));
-        _emit(VpnState::error, kErrCoreLaunchFailed);
-        co_return;
-    }
-    const QByteArray document = QByteArray::fromStdString(hardened.document);
-
     if (!folder || !PrivateRunFolder::isOwn(*folder)) {
         const PrivateRunFolder::Made made =
             PrivateRunFolder::makeStamped(fallback.tempFolder, QStringLiteral("tolmar-"));
@@ -82,7 +65,23 @@ QCoro::Task<void> DesktopVpnCore::Impl::_startFallback(int g, QString config) {
         folder = made.folder;
         fallbackFolder = folder;
     }
-    const FallbackRunFiles files = FallbackRun::files(*folder, fallbackCounter++, fallback.appPid, token);
+    const FallbackRunFiles files =
+        FallbackRun::files(*folder, fallbackCounter, fallback.appPid, _randomToken());
+
+    // The document passes the service's refusals, with the log, cache and controller the wrapper's.
+    const QByteArray utf8 = config.toUtf8();
+    const root_checks::HardenedConfig hardened =
+        root_checks::HardenSingbox(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
+                                   QFile::encodeName(files.cacheFile()).toStdString(), port,
+                                   controllerSecret.toStdString(), userRules(environment));
+    if (hardened.error) {
+        dbg::print(dbg::desktop,
+                   QStringLiteral("refused the document: ") + QString::fromStdString(*hardened.error));
+        _emit(VpnState::error, kErrCoreLaunchFailed);
+        co_return;
+    }
+    const QByteArray document = QByteArray::fromStdString(hardened.document);
+    ++fallbackCounter;
     if (const std::optional<QString> error = _prepareFallbackFiles(files, document)) {
         dbg::print(dbg::desktop, QStringLiteral("cannot write the run files: ") + *error);
         _emit(VpnState::error, kErrCoreLaunchFailed);
