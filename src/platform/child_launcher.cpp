@@ -337,7 +337,7 @@ QString resolveProgram(const ChildSpec& spec) {
 
 }  // namespace
 
-ChildStart ChildLauncher::start(const ChildSpec& spec, QObject* parent) const {
+ChildStart ChildLauncher::start(const ChildSpec& spec) const {
     const QString failed = QStringLiteral("cannot start %1: ").arg(spec.program);
     const QString path = resolveProgram(spec);
     if (path.isEmpty()) return {nullptr, failed + QStringLiteral("no such program")};
@@ -355,7 +355,7 @@ ChildStart ChildLauncher::start(const ChildSpec& spec, QObject* parent) const {
     handles.out = std::move(s.out);
     handles.err = std::move(s.err);
     handles.guardPidfd = std::move(s.guardPidfd);
-    return {std::make_unique<ChildProcess>(std::move(handles), parent), {}};
+    return {std::make_unique<ChildProcess>(std::move(handles)), {}};
 }
 
 bool ChildLauncher::_diesWithApp(qint64 pid) {

@@ -8,8 +8,6 @@
 
 #include "platform/child_process.h"
 
-class QObject;
-
 namespace harlix {
 
 struct ChildSpec {
@@ -33,7 +31,7 @@ class ChildLauncher {
 public:
     // Returns once the program runs or has failed to start; that is the time of a fork and an
     // exec, so it may be called on the event loop. The process object lives on the calling thread.
-    ChildStart start(const ChildSpec& spec, QObject* parent = nullptr) const;
+    ChildStart start(const ChildSpec& spec) const;
 
     // True while `pid` is a child started here that has not been reaped and whose watcher runs.
     static bool _diesWithApp(qint64 pid);

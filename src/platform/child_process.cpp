@@ -51,9 +51,8 @@ void OwnedFd::reset() {
     fd_ = -1;
 }
 
-ChildProcess::ChildProcess(Handles handles, QObject* parent)
-    : QObject(parent),
-      pid_(handles.pid),
+ChildProcess::ChildProcess(Handles handles)
+    : pid_(handles.pid),
       pidfd_(std::move(handles.pidfd)),
       guardPidfd_(std::move(handles.guardPidfd)),
       out_{ChildOutput::Stream::Out, std::move(handles.out)},

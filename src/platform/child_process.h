@@ -60,7 +60,7 @@ public:
         OwnedFd guardPidfd;  // of the watcher that kills the group when the app dies
     };
 
-    explicit ChildProcess(Handles handles, QObject* parent = nullptr);
+    explicit ChildProcess(Handles handles);
     ~ChildProcess() override;
 
     qint64 pid() const { return pid_; }
