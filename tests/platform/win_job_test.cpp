@@ -122,8 +122,8 @@ TEST(ChildLauncher, OutputAndExitReachTheLoop) {
         QString err;
         int code;
         int signal;
-        // The loop first runs once the child has ended, so its exit and its output wait together;
-        // not for more output than a pipe holds.
+        // The loop first runs once the child has ended, so its exit and all its output wait
+        // together (not for more output than a pipe holds).
         bool exitFirst = true;
     };
     const Case cases[] = {
@@ -133,10 +133,8 @@ TEST(ChildLauncher, OutputAndExitReachTheLoop) {
          "a b|$HOME|*||", "", 0, 0},
         {"in its working folder", program("pwd", {}, folder), folder + "\n", "", 0, 0},
         {"with exactly the environment given", program("env", {}, {}, onlyOne), "HARLIX_ONLY=1\n", "", 0, 0},
-        {"more output than one read takes, written just before the exit",
-         shell("head -c 3000000 /dev/zero | tr '\\0' a; echo"), QString(3000000, 'a') + "\n", "", 0, 0,
-         false},
-        {"output still in the pipe when the exit is seen", shell("printf last"), "last", "", 0, 0},
+        {"more output than a pipe holds", shell("head -c 3000000 /dev/zero | tr '\\0' a; echo"),
+         QString(3000000, 'a') + "\n", "", 0, 0, false},
         {"UTF-8 passes whole", shell("printf 'gr\\303\\274\\303\\237e'"), QString::fromUtf8("grüße"), "", 0,
          0},
     };
@@ -152,8 +150,10 @@ TEST(ChildLauncher, OutputAndExitReachTheLoop) {
             ASSERT_TRUE(pollUntil([&] { return zombie(pid); }, 10s));
         }
         ASSERT_TRUE(runLoopUntil([&] { return seen.exit.has_value(); }));
-        EXPECT_EQ(seen.text(ChildOutput::Stream::Out), c.out);
-        EXPECT_EQ(seen.text(ChildOutput::Stream::Err), c.err);
+        // Only their start is shown: one is 3 MB.
+        const QString out = seen.text(ChildOutput::Stream::Out), err = seen.text(ChildOutput::Stream::Err);
+        EXPECT_TRUE(out == c.out) << out.size() << " chars: " << out.left(100).toStdString();
+        EXPECT_TRUE(err == c.err) << err.size() << " chars: " << err.left(100).toStdString();
         EXPECT_EQ(seen.exit->code, c.code);
         EXPECT_EQ(seen.exit->signal, c.signal);
         EXPECT_FALSE(started.process->running());
@@ -198,7 +198,7 @@ TEST(ChildLauncher, PiecesArriveInOrderAcrossStreams) {
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(seen.pieces[i].stream, expected[i].stream);
-        EXPECT_EQ(seen.pieces[i].text, expected[i].text);
+        EXPECT_EQ(seen.pieces[i].text.toStdString(), expected[i].text.toStdString());
     }
 }
 
@@ -328,7 +328,7 @@ TEST(ChildLauncher, AChildOutlivesTheThreadThatAskedForIt) {
     ASSERT_EQ(::write(fd, "\n", 1), 1);
     ::close(fd);
     ASSERT_TRUE(runLoopUntil([&] { return seen.exit.has_value(); }));
-    EXPECT_EQ(seen.text(ChildOutput::Stream::Out), "alive\n");
+    EXPECT_EQ(seen.text(ChildOutput::Stream::Out).toStdString(), "alive\n");
     EXPECT_EQ(seen.exit->signal, 0);
 }
 
