@@ -1,8 +1,5 @@
-#include "vpn_core/runtime/desktop_vpn_core.h"
+#include "vpn_core/runtime/mode_switching_vpn_core.h"
 #include "vpn_core/runtime/vpn_core.h"
-#include "vpn_core/runtime/windows_tunnel_service.h"
-
-#include <QProcessEnvironment>
 
 namespace harlix {
 
@@ -17,12 +14,7 @@ std::shared_ptr<VpnCore>& slot() {
 
 VpnCore& VpnCore::instance() {
     std::shared_ptr<VpnCore>& core = slot();
-    if (!core) {
-        // The service client lives as long as the process; the core only borrows it.
-        std::shared_ptr<WindowsTunnelService> service(&WindowsTunnelService::instance(),
-                                                      [](WindowsTunnelService*) {});
-        core = std::make_shared<DesktopVpnCore>(std::move(service), QProcessEnvironment::systemEnvironment());
-    }
+    if (!core) core = ModeSwitchingVpnCore::_pick();
     return *core;
 }
 

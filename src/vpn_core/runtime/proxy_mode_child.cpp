@@ -1,0 +1,161 @@
+#include "vpn_core/runtime/proxy_mode_child.h"
+
+#include <QCoro/QCoroProcess>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace harlix {
+
+namespace {
+
+constexpr int kLogKeep = 24000;
+constexpr int kLogKept = 12000;
+constexpr int kLogTail = 6000;
+
+}  // namespace
+
+struct ProxyModeChild::State {
+    Options options;
+    std::unique_ptr<QProcess> process;
+    QString folder;
+    bool exited = false;
+    QString log;
+    QStringDecoder decoder{QStringDecoder::Utf8};
+    std::function<void()> onExit;
+    std::unique_ptr<QTimer> configTimer;
+};
+
+ProxyModeChild::ProxyModeChild(Options options) : s_(std::make_shared<State>()) {
+    s_->options = std::move(options);
+}
+
+ProxyModeChild::~ProxyModeChild() {
+    // A child still held here is killed with its process object; the folder goes with it.
+    if (s_->process) {
+        s_->process->disconnect();
+        s_->process.reset();
+    }
+    if (!s_->folder.isEmpty()) QDir(s_->folder).removeRecursively();
+}
+
+std::optional<QString> ProxyModeChild::makeRunFolder(const QString& tempFolder, const QString& prefix) {
+    if (!QDir().mkpath(tempFolder)) return std::nullopt;
+    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString path = QDir(tempFolder).filePath(prefix + QString::number(micros + attempt, 36));
+        // Exclusive: a folder someone else made in the shared temp folder is never used.
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) return path;
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ProxyModeChild::launch(const QString& configText) {
+    const std::optional<QString> folder =
+        makeRunFolder(s_->options.tempFolder, QStringLiteral("tolmar-proxy-"));
+    if (!folder) return QStringLiteral("errCoreLaunchFailed");
+    s_->folder = *folder;
+    const QString configPath = QDir(*folder).filePath(QStringLiteral("config.json"));
+    {
+        QFile file(configPath);
+        // The document carries the profile's credentials.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            return QStringLiteral("errCoreLaunchFailed");
+        const QByteArray bytes = configText.toUtf8();
+        if (file.write(bytes) != bytes.size() || !file.flush()) return QStringLiteral("errCoreLaunchFailed");
+    }
+
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(s_->options.program);
+    process->setArguments(
+        {QStringLiteral("run"), QStringLiteral("-c"), configPath, QStringLiteral("-D"), *folder});
+    process->setWorkingDirectory(*folder);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    std::weak_ptr<State> weak = s_;
+    QProcess* raw = process.get();
+    QObject::connect(raw, &QProcess::readyReadStandardOutput, raw, [weak, raw] {
+        const std::shared_ptr<State> s = weak.lock();
+        if (!s) return;
+        const QString text = s->decoder.decode(raw->readAllStandardOutput());
+        if (!text.isEmpty()) ProxyModeChild::appendTo(*s, text);
+    });
+    QObject::connect(raw, &QProcess::finished, raw, [weak] {
+        const std::shared_ptr<State> s = weak.lock();
+        if (!s || s->exited) return;
+        s->exited = true;
+        if (s->onExit) s->onExit();
+    });
+    process->start();
+    if (!process->waitForStarted(5000)) return QStringLiteral("errCoreLaunchFailed");
+    s_->process = std::move(process);
+
+    s_->configTimer = std::make_unique<QTimer>();
+    s_->configTimer->setSingleShot(true);
+    QObject::connect(s_->configTimer.get(), &QTimer::timeout, [configPath] { QFile::remove(configPath); });
+    s_->configTimer->start(s_->options.configLifetime);
+    return std::nullopt;
+}
+
+void ProxyModeChild::appendTo(State& s, const QString& text) {
+    s.log += text;
+    if (s.log.size() > kLogKeep) s.log = s.log.right(kLogKept);
+}
+
+std::optional<qint64> ProxyModeChild::pid() const {
+    if (!s_->process) return std::nullopt;
+    const qint64 id = s_->process->processId();
+    if (id <= 0) return std::nullopt;
+    return id;
+}
+
+bool ProxyModeChild::exited() const { return s_->exited; }
+
+void ProxyModeChild::onExit(std::function<void()> handler) { s_->onExit = std::move(handler); }
+
+QString ProxyModeChild::logTail() const {
+    return s_->log.size() <= kLogTail ? s_->log : s_->log.right(kLogTail);
+}
+
+void ProxyModeChild::_append(const QString& text) { appendTo(*s_, text); }
+
+const QString& ProxyModeChild::_log() const { return s_->log; }
+
+QString ProxyModeChild::runFolder() const { return s_->folder; }
+
+QCoro::Task<void> ProxyModeChild::kill() {
+    std::shared_ptr<State> s = s_;
+    s->configTimer.reset();
+    std::unique_ptr<QProcess> process = std::move(s->process);
+    if (process) {
+        process->disconnect();
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            auto waiting = qCoro(process.get()).waitForFinished(s->options.killGrace);
+            const bool finished = co_await waiting;
+            if (!finished && process->state() != QProcess::NotRunning) {
+                process->kill();
+                auto reaping = qCoro(process.get()).waitForFinished(std::chrono::milliseconds(1000));
+                co_await reaping;
+            }
+        }
+        s->exited = true;
+    }
+    if (!s->folder.isEmpty()) {
+        QDir(s->folder).removeRecursively();
+        s->folder.clear();
+    }
+}
+
+}  // namespace harlix
