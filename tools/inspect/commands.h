@@ -8,4 +8,5 @@ int buildCommand(int argc, char** argv);
 int storeCommand(int argc, char** argv);
 int engineCheckCommand(int argc, char** argv);
 int probeCommand(int argc, char** argv);
+int proxyModeCommand(int argc, char** argv);
 }  // namespace harlix::inspect

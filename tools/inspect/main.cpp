@@ -21,6 +21,8 @@ const Command kCommands[] = {
     {"engine-check", harlix::inspect::engineCheckCommand,
      "engine-check FILE...   engine documents' problems"},
     {"probe", harlix::inspect::probeCommand, "probe [--timeout S]   direct probe of each profile on stdin"},
+    {"proxy-mode", harlix::inspect::proxyModeCommand,
+     "proxy-mode [--recover-only]   the first profile on stdin in proxy mode until SIGTERM"},
 };
 
 int usage() {
