@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -91,8 +92,17 @@ int proxyModeCommand(int argc, char** argv) {
 
     auto* core = dynamic_cast<ModeSwitchingVpnCore*>(&VpnCore::instance());
     if (!core) return fail("the app's tunnel core is not the switching core");
+    QSocketNotifier notifier(signals, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [signals] {
+        signalfd_siginfo info{};
+        while (::read(signals, &info, sizeof info) == sizeof info) {
+        }
+        // As the desktop asking the app to end: the exit listener puts everything back.
+        QCoreApplication::quit();
+    });
     if (recoverOnly) {
-        recoverAndQuit(core);
+        // Inside the loop, so that the quit at its end is not lost.
+        QTimer::singleShot(0, &app, [core] { recoverAndQuit(core); });
         return app.exec();
     }
 
@@ -103,14 +113,6 @@ int proxyModeCommand(int argc, char** argv) {
     if (!built) return fail(built.error().toUtf8().constData());
     const QString document = dumpJson(std::move(built).value());
 
-    QSocketNotifier notifier(signals, QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [signals] {
-        signalfd_siginfo info{};
-        while (::read(signals, &info, sizeof info) == sizeof info) {
-        }
-        // As the desktop asking the app to end: the exit listener puts everything back.
-        QCoreApplication::quit();
-    });
     QObject context;
     auto events = core->status().listen(&context, [](const VpnStatus& event) { printEvent(event); });
 
