@@ -23,8 +23,6 @@
 
 namespace harlix {
 
-inline void PrintTo(VpnState state, std::ostream* os) { *os << static_cast<int>(state); }
-
 namespace {
 
 using namespace std::chrono_literals;

@@ -31,11 +31,7 @@
 #include <string>
 #include <vector>
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace harlix {
-
-inline void PrintTo(VpnState state, std::ostream* os) { *os << static_cast<int>(state); }
 
 namespace {
 
