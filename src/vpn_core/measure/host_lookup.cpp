@@ -25,11 +25,7 @@ QList<QHostAddress> ofFamily(const QList<QHostAddress>& all, LookupFamily family
 
 QCoro::Task<LookupResult> lookupHost(QString name, LookupFamily family, std::chrono::milliseconds timeout) {
     QHostAddress literal;
-    if (literal.setAddress(name)) {
-        QList<QHostAddress> found = ofFamily({literal}, family);
-        if (found.isEmpty()) co_return LookupResult{{}, QStringLiteral("no IPv4 address")};
-        co_return LookupResult{found, QString()};
-    }
+    if (literal.setAddress(name)) co_return LookupResult{{literal}, QString()};
     if (timeout.count() <= 0) co_return LookupResult{{}, QStringLiteral("i/o timeout")};
 
     // Both the answer and the timer finish the promise; the first one wins.

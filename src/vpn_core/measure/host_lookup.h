@@ -17,8 +17,8 @@ struct LookupResult {
     QString error;                  // empty on success
 };
 
-// Looks a name up without holding the event loop; an IP literal is its own answer. A look-up
-// that outlasts the time-out is abandoned.
+// Looks a name up without holding the event loop; an IP literal is its own answer, of either
+// family. A look-up that outlasts the time-out is abandoned.
 QCoro::Task<LookupResult> lookupHost(QString name, LookupFamily family, std::chrono::milliseconds timeout);
 
 }  // namespace harlix

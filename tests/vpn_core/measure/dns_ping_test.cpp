@@ -107,6 +107,33 @@ TEST(DnsPing, DnsmasqAnswersOverUdpAndItsTcpPortIsTimedByConnect) {
     }
 }
 
+TEST(DnsPing, AnIpv6LiteralIsQueriedAsWritten) {
+    test::qtApp();
+    const int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 sa{};
+    sa.sin6_family = AF_INET6;
+    sa.sin6_addr = in6addr_loopback;
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    std::thread echo([fd] {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 2000) != 1) return;
+        char buffer[512];
+        sockaddr_in6 from{};
+        socklen_t fromLen = sizeof from;
+        const ssize_t n =
+            ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        if (n > 0)
+            ::sendto(fd, buffer, static_cast<std::size_t>(n), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+    });
+    const PingResult got =
+        test::await(DnsPing::udp(QStringLiteral("::1"), ntohs(sa.sin6_port), kShortBudget));
+    echo.join();
+    ::close(fd);
+    EXPECT_TRUE(got.delay) << got.error.value_or(QString()).toStdString();
+}
+
 TEST(DnsPing, ASilentServerGetsTheSameQueryTwiceThenIoTimeout) {
     test::qtApp();
     UdpPeer silent("127.0.0.1");
