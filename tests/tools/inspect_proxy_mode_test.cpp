@@ -9,6 +9,7 @@
 #include "support/socket_probe.h"
 #include "support/standin_engine.h"
 #include "support/test_paths.h"
+#include "support/v2ray_server.h"
 
 #include <gtest/gtest.h>
 
@@ -124,48 +125,16 @@ private:
 };
 
 // Debian's v2ray as the profile's SOCKS server, with a password, sending from `source`.
-class V2raySocks {
-public:
-    explicit V2raySocks(const std::string& source) : port_(test::freeLoopbackPort()) {
-        const Json config = {
-            {"log", {{"loglevel", "warning"}}},
-            {"inbounds",
-             {{{"listen", "127.0.0.1"},
-               {"port", port_},
-               {"protocol", "socks"},
-               {"settings", {{"auth", "password"}, {"accounts", {{{"user", "pm"}, {"pass", "s3cret"}}}}}}}}},
-            {"outbounds", {{{"protocol", "freedom"}, {"sendThrough", source}}}}};
-        const std::string file = (dir_ / "v2ray.json").string();
-        const std::string log = (dir_ / "v2ray.log").string();
-        std::ofstream(file) << config.dump();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            std::freopen(log.c_str(), "w", stdout);
-            std::freopen(log.c_str(), "a", stderr);
-            ::execlp("v2ray", "v2ray", "-config", file.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ready_ = pid_ > 0 && pollUntil([&] { return test::tcpPortAnswers("127.0.0.1", port_); }, 10s, 20ms);
-    }
-    ~V2raySocks() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    V2raySocks(const V2raySocks&) = delete;
-    V2raySocks& operator=(const V2raySocks&) = delete;
-
-    bool ready() const { return ready_; }
-    int port() const { return port_; }
-    std::string log() const { return readFile(dir_ / "v2ray.log"); }
-
-private:
-    TempDir dir_{"harlix-v2ray"};
-    int port_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
+Json socksWithPassword(const std::string& source) {
+    return Json{
+        {"log", {{"loglevel", "warning"}}},
+        {"inbounds",
+         {{{"listen", "127.0.0.1"},
+           {"port", "@PORT0@"},
+           {"protocol", "socks"},
+           {"settings", {{"auth", "password"}, {"accounts", {{{"user", "pm"}, {"pass", "s3cret"}}}}}}}}},
+        {"outbounds", {{{"protocol", "freedom"}, {"sendThrough", source}}}}};
+}
 
 // One harlix-inspect proxy-mode process with its own settings, data and temp folders.
 class ProxyModeApp {
@@ -269,7 +238,7 @@ protected:
         app->gsettings("set org.gnome.system.proxy autoconfig-url 'http://wpad.example/proxy.pac'");
         before = app->gsettings("list-recursively org.gnome.system.proxy");
     }
-    std::string link(const V2raySocks& v2ray) const {
+    std::string link(const test::V2rayServer& v2ray) const {
         return "socks://pm:s3cret@127.0.0.1:" + std::to_string(v2ray.port()) + "#far";
     }
     int curl(const std::string& proxy, const std::string& url) const {
@@ -289,8 +258,8 @@ TEST_F(InspectProxyMode, CarriesTrafficThroughTheProfileAndPutsTheDesktopBackOnQ
     FarHost far;
     ASSERT_EQ(far.error(), "");
     far.nginx().put("hello.txt", "far away\n");
-    V2raySocks v2ray(far.source());
-    ASSERT_TRUE(v2ray.ready()) << v2ray.log();
+    test::V2rayServer v2ray(socksWithPassword(far.source()), "127.0.0.1");
+    ASSERT_TRUE(v2ray.ok()) << v2ray.error();
 
     app->start(link(v2ray));
     const std::optional<Json> up = app->waitFor("connected");
@@ -316,8 +285,8 @@ TEST_F(InspectProxyMode, CarriesTrafficThroughTheProfileAndPutsTheDesktopBackOnQ
 }
 
 TEST_F(InspectProxyMode, AfterAKillTheChildLivesOnUntilTheNextStartEndsItAndRestores) {
-    V2raySocks v2ray("127.0.0.1");
-    ASSERT_TRUE(v2ray.ready()) << v2ray.log();
+    test::V2rayServer v2ray(socksWithPassword("127.0.0.1"), "127.0.0.1");
+    ASSERT_TRUE(v2ray.ok()) << v2ray.error();
     app->start(link(v2ray));
     ASSERT_TRUE(app->waitFor("connected")) << app->errors();
     app->kill(SIGKILL);
@@ -337,8 +306,8 @@ TEST_F(InspectProxyMode, AfterAKillTheChildLivesOnUntilTheNextStartEndsItAndRest
 }
 
 TEST_F(InspectProxyMode, ARecordedPidThatIsNowAnotherProgramIsLeftAlone) {
-    V2raySocks v2ray("127.0.0.1");
-    ASSERT_TRUE(v2ray.ready()) << v2ray.log();
+    test::V2rayServer v2ray(socksWithPassword("127.0.0.1"), "127.0.0.1");
+    ASSERT_TRUE(v2ray.ok()) << v2ray.error();
     app->start(link(v2ray));
     ASSERT_TRUE(app->waitFor("connected")) << app->errors();
     app->kill(SIGKILL);
@@ -366,8 +335,8 @@ TEST_F(InspectProxyMode, ARecordedPidThatIsNowAnotherProgramIsLeftAlone) {
 }
 
 TEST_F(InspectProxyMode, ABusyPreferredPortMovesToAnotherAndIsRemembered) {
-    V2raySocks v2ray("127.0.0.1");
-    ASSERT_TRUE(v2ray.ready()) << v2ray.log();
+    test::V2rayServer v2ray(socksWithPassword("127.0.0.1"), "127.0.0.1");
+    ASSERT_TRUE(v2ray.ok()) << v2ray.error();
     const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -1,5 +1,8 @@
 #include "vpn_core/runtime/proxy_mode_child.h"
 
+#include "platform/debug_console.h"
+#include "vpn_core/runtime/private_run_folder.h"
+
 #include <QCoro/QCoroProcess>
 #include <QDir>
 #include <QFile>
@@ -7,11 +10,6 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QTimer>
-
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <chrono>
 
 namespace harlix {
 
@@ -47,41 +45,28 @@ ProxyModeChild::~ProxyModeChild() {
     if (!s_->folder.isEmpty()) QDir(s_->folder).removeRecursively();
 }
 
-std::optional<QString> ProxyModeChild::makeRunFolder(const QString& tempFolder, const QString& prefix) {
-    if (!QDir().mkpath(tempFolder)) return std::nullopt;
-    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString path = QDir(tempFolder).filePath(prefix + QString::number(micros + attempt, 36));
-        // Exclusive: a folder someone else made in the shared temp folder is never used.
-        if (::mkdir(QFile::encodeName(path).constData(), 0700) == 0) return path;
-        if (errno != EEXIST) return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> ProxyModeChild::launch(const QString& configText) {
-    const std::optional<QString> folder =
-        makeRunFolder(s_->options.tempFolder, QStringLiteral("tolmar-proxy-"));
-    if (!folder) return QStringLiteral("errCoreLaunchFailed");
-    s_->folder = *folder;
-    const QString configPath = QDir(*folder).filePath(QStringLiteral("config.json"));
-    {
-        QFile file(configPath);
-        // The document carries the profile's credentials.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            return QStringLiteral("errCoreLaunchFailed");
-        const QByteArray bytes = configText.toUtf8();
-        if (file.write(bytes) != bytes.size() || !file.flush()) return QStringLiteral("errCoreLaunchFailed");
+    if (!QDir().mkpath(s_->options.tempFolder)) return QStringLiteral("errCoreLaunchFailed");
+    const PrivateRunFolder::Made made =
+        PrivateRunFolder::makeStamped(s_->options.tempFolder, QStringLiteral("tolmar-proxy-"));
+    if (!made.folder) {
+        dbg::print(dbg::proxyMode, QStringLiteral("no run folder: ") + made.error);
+        return QStringLiteral("errCoreLaunchFailed");
+    }
+    const QString folder = *made.folder;
+    s_->folder = folder;
+    const QString configPath = QDir(folder).filePath(QStringLiteral("config.json"));
+    // The document carries the profile's credentials.
+    if (const std::optional<QString> failed = PrivateRunFolder::writeFile(configPath, configText.toUtf8())) {
+        dbg::print(dbg::proxyMode, QStringLiteral("no configuration file: ") + *failed);
+        return QStringLiteral("errCoreLaunchFailed");
     }
 
     auto process = std::make_unique<QProcess>();
     process->setProgram(s_->options.program);
     process->setArguments(
-        {QStringLiteral("run"), QStringLiteral("-c"), configPath, QStringLiteral("-D"), *folder});
-    process->setWorkingDirectory(*folder);
+        {QStringLiteral("run"), QStringLiteral("-c"), configPath, QStringLiteral("-D"), folder});
+    process->setWorkingDirectory(folder);
     process->setProcessChannelMode(QProcess::MergedChannels);
     std::weak_ptr<State> weak = s_;
     QProcess* raw = process.get();

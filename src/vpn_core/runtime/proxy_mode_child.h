@@ -44,9 +44,6 @@ public:
     const QString& _log() const;
     QString runFolder() const;
 
-    // "tolmar-proxy-" and the time in microseconds in base 36, made for us alone (mode 0700).
-    static std::optional<QString> makeRunFolder(const QString& tempFolder, const QString& prefix);
-
 private:
     struct State;
     static void appendTo(State& s, const QString& text);

@@ -9,6 +9,7 @@
 #include "support/qt_app.h"
 #include "support/standin_engine.h"
 #include "vpn_core/runtime/core_events.h"
+#include "vpn_core/runtime/no_platform.h"
 #include "vpn_core/runtime/start_diagnosis.h"
 #include "vpn_core/runtime/tunnel_service_fixture.h"
 #include "vpn_core/runtime/windows_tunnel_service.h"
@@ -52,26 +53,10 @@ QString ovpnFixture(const std::string& name) {
     return QString::fromStdString(test::readText(test::fixture("openvpn/" + name)));
 }
 
-// The system's service manager and elevation prompt cannot run here; both simply fail.
-class NoServiceControl final : public ServiceControl {
-public:
-    QCoro::Task<std::optional<ServiceToolOutcome>> startService(std::chrono::milliseconds) override {
-        co_return std::nullopt;
-    }
-};
-
-class NoElevation final : public Elevation {
-public:
-    bool isElevated() const override { return false; }
-    ElevationOutcome runElevated(const QString&, const QStringList&, const QString&) const override {
-        return {};
-    }
-};
-
 std::shared_ptr<WindowsTunnelService> serviceClient(const std::string& pipePath, const QString& appFolder) {
     WindowsTunnelService::Platform platform{
         std::make_shared<UnixPipeConnector>(QString::fromStdString(pipePath)),
-        std::make_shared<NoServiceControl>(), std::make_shared<NoElevation>(), appFolder,
+        std::make_shared<test::NoServiceControl>(), std::make_shared<test::NoElevation>(), appFolder,
         QProcessEnvironment()};
     TunnelServiceLimits limits;
     limits.otherReply = 5000ms;
@@ -679,7 +664,7 @@ TEST(DesktopVpnCoreRepair, RepairsTheServiceOnceInTheCoresLife) {
     auto elevation = std::make_shared<ServiceStartingElevation>(folders);
     WindowsTunnelService::Platform platform{
         std::make_shared<UnixPipeConnector>(QString::fromStdString(folders.pipePath())),
-        std::make_shared<NoServiceControl>(), elevation, QString::fromStdString(appFolder.string()),
+        std::make_shared<test::NoServiceControl>(), elevation, QString::fromStdString(appFolder.string()),
         environment};
     TunnelServiceLimits limits;
     limits.helloPause = 50ms;

@@ -11,6 +11,7 @@
 #include "support/test_paths.h"
 #include "vpn_core/runtime/core_events.h"
 #include "vpn_core/runtime/desktop_vpn_core.h"
+#include "vpn_core/runtime/no_platform.h"
 #include "vpn_core/runtime/tunnel_service_fixture.h"
 #include "vpn_core/runtime/windows_tunnel_service.h"
 
@@ -64,14 +65,6 @@ std::vector<pid_t> processesOf(const fs::path& program) {
     }
     return out;
 }
-
-class NoServiceControl final : public ServiceControl {
-public:
-    QCoro::Task<std::optional<ServiceToolOutcome>> startService(std::chrono::milliseconds) override {
-        co_return std::nullopt;
-    }
-};
-
 // An app that is not root: the prompt is the real PkexecElevation with a stand-in for pkexec.
 class PromptElevation final : public Elevation {
 public:
@@ -184,8 +177,8 @@ public:
 
     void makeCore(std::shared_ptr<const Elevation> elevation, QProcessEnvironment environment = {}) {
         WindowsTunnelService::Platform platform{std::make_shared<UnixPipeConnector>(q(root / "no-service")),
-                                                std::make_shared<NoServiceControl>(), std::move(elevation),
-                                                q(install()), QProcessEnvironment()};
+                                                std::make_shared<test::NoServiceControl>(),
+                                                std::move(elevation), q(install()), QProcessEnvironment()};
         TunnelServiceLimits limits;
         limits.helloPause = 20ms;
         limits.helloTries = 1;

@@ -9,6 +9,7 @@
 #include "support/standin_engine.h"
 #include "vpn_core/runtime/core_events.h"
 #include "vpn_core/runtime/desktop_vpn_core.h"
+#include "vpn_core/runtime/no_platform.h"
 #include "vpn_core/runtime/proxy_mode_core.h"
 #include "vpn_core/runtime/tunnel_service_fixture.h"
 #include "vpn_core/runtime/windows_tunnel_service.h"
@@ -29,21 +30,6 @@ using namespace std::chrono_literals;
 using test::await;
 using test::Events;
 using test::spinUntil;
-
-class NoServiceControl final : public ServiceControl {
-public:
-    QCoro::Task<std::optional<ServiceToolOutcome>> startService(std::chrono::milliseconds) override {
-        co_return std::nullopt;
-    }
-};
-
-class NoElevation final : public Elevation {
-public:
-    bool isElevated() const override { return false; }
-    ElevationOutcome runElevated(const QString&, const QStringList&, const QString&) const override {
-        return {};
-    }
-};
 
 // Desktop proxy settings that are always readable and writable.
 class QuietSystemProxy final : public SystemProxy {
@@ -76,7 +62,7 @@ protected:
         folders.setStandinControls("{}");
         WindowsTunnelService::Platform platform{
             std::make_shared<UnixPipeConnector>(QString::fromStdString(folders.pipePath())),
-            std::make_shared<NoServiceControl>(), std::make_shared<NoElevation>(),
+            std::make_shared<test::NoServiceControl>(), std::make_shared<test::NoElevation>(),
             QString::fromStdString(folders.root().string()), QProcessEnvironment()};
         TunnelServiceLimits limits;
         limits.helloPause = 50ms;
