@@ -4,6 +4,7 @@
 #include "support/poll.h"
 #include "support/socket_probe.h"
 #include "support/standin_engine.h"
+#include "support/v2ray_server.h"
 
 #include <gtest/gtest.h>
 
@@ -71,68 +72,23 @@ CurlResult curl(const std::vector<std::string>& args) {
 }
 
 // Debian's v2ray as the server behind the engine's outbounds: a SOCKS5 inbound with a password
-// and an HTTP inbound with Basic credentials, both sending every connection to one fixed address.
-// A destination only v2ray can reach (a name that does not resolve) shows a connection went
-// through it.
-class V2rayServer {
-public:
-    explicit V2rayServer(const std::string& redirectTo)
-        : socksPort_(freeLoopbackPort()), httpPort_(freeLoopbackPort()) {
-        const json config = {
-            {"log", {{"loglevel", "warning"}}},
+// (port 0) and an HTTP inbound with Basic credentials (port 1), both sending every connection to
+// one fixed address. A destination only v2ray can reach (a name that does not resolve) shows a
+// connection went through it.
+json v2rayDocument(const std::string& redirectTo) {
+    return {{"log", {{"loglevel", "warning"}}},
             {"inbounds",
              {{{"listen", "127.0.0.1"},
-               {"port", socksPort_},
+               {"port", "@PORT0@"},
                {"protocol", "socks"},
                {"settings",
                 {{"auth", "password"}, {"accounts", {{{"user", "vu"}, {"pass", "vp"}}}}, {"udp", false}}}},
               {{"listen", "127.0.0.1"},
-               {"port", httpPort_},
+               {"port", "@PORT1@"},
                {"protocol", "http"},
                {"settings", {{"accounts", {{{"user", "hu"}, {"pass", "hp"}}}}}}}}},
             {"outbounds", {{{"protocol", "freedom"}, {"settings", {{"redirect", redirectTo}}}}}}};
-        const std::string file = (dir_ / "v2ray.json").string();
-        const std::string log = (dir_ / "v2ray.log").string();
-        std::ofstream(file) << config.dump(2);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            std::freopen(log.c_str(), "w", stdout);
-            std::freopen(log.c_str(), "a", stderr);
-            ::execlp("v2ray", "v2ray", "-config", file.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ready_ = pid_ > 0 && pollUntil(
-                                 [&] {
-                                     return tcpPortAnswers("127.0.0.1", socksPort_) &&
-                                            tcpPortAnswers("127.0.0.1", httpPort_);
-                                 },
-                                 10s, 20ms);
-    }
-    ~V2rayServer() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        if (!pollUntil([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 5s)) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-    V2rayServer(const V2rayServer&) = delete;
-    V2rayServer& operator=(const V2rayServer&) = delete;
-
-    bool ready() const { return ready_; }
-    std::string log() const { return readFile(dir_ / "v2ray.log"); }
-    int socksPort() const { return socksPort_; }
-    int httpPort() const { return httpPort_; }
-
-private:
-    TempDir dir_{"standin-v2ray"};
-    int socksPort_;
-    int httpPort_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
+}
 
 // A TCP server on loopback that keeps what each client sent before its head ended, answers a
 // short 200, or, when silent, holds every connection open without a word.
@@ -210,10 +166,9 @@ private:
 // The outbounds every routing case can name.
 json outbounds(const V2rayServer& v2ray, int nginxPort) {
     auto socks = [&](const std::string& tag, const std::string& password) {
-        return json{{"type", "socks"},       {"tag", tag},
-                    {"server", "127.0.0.1"}, {"server_port", v2ray.socksPort()},
-                    {"version", "5"},        {"username", "vu"},
-                    {"password", password}};
+        return json{
+            {"type", "socks"}, {"tag", tag},       {"server", "127.0.0.1"}, {"server_port", v2ray.port(0)},
+            {"version", "5"},  {"username", "vu"}, {"password", password}};
     };
     return {
         {{"type", "direct"}, {"tag", "direct"}},
@@ -223,7 +178,7 @@ json outbounds(const V2rayServer& v2ray, int nginxPort) {
         {{"type", "http"},
          {"tag", "v2-http"},
          {"server", "127.0.0.1"},
-         {"server_port", v2ray.httpPort()},
+         {"server_port", v2ray.port(1)},
          {"username", "hu"},
          {"password", "hp"}},
         // Reachable, but a protocol the stand-in cannot speak.
@@ -255,7 +210,8 @@ protected:
             for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 3);
             nginx_->put("big.bin", big);
         }
-        v2ray_ = new V2rayServer("127.0.0.1:" + std::to_string(nginx_->port()));
+        v2ray_ =
+            new V2rayServer(v2rayDocument("127.0.0.1:" + std::to_string(nginx_->port())), "127.0.0.1", 2);
     }
     static void TearDownTestSuite() {
         delete v2ray_;
@@ -263,7 +219,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(nginx_->ok()) << nginx_->error();
-        ASSERT_TRUE(v2ray_->ready()) << v2ray_->log();
+        ASSERT_TRUE(v2ray_->ok()) << v2ray_->error();
     }
 
     // A URL only a direct connection reaches, and one only v2ray reaches.
