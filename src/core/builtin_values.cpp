@@ -54,4 +54,15 @@ std::optional<QString> BuiltinValues::text(const char* member) const {
     return v;
 }
 
+std::optional<QStringList> BuiltinValues::list(const char* member) const {
+    auto it = document_.find(member);
+    if (it == document_.end() || !it->is_array() || it->empty()) return std::nullopt;
+    QStringList items;
+    for (const Json& item : *it) {
+        if (!item.is_string() || item.get_ref<const std::string&>().empty()) return std::nullopt;
+        items.append(toQ(item.get<std::string>()));
+    }
+    return items;
+}
+
 }  // namespace harlix

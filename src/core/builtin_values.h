@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +26,9 @@ public:
 
     // A member that is a non-empty string.
     std::optional<QString> text(const char* member) const;
+    // A member that is a list of non-empty strings, in order; none when it is missing, empty, or
+    // holds anything else.
+    std::optional<QStringList> list(const char* member) const;
 
     // Origin of the maker's rule-set server ("https://host[:port]").
     std::optional<QString> rulesOrigin() const { return text("rulesOrigin"); }
@@ -32,6 +36,25 @@ public:
     std::optional<QString> dnsProbeName() const { return text("dnsProbeName"); }
     // The DNS server the measuring engine resolves names with until the settings give one.
     std::optional<QString> pingDnsServer() const { return text("pingDnsServer"); }
+
+    // Standard base64 of the Ed25519 public key that signs the endpoint document, or the
+    // placeholder text while the maker's key is not known.
+    std::optional<QString> endpointPublicKey() const { return text("endpointPublicKey"); }
+    // The mirrors' URLs of the signed endpoint document, in the order they are asked.
+    std::optional<QStringList> bootstrapSources() const { return list("bootstrapSources"); }
+    // The backend origin used when nothing else is known; also the settings' default.
+    std::optional<QString> defaultBackendOrigin() const { return text("defaultBackendOrigin"); }
+    // The backend reached through the content-delivery network, and the address to connect to.
+    std::optional<QString> frontOrigin() const { return text("frontOrigin"); }
+    std::optional<QString> frontIp() const { return text("frontIp"); }
+    // Four IPv4 addresses of DNS-over-HTTPS resolvers: two answering "/dns-query", then two
+    // answering "/resolve".
+    std::optional<QStringList> dohResolvers() const { return list("dohResolvers"); }
+    // The only host release downloads may come from.
+    std::optional<QString> downloadHost() const { return text("downloadHost"); }
+    // 32-byte keys as standard base64: the heartbeat's signing key and the handshake's own key.
+    std::optional<QString> heartbeatKey() const { return text("heartbeatKey"); }
+    std::optional<QString> handshakeKey() const { return text("handshakeKey"); }
 
 private:
     Json document_ = Json::object();

@@ -142,15 +142,17 @@ struct HttpClient::Impl {
             QObject::connect(&t->responseTimer, &QTimer::timeout, q, [failLater, t = t.get()] {
                 failLater(HttpError{HttpError::Kind::Timeout,
                                     QStringLiteral("no answer from %1 within %2")
-                                        .arg(t->where(), ms(t->request().responseTimeout))});
+                                        .arg(t->where(), ms(t->request().responseTimeout)),
+                                    HttpError::Limit::Response});
             });
             t->responseTimer.start(req.responseTimeout);
         }
         if (req.receiveTimeout.count() > 0)
             QObject::connect(&t->receiveTimer, &QTimer::timeout, q, [failLater, t = t.get()] {
-                failLater(HttpError{HttpError::Kind::Timeout,
-                                    QStringLiteral("%1 fell silent for %2")
-                                        .arg(t->where(), ms(t->request().receiveTimeout))});
+                failLater(HttpError{
+                    HttpError::Kind::Timeout,
+                    QStringLiteral("%1 fell silent for %2").arg(t->where(), ms(t->request().receiveTimeout)),
+                    HttpError::Limit::Receive});
             });
         t->cancelListener = req.cancel.onCancel([failLater] {
             failLater(HttpError{HttpError::Kind::Cancelled, QStringLiteral("request cancelled")});

@@ -48,6 +48,8 @@ struct HttpRequest {
     QString proxy;
     std::optional<HttpPin> pin;
     bool reuseConnection = true;  // false: the connection is closed when the exchange ends
+    // HTTP/1.1 only, and TLS offers the single application protocol "http/1.1".
+    bool http1Only = false;
 
     HttpHeadSink onHead;
     HttpChunkSink onChunk;  // when set, the body goes here and HttpResponse::body stays empty

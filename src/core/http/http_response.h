@@ -31,8 +31,17 @@ struct HttpError {
         Aborted,         // the chunk callback asked to stop
         Network,         // the exchange broke in any other way
     };
+    // Which of the request's limits passed, for a Timeout.
+    enum class Limit {
+        None,      // not a Timeout
+        Connect,   // connectTimeout
+        Response,  // responseTimeout
+        Receive,   // receiveTimeout
+        Total,     // totalTimeout
+    };
     Kind kind = Kind::Network;
     QString text;
+    Limit limit = Limit::None;
 };
 
 struct HttpResponse {

@@ -22,6 +22,10 @@ bool isToken(QByteArrayView name) {
 
 HttpError makeError(HttpError::Kind kind, QString text) { return HttpError{kind, std::move(text)}; }
 
+HttpError timeoutError(HttpError::Limit limit, QString text) {
+    return HttpError{HttpError::Kind::Timeout, std::move(text), limit};
+}
+
 QString ms(std::chrono::milliseconds d) { return QString::number(d.count()) + QStringLiteral(" ms"); }
 
 }  // namespace
@@ -57,6 +61,8 @@ std::optional<HttpError> HttpTransfer::prepare() {
     _setProxy();
     if (auto refused = _setPin()) return refused;
     if (!request_.reuseConnection) curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+    // libcurl's ALPN follows the version: 1.1 alone offers "http/1.1" alone.
+    if (request_.http1Only) curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     _setTls();
     return std::nullopt;
 }
@@ -321,10 +327,12 @@ HttpError HttpTransfer::_errorFor(int code) const {
             curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &connected);
             if (connected == 0 && request_.connectTimeout.count() > 0 &&
                 (request_.totalTimeout.count() == 0 || request_.connectTimeout < request_.totalTimeout))
-                return makeError(K::Timeout, QStringLiteral("no connection to %1 within %2")
-                                                 .arg(where(), ms(request_.connectTimeout)));
-            return makeError(K::Timeout, QStringLiteral("exchange with %1 took longer than %2")
-                                             .arg(where(), ms(request_.totalTimeout)));
+                return timeoutError(HttpError::Limit::Connect,
+                                    QStringLiteral("no connection to %1 within %2")
+                                        .arg(where(), ms(request_.connectTimeout)));
+            return timeoutError(HttpError::Limit::Total,
+                                QStringLiteral("exchange with %1 took longer than %2")
+                                    .arg(where(), ms(request_.totalTimeout)));
         }
         case CURLE_FILESIZE_EXCEEDED:
             return makeError(K::TooLarge, QStringLiteral("answer from %1 is larger than %2 bytes")
