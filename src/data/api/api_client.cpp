@@ -17,9 +17,10 @@ QString originOf(const QString& base) {
 
 QString hostOf(const QString& origin) { return QUrl(origin).host(); }
 
-// Which limit a time-out passed, read from the client's wording until it says so itself.
+// The wait for the answer, as opposed to the wait for a connection.
 bool isReceiveLimit(const HttpError& e) {
-    return e.kind == HttpError::Kind::Timeout && !e.text.startsWith(QStringLiteral("no connection"));
+    using L = HttpError::Limit;
+    return e.kind == HttpError::Kind::Timeout && (e.limit == L::Response || e.limit == L::Receive);
 }
 
 // The failure kinds by the names the diagnostics have always used.
@@ -132,7 +133,6 @@ HttpRequest ApiClient::_request(const ApiCall& call, const QString& base) const 
     r.responseTimeout = call.receiveTimeout;
     r.receiveTimeout = call.receiveTimeout;
     r.cancel = call.cancel;
-    if (wiring_.connect) wiring_.connect(r);
     return r;
 }
 
@@ -149,7 +149,7 @@ QCoro::Task<ApiReply> ApiClient::_attempt(ApiCall call, QString base, int hops) 
         request.headers.append(HttpHeader{"X-Device-Id", id.toUtf8()});
     }
     const qint64 started = nowMicros();
-    HttpResponse response = co_await http_.send(std::move(request));
+    HttpResponse response = co_await connections_.send(http_, std::move(request));
     const QString elapsed = QString::number((nowMicros() - started) / 1000) + QStringLiteral("ms ");
     const QString what = QString::fromLatin1(call.method) + QLatin1Char(' ') + call.path;
     const QString host = hostOf(originOf(base));

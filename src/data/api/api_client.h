@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/endpoint/pinned_http_client.h"
 #include "core/http/http_cancel.h"
 #include "core/http/http_client.h"
 #include "core/http/http_request.h"
@@ -53,14 +54,13 @@ struct ApiClientWiring {
     // EndpointManager::advanceOnFailure: the origin to re-send a failed request to, or none.
     std::function<QCoro::Task<std::optional<QString>>(QString origin)> onFailure;
     std::function<void(QString origin)> onSuccess;  // EndpointManager::reportSuccess
-    // The pinned connection factory: fills in how the request connects. Unset: ordinary look-ups.
-    std::function<void(HttpRequest&)> connect;
 };
 
 // The app's client of the maker's backend. Every request goes to the base URL (origin + "/api")
 // with the device id and the stored token; a request that cannot connect or times out is re-sent
 // to the origin the endpoint manager names, up to kHopLimit times. A reply of any status promotes
-// its origin to this client's base. Use from the thread that owns the HTTP client.
+// its origin to this client's base. Connections go through the pinned connection factory, so a
+// pinned host is reached at its pinned address. Use from the thread that owns the HTTP client.
 class ApiClient : public std::enable_shared_from_this<ApiClient> {
 public:
     static constexpr int kHopLimit = 3;
@@ -95,6 +95,7 @@ private:
     QString base_;
     ApiClientWiring wiring_;
     HttpClient& http_;
+    PinnedHttpClientAdapter connections_ = buildPinnedHttpClientAdapter();
 };
 
 }  // namespace harlix
