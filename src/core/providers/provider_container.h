@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -248,7 +249,7 @@ typename ObjectProvider<T>::Value ObjectProvider<T>::_get(ProviderContainer& con
     if (const auto& stored = ProviderContainer::_stored(entry)) return std::static_pointer_cast<T>(stored);
     const Build& build = container._buildOf(*this, build_);
     std::shared_ptr<T> made = container._building(entry, [&](ProviderRef& ref) { return build(ref); });
-    container._store(entry, made);
+    container._store(entry, std::const_pointer_cast<std::remove_const_t<T>>(made));
     return made;
 }
 
