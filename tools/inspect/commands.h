@@ -9,4 +9,5 @@ int storeCommand(int argc, char** argv);
 int engineCheckCommand(int argc, char** argv);
 int probeCommand(int argc, char** argv);
 int proxyModeCommand(int argc, char** argv);
+int backendCommand(int argc, char** argv);
 }  // namespace harlix::inspect

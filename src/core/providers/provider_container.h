@@ -165,7 +165,7 @@ public:
 
     // Replaces a state provider's value and tells its watchers.
     template <typename T>
-    void set(const StateProvider<T>& provider, T value) {
+    void set(const StateProvider<T>& provider, std::type_identity_t<T> value) {
         ProviderEntry& e = entry(provider);
         _drop(e);
         _store(e, std::make_shared<T>(std::move(value)));
