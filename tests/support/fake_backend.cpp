@@ -156,6 +156,12 @@ std::vector<LoggedRequest> FakeBackend::requests(std::size_t site) const {
     return readLog(dir_.path() / ("site" + std::to_string(site) + ".log"));
 }
 
+std::string FakeBackend::echoSeconds(int ms) {
+    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    return std::to_string(ms / 1000) + (fraction.empty() ? "" : "." + fraction);
+}
+
 std::vector<std::string> FakeBackend::dohAddresses() {
     return {"127.0.0.11", "127.0.0.12", "127.0.0.13", "127.0.0.14"};
 }
@@ -345,7 +351,8 @@ std::string FakeBackend::config() const {
           << "    ssl_certificate " << dohCert_.cert.string() << ";\n    ssl_certificate_key "
           << dohCert_.key.string() << ";\n    access_log " << dir << "/doh" << i << ".log harlix;\n"
           << "    location = " << (i < 2 ? "/dns-query" : "/resolve") << " {\n";
-        if (options_.dohDelayMs[i] > 0) c << "      echo_sleep " << options_.dohDelayMs[i] / 1000.0 << ";\n";
+        if (options_.dohDelayMs[i] > 0)
+            c << "      echo_sleep " << echoSeconds(options_.dohDelayMs[i]) << ";\n";
         c << "      echo_exec " << folder << "$arg_name.json;\n    }\n"
           << "    location " << folder << " { internal; default_type application/dns-json; }\n  }\n";
     }

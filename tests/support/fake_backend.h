@@ -83,6 +83,9 @@ public:
     std::string origin(std::size_t site) const;
     std::vector<LoggedRequest> requests(std::size_t site) const;
 
+    // Milliseconds as the echo module's echo_sleep takes them ("2.5"; at most three decimals).
+    static std::string echoSeconds(int ms);
+
     // The DNS-over-HTTPS servers' addresses, in order (the two "/dns-query" ones first).
     static std::vector<std::string> dohAddresses();
     // The JSON body server `resolver` (0 to 3) answers for `host`; an empty text removes it.
