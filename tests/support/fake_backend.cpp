@@ -315,6 +315,7 @@ void FakeBackend::leave() {
         // Entering a mount namespace moves to its root: keep the folder the test is in.
         const int cwd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::setns(savedNet_, CLONE_NEWNET);
+        ::unshare(CLONE_FS);  // threads started inside share this one's root and folder; setns refuses that
         ::setns(savedMount_, CLONE_NEWNS);
         if (cwd >= 0) {
             if (::fchdir(cwd) != 0) {
