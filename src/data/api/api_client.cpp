@@ -1,7 +1,8 @@
 #include "data/api/api_client.h"
 
-#include <QDateTime>
 #include <QUrl>
+
+#include <chrono>
 
 #include "platform/debug_console.h"
 
@@ -9,7 +10,10 @@ namespace harlix {
 
 namespace {
 
-qint64 nowMicros() { return QDateTime::currentMSecsSinceEpoch() * 1000; }
+qint64 nowMicros() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 QString originOf(const QString& base) {
     return base.endsWith(QStringLiteral("/api")) ? base.chopped(4) : base;

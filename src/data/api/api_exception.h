@@ -35,6 +35,7 @@ struct ApiException {
 template <typename T>
 class ApiResult {
 public:
+    ApiResult() : v_(std::in_place_index<1>) {}  // a failure without text, for holders that need a default
     ApiResult(T value) : v_(std::in_place_index<0>, std::move(value)) {}
     ApiResult(ApiException error) : v_(std::in_place_index<1>, std::move(error)) {}
 

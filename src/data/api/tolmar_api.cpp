@@ -3,14 +3,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include "platform/platform_identity.h"
+
 namespace harlix {
-
-namespace {
-
-// The announcement is asked for the platform the backend knows this app by.
-constexpr auto kPlatform = "windows";
-
-}  // namespace
 
 TolmarApi::TolmarApi(std::shared_ptr<ApiClient> client, std::shared_ptr<const FreeHandshake> handshake,
                      QString downloadHost)
@@ -28,7 +23,7 @@ QCoro::Task<std::optional<Json>> TolmarApi::getAnnouncement(QString version) con
     const auto client = client_;
     QList<std::pair<QString, QString>> query;
     query.append({QStringLiteral("v"), version});
-    query.append({QStringLiteral("platform"), QString::fromLatin1(kPlatform)});
+    query.append({QStringLiteral("platform"), PlatformIdentity::backendName()});
     const ApiResult<Json> body = co_await client->get(QStringLiteral("/announcement"), std::move(query));
     if (!body.ok() || !body.value().is_object()) co_return std::nullopt;
     const auto it = body.value().find("announcement");
