@@ -48,6 +48,64 @@ TEST(BuiltinValuesTest, ReadsStringMembersAndGivesNoneOtherwise) {
     }
 }
 
+TEST(BuiltinValuesTest, ReadsListsOfNonEmptyStringsOnly) {
+    struct Case {
+        const char* name;
+        const char* member;  // JSON value of "dohResolvers"; none: missing
+        std::optional<QStringList> expected;
+    };
+    const Case cases[] = {
+        {"in order", R"(["10.0.0.1", "10.0.0.2", "10.0.0.1"])",
+         QStringList{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.1")}},
+        {"one item", R"(["10.0.0.1"])", QStringList{QStringLiteral("10.0.0.1")}},
+        {"empty list", "[]", std::nullopt},
+        {"an empty item", R"(["10.0.0.1", ""])", std::nullopt},
+        {"an item not a string", R"(["10.0.0.1", 7])", std::nullopt},
+        {"a string, not a list", R"("10.0.0.1")", std::nullopt},
+        {"missing", nullptr, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.member ? std::string(R"({"dohResolvers": )") + c.member + "}" : "{}";
+        const BuiltinValues values(harlix::Json::parse(text));
+        EXPECT_EQ(values.list("dohResolvers"), c.expected);
+        EXPECT_EQ(values.dohResolvers(), c.expected);
+    }
+}
+
+TEST(BuiltinValuesTest, ShipsTheBackendsAddressesAndKeys) {
+    t::ScopedEnv none("HARLIX_BUILTIN", "");
+    const BuiltinValues values = BuiltinValues::fromFile(BuiltinValues::defaultPath());
+    EXPECT_EQ(values.endpointPublicKey(), QStringLiteral("REPLACE_WITH_ED25519_PUBLIC_KEY_BASE64"))
+        << "the maker's key is not known yet";
+    for (const auto& [name, origin] : {std::pair{"defaultBackendOrigin", values.defaultBackendOrigin()},
+                                       std::pair{"frontOrigin", values.frontOrigin()}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(origin.has_value());
+        const QUrl url(*origin);
+        EXPECT_EQ(url.scheme(), u"https");
+        EXPECT_FALSE(url.host().isEmpty());
+        EXPECT_FALSE(origin->endsWith(u'/'));
+    }
+    EXPECT_NE(values.frontOrigin(), values.defaultBackendOrigin());
+    const auto addresses = values.dohResolvers();
+    ASSERT_TRUE(addresses.has_value());
+    EXPECT_EQ(addresses->size(), 4);
+    ASSERT_TRUE(values.frontIp().has_value());
+    for (const QString& ip : QStringList{*values.frontIp(), addresses->value(0), addresses->value(3)})
+        EXPECT_EQ(ip.split(u'.').size(), 4) << ip.toStdString();
+    ASSERT_TRUE(values.downloadHost().has_value());
+    EXPECT_FALSE(values.downloadHost()->contains(u'/'));
+    for (const auto& [name, key] : {std::pair{"heartbeatKey", values.heartbeatKey()},
+                                    std::pair{"handshakeKey", values.handshakeKey()}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(key->size(), 44);
+        EXPECT_EQ(QByteArray::fromBase64(key->toLatin1()).size(), 32);
+    }
+    EXPECT_NE(values.heartbeatKey(), values.handshakeKey());
+}
+
 TEST(BuiltinValuesTest, ShipsAnHttpsRulesOriginBesideThePrograms) {
     t::ScopedEnv none("HARLIX_BUILTIN", "");
     const QString path = BuiltinValues::defaultPath();
