@@ -393,9 +393,14 @@ TEST(SingboxStandin, PrintsRequestedLinesAndExitsAsTold) {
         json doc = StandinEngine::document(port);
         doc["standin"] = c.standin;
         ASSERT_TRUE(engine.start(doc));
-        EXPECT_EQ(waitForLoopbackPort(port, 1000ms), c.listens);
+        // Whether the controller listened is told by its own line: once the engine is gone, its
+        // free port may already be another test's.
+        if (c.listens) {
+            EXPECT_TRUE(waitForLoopbackPort(port, 1000ms));
+        }
         EXPECT_EQ(engine.waitExit(5s), c.exitCode);
         std::string out = engine.output();
+        EXPECT_EQ(out.find("restful api listening") != std::string::npos, c.listens) << out;
         for (const json& line : c.standin["log_lines"]) {
             std::string text = line.is_string() ? line.get<std::string>()
                                                 : "ERROR[0000] " + line["message"].get<std::string>();
