@@ -74,10 +74,11 @@ std::optional<QString> arg(int argc, char** argv, int i) {
     return QString::fromLocal8Bit(argv[i]);
 }
 
+QCoro::Task<void> initialized(ProviderContainer& container);
+
 QCoro::Task<int> start(ProviderContainer& container) {
+    co_await initialized(container);
     auto manager = container.get(endpointManagerProvider);
-    co_await manager->initialize();
-    co_await manager->startupCheckDone();
     Json pool = Json::array();
     for (const Endpoint& e : manager->pool()) pool.push_back(e.origin().toStdString());
     const auto current = manager->current();
@@ -89,9 +90,13 @@ QCoro::Task<int> start(ProviderContainer& container) {
     co_return 0;
 }
 
-// The app awaits the manager's start before its first call; so does every call here.
+// Every call waits for the manager's start and its start-up check, so it begins from the origin
+// that check settled on: a call racing the check could see the check's fresh pin as no new
+// address and move along the pool.
 QCoro::Task<void> initialized(ProviderContainer& container) {
-    co_await container.get(endpointManagerProvider)->initialize();
+    auto manager = container.get(endpointManagerProvider);
+    co_await manager->initialize();
+    co_await manager->startupCheckDone();
 }
 
 QCoro::Task<int> get(ProviderContainer& container, QString path) {
