@@ -114,6 +114,8 @@ protected:
                 },
                 5s, 5ms);
         http_.reset();
+        // Writes nobody waits for (the last good origin) must land before the store goes.
+        if (storage_ && storage_->store()) t::await(storage_->store()->settled());
         EndpointPins::replaceAll({});
         backend_.reset();
     }

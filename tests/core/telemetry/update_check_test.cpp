@@ -1,10 +1,14 @@
 #include "core/telemetry/update_check.h"
 
+#include "core/endpoint/endpoint_pins.h"
 #include "data/api/tolmar_api.h"
+#include "support/backend_providers.h"
 
 #include <gtest/gtest.h>
 
 using namespace harlix;
+namespace t = harlix::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -65,6 +69,51 @@ TEST(UpdateCheck, NewerComparesTheReleaseWithTheRunningApp) {
     EXPECT_TRUE((UpdateInfo{"1.4.9", "1.4.10", kUrl}.newer()));
     EXPECT_FALSE((UpdateInfo{"1.4.0", "1.4", kUrl}.newer()));
     EXPECT_FALSE((UpdateInfo{"2.0.0", "1.9.9", kUrl}.newer()));
+}
+
+// The release as the backend lists it: the installer on the download host, and the same file
+// name on another host in a second release.
+const char* const kReleases = R"(
+    location = /api/apps/harlix {
+        default_type application/json;
+        return 200 '{"ok":true,"version":"1.5.0","files":{"Harlix-Setup-x64.exe":{"url":"https://dl.test/harlix/1.5.0/Harlix-Setup-x64.exe"},"Harlix.apk":{"url":"https://dl.test/harlix/1.5.0/Harlix.apk"}}}';
+    }
+)";
+const char* const kElsewhere = R"(
+    location = /api/apps/harlix {
+        default_type application/json;
+        return 200 '{"ok":true,"version":"1.6.0","files":{"Harlix-Setup-x64.exe":{"url":"https://mirror.test/harlix/1.6.0/Harlix-Setup-x64.exe"}}}';
+    }
+)";
+
+TEST(UpdateCheckProvider, OffersTheInstallerOnTheDownloadHostAndChecksAgainWhenInvalidated) {
+    t::FakeBackend::Options options;
+    options.sites.push_back({"127.0.0.2", 443, {"api.test"}, kReleases});
+    options.sites.push_back({"127.0.0.3", 443, {"other.test"}, kElsewhere});
+    t::BackendProviders providers(
+        std::move(options), Json{{"defaultBackendOrigin", "https://api.test"}, {"downloadHost", "dl.test"}});
+    ASSERT_TRUE(providers.ok()) << providers.backend().error();
+    EndpointPins::replaceAll({{"api.test", "127.0.0.2"}, {"other.test", "127.0.0.3"}});
+    ProviderContainer& c = providers.container();
+    c.set(appPackageProvider, AppPackageVersion{"1.4.2", "9"});
+
+    const auto first = t::await(c.get(updateCheckProvider));
+    ASSERT_TRUE(first.ok()) << first.error.toStdString();
+    EXPECT_EQ(*first.value,
+              (UpdateInfo{"1.4.2", "1.5.0", "https://dl.test/harlix/1.5.0/Harlix-Setup-x64.exe"}));
+    EXPECT_TRUE((*first.value)->newer());
+    // Cached until invalidated.
+    EXPECT_EQ(t::await(c.get(updateCheckProvider)).value, first.value);
+    ASSERT_TRUE(t::pollUntil([&] { return !providers.backend().requests(0).empty(); }, 5s));
+    EXPECT_EQ(providers.backend().requests(0).size(), 1u);
+
+    // The next check goes to the origin now in use, whose installer is on another host: no offer.
+    c.set(appEnvProvider, AppEnv::forOrigin("https://other.test"));
+    c.invalidate(updateCheckProvider);
+    const auto second = t::await(c.get(updateCheckProvider));
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(*second.value, std::nullopt);
+    ASSERT_TRUE(t::pollUntil([&] { return !providers.backend().requests(1).empty(); }, 5s));
 }
 
 }  // namespace
