@@ -133,24 +133,51 @@ TEST_F(EndpointFailover, ReResolvesOncePerOriginThenMovesAlongThePoolAndWraps) {
 
     struct Step {
         const char* name;
-        std::optional<QString> replyFrom;  // reportSuccess before the failure
+        std::optional<QString> replyFrom;   // reportSuccess before the failure
+        std::vector<std::string> frontDoh;  // a new answer for front.test first; empty: as it was
         QString failed;
         std::optional<QString> expected;
         std::optional<QString> frontPin;
         std::optional<QString> apiPin;
     };
     const std::vector<Step> steps = {
-        {"front re-resolved to a new address", std::nullopt, kFront, kFront, "127.0.0.4", std::nullopt},
-        {"front again: on to the direct seed", std::nullopt, kFront, kApi, "127.0.0.4", std::nullopt},
-        {"direct seed re-resolved", std::nullopt, kApi, kApi, "127.0.0.4", "127.0.0.5"},
-        {"direct seed again: wraps to the front with its own pin", std::nullopt, kApi, kFront, "127.0.0.3",
+        {"front re-resolved to a new address", std::nullopt, {}, kFront, kFront, "127.0.0.4", std::nullopt},
+        {"front again: on to the direct seed", std::nullopt, {}, kFront, kApi, "127.0.0.4", std::nullopt},
+        {"direct seed re-resolved", std::nullopt, {}, kApi, kApi, "127.0.0.4", "127.0.0.5"},
+        {"direct seed again: wraps to the front with its own pin",
+         std::nullopt,
+         {},
+         kApi,
+         kFront,
+         "127.0.0.3",
          "127.0.0.5"},
-        {"a reply clears the tried re-resolutions", kFront, kFront, kFront, "127.0.0.4", "127.0.0.5"},
+        {"moving to the front made its re-resolution new again",
+         std::nullopt,
+         {},
+         kFront,
+         kFront,
+         "127.0.0.4",
+         "127.0.0.5"},
+        {"a reply clears the tried re-resolutions",
+         kFront,
+         {"127.0.0.6"},
+         kFront,
+         kFront,
+         "127.0.0.6",
+         "127.0.0.5"},
+        {"front tried again: on to the direct seed",
+         std::nullopt,
+         {},
+         kFront,
+         kApi,
+         "127.0.0.6",
+         std::nullopt},
     };
     std::vector<QString> expectedPublished;
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         if (s.replyFrom) m->reportSuccess(*s.replyFrom);
+        if (!s.frontDoh.empty()) backend_->setDohAddresses("front.test", s.frontDoh);
         EXPECT_EQ(t::await(m->advanceOnFailure(s.failed)), s.expected);
         EXPECT_EQ(pinOf("front.test"), s.frontPin);
         EXPECT_EQ(pinOf("api.test"), s.apiPin);
@@ -205,6 +232,20 @@ TEST_F(EndpointFailover, StartUpCheckFindsAReachableEndpointAndStoresIt) {
         {"dropped, DNS over HTTPS knows the new address",
          true,
          {"127.0.0.2"},
+         kFront,
+         {kFront},
+         std::nullopt,
+         "127.0.0.2"},
+        {"at most two new addresses are tried",
+         false,
+         {"127.0.0.9", "127.0.0.10", "127.0.0.2"},
+         kApi,
+         {kFront, kApi},
+         kApi,
+         "127.0.0.3"},
+        {"the pinned address is not among the two",
+         false,
+         {"127.0.0.3", "127.0.0.9", "127.0.0.2"},
          kFront,
          {kFront},
          std::nullopt,
