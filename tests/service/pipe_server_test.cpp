@@ -520,20 +520,18 @@ TEST_F(PipeServerTest, StopSentDuringAStartIsAnsweredAfterIt) {
     ASSERT_EQ(json::parse(first.request(startLine()).value())["ok"], true);
     ASSERT_TRUE(pollUntil([&] { return fs::exists(ready); }, 10s));
 
-    std::chrono::steady_clock::time_point startAnswered, stopAnswered;
     std::thread starter([&] {
         SocketClient c(path());
         EXPECT_EQ(json::parse(c.request(startLine()).value())["ok"], true);
-        startAnswered = std::chrono::steady_clock::now();
     });
     // The first core got SIGTERM: the start is stopping it and holds the operation lock.
     EXPECT_TRUE(pollUntil([&] { return fs::exists(termed); }, 10s));
     SocketClient stopper(path());
     EXPECT_EQ(stopper.request(R"({"op":"stop"})").value_or(""), R"({"ok":true,"running":false})");
-    stopAnswered = std::chrono::steady_clock::now();
     starter.join();
-    EXPECT_GE(stopAnswered, startAnswered);
-    EXPECT_FALSE(engine->Status().running);  // the stop came after the start and ended its core
+    // The order is the service's, not the clients' clocks (a loaded machine may note the start's
+    // answer late): a stop handled before the start would leave the start's core running.
+    EXPECT_FALSE(engine->Status().running);
 }
 
 TEST(PipeServerReplies, StopOfACoreThatOutlivesBothKillsSaysItStillRuns) {
