@@ -176,6 +176,8 @@ void HttpTransfer::_setTls() {
     CURL* e = easy_;
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The bundle alone: with a CA folder beside it, curl reloads the bundle for every handshake.
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     if (!trust_.extraCertificates().empty()) {
         curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &HttpTrust::addToContext);
         curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &trust_);
