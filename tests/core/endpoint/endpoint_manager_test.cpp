@@ -4,6 +4,7 @@
 #include "core/endpoint/endpoint_manager.h"
 
 #include "core/app_storage.h"
+#include "core/builtin_values.h"
 #include "core/endpoint/endpoint_pins.h"
 #include "core/http/http_client.h"
 #include "support/nginx_server.h"
@@ -93,6 +94,44 @@ TEST(EndpointManagerPick, LastGoodInThePoolElseTheFirst) {
         SCOPED_TRACE(c.name);
         const auto picked = EndpointManager::_pickCurrent(c.pool, c.lastGood);
         EXPECT_EQ(picked ? std::optional<QString>(picked->origin()) : std::nullopt, c.expected);
+    }
+}
+
+TEST(EndpointManagerSeeds, FrontThenDefaultOriginFromTheBuiltInValues) {
+    struct Case {
+        const char* name;
+        const char* builtin;
+        QStringList seeds;  // origin, priority, kind, pinned address
+        QString initialEnv;
+    };
+    const std::vector<Case> cases = {
+        {"both",
+         R"({"frontOrigin":"https://edge.example","frontIp":"192.0.2.7","defaultBackendOrigin":"https://api.example"})",
+         {"https://edge.example 100 cf-front 192.0.2.7", "https://api.example 50 direct -"},
+         "https://api.example"},
+        {"front without an address",
+         R"({"frontOrigin":"https://edge.example","defaultBackendOrigin":"https://a.example"})",
+         {"https://edge.example 100 cf-front -", "https://a.example 50 direct -"},
+         "https://a.example"},
+        {"no front",
+         R"({"defaultBackendOrigin":"https://api.example"})",
+         {"https://api.example 50 direct -"},
+         "https://api.example"},
+        {"nothing built in", "{}", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BuiltinValues builtin(*parseJson(QByteArray(c.builtin)));
+        QStringList seeds;
+        for (const Endpoint& e : EndpointManager::builtinSeeds(builtin))
+            seeds << QStringLiteral("%1 %2 %3 %4")
+                         .arg(e.origin())
+                         .arg(e.priority())
+                         .arg(endpointTypeName(e.type()), e.pinnedIp().value_or(QStringLiteral("-")));
+        EXPECT_EQ(seeds, c.seeds);
+        const AppEnv env = AppEnv::initial(builtin);
+        EXPECT_EQ(env.backendOrigin, c.initialEnv);
+        EXPECT_EQ(env.subOrigin, c.initialEnv);
     }
 }
 
