@@ -288,6 +288,7 @@ QCoro::Task<std::optional<QString>> EndpointManager::advanceOnFailure(QString or
             co_return origin;
         }
         at = _indexOf(origin);  // the pool may have changed while the resolvers answered
+        if (pool_.isEmpty()) co_return std::nullopt;
     }
 
     const Endpoint next = (at && *at + 1 < pool_.size()) ? pool_[*at + 1] : pool_.first();
