@@ -91,7 +91,10 @@ QCoro::Task<QString> AppStorage::deviceId() {
 QCoro::Task<void> AppStorage::_makeDeviceId() {
     const QString id = _randomId();
     const QString key = QString::fromLatin1(kDeviceIdKey);
-    co_await store_->write(key, id);
+    const std::weak_ptr<char> life = life_;
+    auto saving = store_->write(key, id);
+    co_await saving;
+    if (life.expired()) co_return;
     deviceId_->set(id);
 }
 

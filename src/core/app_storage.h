@@ -56,6 +56,8 @@ private:
     std::unique_ptr<WinStore> store_;
     std::unique_ptr<AsyncResult<bool>> ready_;
     std::unique_ptr<AsyncResult<QString>> deviceId_;
+    // Gone with the storage: a save it started may end after it.
+    std::shared_ptr<char> life_ = std::make_shared<char>();
 };
 
 // The plain JSON store of earlier versions: $XDG_DATA_HOME/quindle/store.json, else

@@ -5,6 +5,11 @@
 #include "platform/debug_console.h"
 #include "platform/known_folders.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <vector>
+
 namespace harlix {
 
 WinStore::WinStore(QString mainFile, std::shared_ptr<const DataProtection> protection,
@@ -16,8 +21,21 @@ WinStore::WinStore(QString mainFile, std::shared_ptr<const DataProtection> prote
     worker_->setMaxThreadCount(1);
 }
 
-// The lock goes only after the last save has run.
-WinStore::~WinStore() { worker_->waitForDone(); }
+// The lock goes only after the last save has run. Whoever still waits for a save hears, once the
+// store is gone, that it was not made; a flush that ran meanwhile is not counted on.
+WinStore::~WinStore() {
+    worker_->waitForDone();
+    std::vector<std::shared_ptr<Step>> waiting(steps_.begin(), steps_.end());
+    if (current_) waiting.push_back(current_);
+    if (waiting.empty() || !QCoreApplication::instance()) return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [waiting] {
+            for (const std::shared_ptr<Step>& step : waiting)
+                if (!step->done.isSet()) step->done.set(false);
+        },
+        Qt::QueuedConnection);
+}
 
 namespace {
 void logUnreadable(const QString& path, const data_file::ReadOutcome& r) {
@@ -54,7 +72,9 @@ QCoro::Task<void> WinStore::load() {
         l.bak = data_file::read(bak, *protection, timings);
         return l;
     });
+    const std::weak_ptr<char> life = life_;
     Loaded loaded = co_await reading;
+    if (life.expired()) co_return;
     if (!lock->held()) {
         loadError_ = loaded.lockError;
         dbg::print(dbg::storage, QStringLiteral("cannot open ") + main + QStringLiteral(": ") + loadError_);
@@ -72,6 +92,7 @@ QCoro::Task<void> WinStore::load() {
         if (loaded.main.existed) {
             auto setting = runOffLoop(*worker_, [main] { data_file::setAside(main); });
             co_await setting;
+            if (life.expired()) co_return;
         }
     } else if (loaded.main.existed || loaded.bak.existed) {
         unreadableAtLoad_ = true;
@@ -117,20 +138,29 @@ QCoro::Task<bool> WinStore::_save(bool carriesChange) {
 // Saves run one at a time in order; a step finds nothing to do when the flush before it already
 // carried its change, so a burst of writes costs one flush behind the running one.
 QCoro::Task<void> WinStore::_pump() {
+    const std::weak_ptr<char> life = life_;
     pumping_ = true;
     while (!steps_.empty()) {
         auto step = steps_.front();
         steps_.pop_front();
+        current_ = step;
         if (dirty_) {
             dirty_ = false;
-            lastFlushOk_ = co_await _flush();
+            auto flushing = _flush();
+            const bool ok = co_await flushing;
+            // The waiters of a store that went meanwhile stay unanswered: they belong to it.
+            if (life.expired()) co_return;
+            lastFlushOk_ = ok;
         }
+        current_.reset();
         step->done.set(step->carriesChange ? lastFlushOk_ : true);
+        if (life.expired()) co_return;
     }
     pumping_ = false;
 }
 
 QCoro::Task<bool> WinStore::_flush() {
+    const std::weak_ptr<char> life = life_;
     ++flushCount_;
     if (!lock_) {
         // Without the lock another process owns the file: saving would wipe out its changes.
@@ -150,6 +180,7 @@ QCoro::Task<bool> WinStore::_flush() {
             return r;
         });
         auto reread = co_await reading;
+        if (life.expired()) co_return false;
         if (reread.entries) {
             for (const auto& [k, v] : *reread.entries)
                 if (entries_.find(k) == entries_.end()) entries_[k] = v;
@@ -164,6 +195,7 @@ QCoro::Task<bool> WinStore::_flush() {
                 data_file::setAside(bak);
             });
             co_await setting;
+            if (life.expired()) co_return false;
             unreadableAtLoad_ = false;
         }
     }
@@ -177,6 +209,7 @@ QCoro::Task<bool> WinStore::_flush() {
         return data_file::replace(main, *sealed.bytes, timings);
     });
     const QString error = co_await writing;
+    if (life.expired()) co_return false;
     if (!error.isEmpty()) {
         dirty_ = true;
         dbg::print(dbg::storage, QStringLiteral("save failed: ") + error);

@@ -82,6 +82,7 @@ private:
     WinStoreTimings timings_;
     StoreEntries entries_;
     std::deque<std::shared_ptr<Step>> steps_;
+    std::shared_ptr<Step> current_;  // the step whose flush runs
     bool pumping_ = false;
     bool lastFlushOk_ = true;
     bool dirty_ = false;
@@ -92,6 +93,9 @@ private:
     QString loadError_ = QStringLiteral("store is not open");
     std::shared_ptr<data_file::StoreLock> lock_;
     std::unique_ptr<QThreadPool> worker_;
+    // Gone with the store: a save still under way when the store goes resumes later, on the
+    // event loop, and must not touch it then.
+    std::shared_ptr<char> life_ = std::make_shared<char>();
 };
 
 }  // namespace harlix

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -209,6 +210,19 @@ TEST_F(WinStoreTest, BurstOfWritesCostsOneFlushBehindTheRunningOne) {
     auto saved = decodeFile(path());
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->value("k9"), QStringLiteral("999"));
+}
+
+TEST_F(WinStoreTest, AStoreThatGoesDuringASaveIsLeftAloneWhenTheSaveEnds) {
+    auto s = open();
+    // Nobody waits for this save (as with a write made in passing); the store goes before it ends.
+    s->write(QStringLiteral("k"), QStringLiteral("v"));
+    s.reset();
+    // The save's steps resume on the loop after the store is gone (ASan tells a use after free).
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    auto again = open();
+    EXPECT_EQ(again->read(QStringLiteral("k")), QStringLiteral("v"));
 }
 
 TEST_F(WinStoreTest, DeletingAnAbsentKeyWritesNothingAndSameValueRewrites) {

@@ -49,6 +49,12 @@ struct HttpClient::Impl {
         curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
         curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::_onTimer);
         curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        // Idle connections stay for the next burst; libcurl's own size follows the transfers
+        // running at the moment and drops them as a burst ends.
+        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 64L);
+        // As browsers do: a burst to one host waits for a few connections instead of opening one
+        // per request, since every TLS handshake runs on the event loop.
+        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         curlTimer.setSingleShot(true);
         QObject::connect(&curlTimer, &QTimer::timeout, q, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
     }

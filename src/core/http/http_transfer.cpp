@@ -176,9 +176,12 @@ void HttpTransfer::_setTls() {
     CURL* e = easy_;
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    // The bundle alone: with a CA folder beside it, curl reloads the bundle for every handshake.
+    // The system's roots from the bundle alone: with a CA folder set too, libcurl keeps no store
+    // between connections and reads every root again for each handshake, on the event loop.
     curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    if (!trust_.extraCertificates().empty()) {
+    if (const std::optional<QByteArray>& bundle = trust_.bundleFile()) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, bundle->constData());
+    } else if (!trust_.extraCertificates().empty()) {
         curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &HttpTrust::addToContext);
         curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &trust_);
     }

@@ -7,6 +7,9 @@
 
 #include <curl/curl.h>
 
+#include <QFile>
+#include <QTemporaryFile>
+
 #include <cstdlib>
 
 #include "platform/debug_console.h"
@@ -21,8 +24,31 @@ HttpTrust::HttpTrust(const std::optional<QString>& extraCaFile) {
         BIO_free(bio);
     }
     ERR_clear_error();  // the read loop ends on an expected "no start line"
-    if (extra_.empty())
+    if (extra_.empty()) {
         dbg::print(u"http", QStringLiteral("no certificates in HARLIX_EXTRA_CA file %1").arg(*extraCaFile));
+        return;
+    }
+    _makeBundle(*extraCaFile);
+}
+
+void HttpTrust::_makeBundle(const QString& extraCaFile) {
+    // The roots libcurl would use on its own.
+    QByteArray systemBundle = "/etc/ssl/certs/ca-certificates.crt";
+    if (CURL* probe = curl_easy_init()) {
+        char* path = nullptr;
+        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path && *path)
+            systemBundle = path;
+        curl_easy_cleanup(probe);
+    }
+    QFile roots(QString::fromLocal8Bit(systemBundle));
+    QFile extra(extraCaFile);
+    if (!roots.open(QIODevice::ReadOnly) || !extra.open(QIODevice::ReadOnly)) return;
+    auto file = std::make_unique<QTemporaryFile>();
+    if (!file->open()) return;
+    const QByteArray text = roots.readAll() + "\n" + extra.readAll() + "\n";
+    if (file->write(text) != text.size() || !file->flush()) return;
+    bundlePath_ = QFile::encodeName(file->fileName());
+    bundle_ = std::move(file);
 }
 
 HttpTrust::~HttpTrust() {

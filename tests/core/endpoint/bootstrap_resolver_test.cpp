@@ -130,7 +130,8 @@ TEST_F(BootstrapResolverTest, AsksBothMirrorsAsQuindleAndTakesTheFirstGoodAnswer
     EXPECT_TRUE(backend_->requests(0).empty())
         << "the fetch waited for the slow mirror: " << backend_->requests(0).front().status
         << backend_->requests(0).front().uri;
-    ASSERT_EQ(backend_->requests(1).size(), 1u);
+    // nginx logs a request once its answer is sent, which a loaded machine may write late.
+    ASSERT_TRUE(t::pollUntil([&] { return backend_->requests(1).size() == 1; }, 5s));
     EXPECT_EQ(backend_->requests(1).front().userAgent, "Quindle/1.0");
     EXPECT_EQ(backend_->requests(1).front().uri, "/endpoints.json");
     ASSERT_TRUE(t::pollUntil([&] { return backend_->requests(0).size() == 1; }, 5s))
