@@ -190,7 +190,11 @@ QCoro::Task<std::optional<ApiReply>> ApiClient::_tryFailover(ApiCall call, QStri
                .arg(hostOf(origin), hostOf(*next))
                .arg(hops + 1)
                .arg(kHopLimit));
+    const bool longPoll = call.longPoll;
     ApiReply again = co_await _attempt(std::move(call), *next + QStringLiteral("/api"), hops + 1);
+    // A long poll that reached the next origin and was held there past its wait is answered, not
+    // lost: the caller hears the idle wait rather than the first origin's failure.
+    if (!again.hasReply() && longPoll && again.receiveTimedOut()) co_return again;
     if (!again.hasReply()) co_return std::nullopt;  // its own hops are made; the first failure stands
     co_return again;
 }

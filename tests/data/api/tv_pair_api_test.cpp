@@ -90,7 +90,8 @@ protected:
             {"127.0.0.3",
              443,
              {"second.test"},
-             R"(location /api/ { default_type application/json; return 200 '{"from":"second"}'; })"});
+             R"(location = /api/tv-pair/held/wait { default_type application/json; echo_sleep 3; echo '{}'; }
+                location /api/ { default_type application/json; return 200 '{"from":"second"}'; })"});
         backend_ = std::make_unique<t::FakeBackend>(std::move(options));
         ASSERT_TRUE(backend_->ok()) << backend_->error();
         t::qtApp();
@@ -224,6 +225,15 @@ TEST_F(TvPairApiTest, AWaitThatCannotConnectIsSentToTheNextOriginThenPassedOn) {
         t::await(TvPairApi(client("https://down.test")).wait(session("paired"), HttpCancel()));
     ASSERT_TRUE(r.ok()) << r.error().toString().toStdString();
     EXPECT_EQ(r.value().status, TvPairStatus::pending) << "second.test's reply has no status";
+    EXPECT_EQ(manager_->failures, std::vector<QString>{QStringLiteral("https://down.test")});
+}
+
+TEST_F(TvPairApiTest, AWaitSentOnToTheNextOriginAndHeldThereIsPending) {
+    EndpointPins::setOne(QStringLiteral("down.test"), QStringLiteral("127.0.0.4"));
+    const ApiResult<TvPairResult> r =
+        t::await(TvPairApi(client("https://down.test"), 600ms).wait(session("held"), HttpCancel()));
+    ASSERT_TRUE(r.ok()) << "the first origin's failure came back: " << r.error().toString().toStdString();
+    EXPECT_EQ(r.value().status, TvPairStatus::pending);
     EXPECT_EQ(manager_->failures, std::vector<QString>{QStringLiteral("https://down.test")});
 }
 
