@@ -12,8 +12,8 @@
 #include "data/api/api_client.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -284,10 +285,7 @@ QCoro::Task<Round> oneRound(Scenario scenario, int number, QString ca, QString s
     // Let the DNS-over-HTTPS queries left running and the background refresh end, and the store's
     // save loop step out of the settle it just woke this coroutine from.
     do {
-        QTimer wait;
-        wait.setSingleShot(true);
-        wait.start(5);
-        co_await qCoro(&wait, &QTimer::timeout);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     } while (http.running() > 0);
     co_return round;
 }
