@@ -45,52 +45,55 @@ ProxyModeChild::~ProxyModeChild() {
     if (!s_->folder.isEmpty()) QDir(s_->folder).removeRecursively();
 }
 
-std::optional<QString> ProxyModeChild::launch(const QString& configText) {
-    if (!QDir().mkpath(s_->options.tempFolder)) return QStringLiteral("errCoreLaunchFailed");
+QCoro::Task<std::optional<QString>> ProxyModeChild::launch(QString configText) {
+    const std::shared_ptr<State> s = s_;
+    if (!QDir().mkpath(s->options.tempFolder)) co_return QStringLiteral("errCoreLaunchFailed");
     const PrivateRunFolder::Made made =
-        PrivateRunFolder::makeStamped(s_->options.tempFolder, QStringLiteral("tolmar-proxy-"));
+        PrivateRunFolder::makeStamped(s->options.tempFolder, QStringLiteral("tolmar-proxy-"));
     if (!made.folder) {
         dbg::print(dbg::proxyMode, QStringLiteral("no run folder: ") + made.error);
-        return QStringLiteral("errCoreLaunchFailed");
+        co_return QStringLiteral("errCoreLaunchFailed");
     }
     const QString folder = *made.folder;
-    s_->folder = folder;
+    s->folder = folder;
     const QString configPath = QDir(folder).filePath(QStringLiteral("config.json"));
     // The document carries the profile's credentials.
     if (const std::optional<QString> failed = PrivateRunFolder::writeFile(configPath, configText.toUtf8())) {
         dbg::print(dbg::proxyMode, QStringLiteral("no configuration file: ") + *failed);
-        return QStringLiteral("errCoreLaunchFailed");
+        co_return QStringLiteral("errCoreLaunchFailed");
     }
 
     auto process = std::make_unique<QProcess>();
-    process->setProgram(s_->options.program);
+    process->setProgram(s->options.program);
     process->setArguments(
         {QStringLiteral("run"), QStringLiteral("-c"), configPath, QStringLiteral("-D"), folder});
     process->setWorkingDirectory(folder);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    std::weak_ptr<State> weak = s_;
+    std::weak_ptr<State> weak = s;
     QProcess* raw = process.get();
     QObject::connect(raw, &QProcess::readyReadStandardOutput, raw, [weak, raw] {
-        const std::shared_ptr<State> s = weak.lock();
-        if (!s) return;
-        const QString text = s->decoder.decode(raw->readAllStandardOutput());
-        if (!text.isEmpty()) ProxyModeChild::appendTo(*s, text);
+        const std::shared_ptr<State> state = weak.lock();
+        if (!state) return;
+        const QString text = state->decoder.decode(raw->readAllStandardOutput());
+        if (!text.isEmpty()) ProxyModeChild::appendTo(*state, text);
     });
     QObject::connect(raw, &QProcess::finished, raw, [weak] {
-        const std::shared_ptr<State> s = weak.lock();
-        if (!s || s->exited) return;
-        s->exited = true;
-        if (s->onExit) s->onExit();
+        const std::shared_ptr<State> state = weak.lock();
+        if (!state || state->exited) return;
+        state->exited = true;
+        if (state->onExit) state->onExit();
     });
     process->start();
-    if (!process->waitForStarted(5000)) return QStringLiteral("errCoreLaunchFailed");
-    s_->process = std::move(process);
+    // Awaited, not waited for: the event loop goes on while the program starts.
+    auto starting = qCoro(raw).waitForStarted(std::chrono::milliseconds(5000));
+    if (!co_await starting) co_return QStringLiteral("errCoreLaunchFailed");
+    s->process = std::move(process);
 
-    s_->configTimer = std::make_unique<QTimer>();
-    s_->configTimer->setSingleShot(true);
-    QObject::connect(s_->configTimer.get(), &QTimer::timeout, [configPath] { QFile::remove(configPath); });
-    s_->configTimer->start(s_->options.configLifetime);
-    return std::nullopt;
+    s->configTimer = std::make_unique<QTimer>();
+    s->configTimer->setSingleShot(true);
+    QObject::connect(s->configTimer.get(), &QTimer::timeout, [configPath] { QFile::remove(configPath); });
+    s->configTimer->start(s->options.configLifetime);
+    co_return std::nullopt;
 }
 
 void ProxyModeChild::appendTo(State& s, const QString& text) {

@@ -31,7 +31,7 @@ public:
 
     // Makes the run folder, writes config.json and starts the engine; none when it runs, else
     // the message key.
-    std::optional<QString> launch(const QString& configText);
+    QCoro::Task<std::optional<QString>> launch(QString configText);
     std::optional<qint64> pid() const;
     bool exited() const;
     // Called once when the process ends (not when kill() ended it).

@@ -172,7 +172,8 @@ QCoro::Task<void> ProxyModeCore::Impl::start(QString config) {
         }
         auto candidate = std::make_shared<ProxyModeChild>(ProxyModeChild::Options{
             *program, platform.tempFolder, periods.configLifetime, periods.killGrace});
-        if (const std::optional<QString> key = candidate->launch(dumpJson(proxyDocument))) {
+        auto launching = candidate->launch(dumpJson(proxyDocument));
+        if (const std::optional<QString> key = co_await launching) {
             const QString tail = candidate->logTail();
             auto killing = candidate->kill();
             co_await killing;
