@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev
   openvpn nginx-light wireguard-tools iproute2 systemd
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas libproxy-tools libproxy1-plugin-gsettings
-  v2ray nftables dnsmasq-base curl libnginx-mod-http-echo
+  v2ray nftables dnsmasq-base curl libnginx-mod-http-echo libnginx-mod-http-js tinyproxy
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev python3)
