@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace harlix {
+
+// The user-interface language of the settings; stored by member name. `system` follows the
+// platform's language (resolveLocale).
+enum class AppLanguage { system, en, fa, ru, zh, de, es };
+
+inline constexpr std::array<AppLanguage, 7> kAppLanguages = {
+    AppLanguage::system, AppLanguage::en, AppLanguage::fa, AppLanguage::ru,
+    AppLanguage::zh,     AppLanguage::de, AppLanguage::es};
+
+QString memberName(AppLanguage language);  // "system", "en", …
+std::optional<AppLanguage> appLanguageFromName(const QString& name);
+
+}  // namespace harlix
