@@ -36,6 +36,11 @@ public:
     std::optional<QString> dnsProbeName() const { return text("dnsProbeName"); }
     // The DNS server the measuring engine resolves names with until the settings give one.
     std::optional<QString> pingDnsServer() const { return text("pingDnsServer"); }
+    // The measuring engine's connectivity checks: plain HTTP and HTTPS of a service that answers
+    // 204, then plain HTTP on a public resolver's address; the first is also the URL test's.
+    std::optional<QStringList> connectivityCheckUrls() const { return list("connectivityCheckUrls"); }
+    // The public HTTPS speed-test host that the warm probe and the speed test reach on port 443.
+    std::optional<QString> speedTestHost() const { return text("speedTestHost"); }
 
     // Standard base64 of the Ed25519 public key that signs the endpoint document, or the
     // placeholder text while the maker's key is not known.
