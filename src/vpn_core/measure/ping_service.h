@@ -1,10 +1,15 @@
 #pragma once
 
+#include "vpn_core/model/proxy_profile.h"
+
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,11 +41,64 @@ public:
     static std::shared_ptr<NetworkInterfaces> system();
 };
 
-// The measuring settings every probe reads, and the way around a running tunnel. Process-wide,
-// used on the app's event-loop thread.
+// The measuring engine's waits; tests shorten some.
+struct PingEnginePeriods {
+    std::chrono::milliseconds takeOverLimit{30000};  // a new run waits this long for the last one's release
+    std::chrono::milliseconds apiLimit{6000};        // the controller must answer within this
+    std::chrono::milliseconds apiStep{200};
+    std::chrono::milliseconds retryPause{400};  // between the attempts of one start
+    std::chrono::milliseconds exitGrace{2000};  // a terminated engine is killed after this
+};
+
+// The measuring settings every probe reads, the way around a running tunnel, and the measuring
+// engine: one sing-box process of the app's own with one outbound per configuration of a list and
+// one local user per outbound, started for a run and stopped at its end. Process-wide, used on the
+// app's event-loop thread.
 class PingService {
 public:
     PingService() = delete;
+
+    using IsCancelled = std::function<bool()>;
+    // One measurement, given the time it may take.
+    using Measure = std::function<QCoro::Task<PingResult>(std::chrono::milliseconds)>;
+
+    // Starts the engine for these links (after the last run's release, or 30 s); false when it
+    // did not come up, so the caller measures directly. The run is runNumber() from then on.
+    static QCoro::Task<bool> start(QStringList links);
+    // Ends the run `session` (any run when none); a later run's engine is left alone.
+    static QCoro::Task<void> stop(std::optional<int> session = std::nullopt);
+    static int runNumber();
+
+    static bool canProbe(int index);
+    static bool canStallCheck(int index);
+    static QCoro::Task<PingResult> delayResult(int index, IsCancelled isCancelled = {});
+    static QCoro::Task<std::optional<int>> delay(int index, IsCancelled isCancelled = {});
+    static QCoro::Task<std::optional<QString>> stallCheck(int index);
+    static std::optional<QString> tagFor(int index);
+    // Measures once, and once more with the time left when that is at least the time spent; the
+    // better of the two.
+    static QCoro::Task<PingResult> bestOfTwo(Measure measure, std::chrono::milliseconds timeout,
+                                             IsCancelled isCancelled = {});
+
+    // Fragmented TLS handshakes on every outbound of the next engine; the settings set it.
+    static void setFragment(bool on);
+    static void setEnginePeriods(PingEnginePeriods periods);
+
+    // The running engine's controller port (none while none runs), its secret, and "probe-in".
+    static std::optional<int> controllerPort();
+    static QString controllerSecret();
+    static int probePort();
+    static QString probePassword();
+    // "PROXY u<index>:<password>@127.0.0.1:<probe port>", the way to that entry's outbound.
+    static QString probeProxy(int index);
+    // The bind test's connectivity checks, plain HTTP first (also the URL test's fallback).
+    static QStringList connectivityCheckUrls();
+
+    static QCoro::Task<bool> _clashUp(int port, QString secret);
+    static QCoro::Task<PingResult> _queryDelay(int port, QString secret, QString tag,
+                                               std::chrono::milliseconds timeout, QString url);
+    static QCoro::Task<PingResult> _queryDnsDelay(int port, QString secret, QString probeName,
+                                                  std::chrono::milliseconds timeout);
 
     // Time-out of every measurement through the measuring engine.
     static std::chrono::milliseconds timeout();
