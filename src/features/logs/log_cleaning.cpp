@@ -1,0 +1,97 @@
+#include "features/logs/log_buffer.h"
+
+#include <QRegularExpression>
+
+namespace harlix {
+
+namespace {
+// A key word or identifier stands alone: no ASCII letter, digit or underscore beside it.
+#define HARLIX_ALONE_BEFORE "(?<![A-Za-z0-9_])"
+#define HARLIX_ALONE_AFTER "(?![A-Za-z0-9_])"
+
+QRegularExpression compiled(const char* pattern, QRegularExpression::PatternOptions options = {}) {
+    QRegularExpression re(QString::fromLatin1(pattern), options);
+    re.optimize();
+    return re;
+}
+
+const QRegularExpression& _ansi() {
+    static const QRegularExpression re = compiled("\\x1B\\[[0-9;?]*[A-Za-z]");
+    return re;
+}
+
+const QRegularExpression& _secretField() {
+    static const QRegularExpression re =
+        compiled("([\"']?" HARLIX_ALONE_BEFORE
+                 "(?:password|passwd|pass|pwd|uuid|auth|auth_str|token|psk|private_?key|pre_?shared_?key|"
+                 "secret)" HARLIX_ALONE_AFTER "[\"']?\\s*[:=]\\s*)(?:\"[^\"]*\"|'[^']*'|[^\\s,&;}]+)",
+                 QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression& _userInfo() {
+    static const QRegularExpression re = compiled("://[^/@\\s]+@");
+    return re;
+}
+
+const QRegularExpression& _uuid() {
+    static const QRegularExpression re = compiled(
+        HARLIX_ALONE_BEFORE
+        "[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}" HARLIX_ALONE_AFTER);
+    return re;
+}
+
+// Links that carry their secrets as one base64 run with no user part; an ss link with "@" has
+// already lost its user part above.
+const QRegularExpression& _base64Link() {
+    static const QRegularExpression re = compiled(
+        "(?<![A-Za-z0-9_+.-])((?i:vmess|ovpn|openvpn|ss)://)[A-Za-z0-9+/=_-]+(?![A-Za-z0-9+/=_-]*@)");
+    return re;
+}
+
+const QRegularExpression& _levelWord() {
+    static const QRegularExpression re = compiled(
+        HARLIX_ALONE_BEFORE "(FATAL|PANIC|ERROR|ERR|WARNING|WARN|INFO|DEBUG|TRACE)" HARLIX_ALONE_AFTER,
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+#undef HARLIX_ALONE_BEFORE
+#undef HARLIX_ALONE_AFTER
+}  // namespace
+
+QString LogBuffer::stripAnsi(const QString& text) {
+    if (!text.contains(QChar(0x1B))) return text;
+    QString out = text;
+    return out.remove(_ansi());
+}
+
+QString LogBuffer::redact(const QString& text) {
+    QString out = text;
+    out.replace(_secretField(), QStringLiteral("\\1***"));
+    const bool hasLink = out.contains(QLatin1String("://"));
+    if (hasLink) out.replace(_userInfo(), QStringLiteral("://***@"));
+    if (out.count(QLatin1Char('-')) >= 4) out.replace(_uuid(), QStringLiteral("<uuid>"));
+    if (hasLink) out.replace(_base64Link(), QStringLiteral("\\1***"));
+    return out;
+}
+
+QString LogBuffer::clean(const QString& text) {
+    QString out = redact(stripAnsi(text));
+    qsizetype end = out.size();
+    while (end > 0 && out.at(end - 1).isSpace()) --end;
+    out.truncate(end);
+    return out;
+}
+
+LogLevel LogBuffer::levelOf(const QString& line) {
+    const QRegularExpressionMatch m = _levelWord().match(line);
+    if (!m.hasMatch()) return LogLevel::info;
+    const QString word = m.captured(1).toUpper();
+    if (word == QLatin1String("INFO")) return LogLevel::info;
+    if (word.startsWith(QLatin1String("WARN"))) return LogLevel::warn;
+    if (word == QLatin1String("DEBUG") || word == QLatin1String("TRACE")) return LogLevel::debug;
+    return LogLevel::error;
+}
+
+}  // namespace harlix
