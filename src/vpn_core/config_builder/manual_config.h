@@ -74,65 +74,65 @@ using FieldErrors = TextMap;
 // initializers: ManualConfig({.kind = ProtoKind::ssh, .username = "root"}).
 struct ManualConfigFields {
     ProtoKind kind = ProtoKind::vless;
-    QString remark;
-    QString address;
+    QString remark{};
+    QString address{};
     QString port = QStringLiteral("443");
-    QString authId;
-    QString tuicPassword;
+    QString authId{};
+    QString tuicPassword{};
     QString ssMethod = QStringLiteral("aes-128-gcm");
-    QString ssPlugin;
-    QString flow;
+    QString ssPlugin{};
+    QString flow{};
     QString encryption = QStringLiteral("none");
     TransportKind transport = TransportKind::tcp;
-    QString headerType;
+    QString headerType{};
     QString wsPath = QStringLiteral("/");
-    QString wsHost;
-    QString grpcServiceName;
+    QString wsHost{};
+    QString grpcServiceName{};
     QString xhttpMode = QStringLiteral("auto");
     SecurityKind security = SecurityKind::tls;
-    QString securityLiteral;
-    QString sni;
-    QString alpn;
+    QString securityLiteral{};
+    QString sni{};
+    QString alpn{};
     QString fingerprint = QStringLiteral("chrome");
     bool allowInsecure = false;
-    QString publicKey;
-    QString shortId;
-    QString spiderX;
+    QString publicKey{};
+    QString shortId{};
+    QString spiderX{};
     QString vmessVer = QStringLiteral("2");
     QString vmessAid = QStringLiteral("0");
     QString vmessScy = QStringLiteral("auto");
     QString vmessHeaderType = QStringLiteral("none");
-    QString hy2Obfs;
-    QString hy2ObfsPassword;
-    QString hy2Up;
-    QString hy2Down;
-    QString tuicCongestion;
-    QString tuicUdpRelayMode;
-    QString username;
+    QString hy2Obfs{};
+    QString hy2ObfsPassword{};
+    QString hy2Up{};
+    QString hy2Down{};
+    QString tuicCongestion{};
+    QString tuicUdpRelayMode{};
+    QString username{};
     QString socksVersion = QStringLiteral("5");
-    QString schemeLiteral;
+    QString schemeLiteral{};
     bool userInfoB64 = false;
-    QString sshPrivateKey;
-    QString sshPassphrase;
-    QString sshHostKeys;
-    QString hopPorts;
+    QString sshPrivateKey{};
+    QString sshPassphrase{};
+    QString sshHostKeys{};
+    QString hopPorts{};
     bool hopInAuthority = false;
-    QString hopInterval;
+    QString hopInterval{};
     WgFormat wgFormat = WgFormat::uri;
-    QString wgPrivateKey;
-    QString wgPeerPublicKey;
-    QString wgPreSharedKey;
-    QString wgAddress;
-    QString wgAllowedIps;
-    QString wgReserved;
-    QString wgMtu;
-    QString wgKeepalive;
-    QString wgDns;
-    TextMap wgIniExtra;  // [Interface] keys without a field, as spelled, in reading order
-    QString ovpnText;
-    TextMap extra;         // link query keys no field takes, as spelled, in reading order
-    JsonMap vmessExtra;    // vmess JSON keys no field takes, with their JSON values
-    TextMap paramAliases;  // canonical query key -> the spelling the link used
+    QString wgPrivateKey{};
+    QString wgPeerPublicKey{};
+    QString wgPreSharedKey{};
+    QString wgAddress{};
+    QString wgAllowedIps{};
+    QString wgReserved{};
+    QString wgMtu{};
+    QString wgKeepalive{};
+    QString wgDns{};
+    TextMap wgIniExtra{};  // [Interface] keys without a field, as spelled, in reading order
+    QString ovpnText{};
+    TextMap extra{};         // link query keys no field takes, as spelled, in reading order
+    JsonMap vmessExtra{};    // vmess JSON keys no field takes, with their JSON values
+    TextMap paramAliases{};  // canonical query key -> the spelling the link used
 
     friend bool operator==(const ManualConfigFields&, const ManualConfigFields&) = default;
 };
