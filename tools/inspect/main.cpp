@@ -23,6 +23,8 @@ const Command kCommands[] = {
     {"probe", harlix::inspect::probeCommand, "probe [--timeout S]   direct probe of each profile on stdin"},
     {"proxy-mode", harlix::inspect::proxyModeCommand,
      "proxy-mode [--recover-only]   the first profile on stdin in proxy mode until SIGTERM"},
+    {"speed", harlix::inspect::speedCommand,
+     "speed [--window MS] [ROUTE]   the speed test through the route"},
     {"backend", harlix::inspect::backendCommand,
      "backend start | get PATH | post PATH JSON | heartbeat [N] | doh HOST | tv-wait ID TOKEN"},
 };
