@@ -3,6 +3,7 @@
 // test that delays every packet 20 ms each way, shaped by tc tbf to 20 Mbit/s each way. The
 // bounds are wide: they catch a wrong unit or order, not the line's exact rate.
 #include "vpn_core/measure/speed_test.h"
+#include "vpn_core/measure/warm_probe.h"
 
 #include "support/net_namespace.h"
 #include "support/netns_thread.h"
@@ -12,6 +13,7 @@
 #include "support/speed_host.h"
 #include "support/tun_link.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -45,10 +47,11 @@ protected:
     }
     void TearDown() override { inside_.reset(); }
 
-    void startEndpoint(std::string listenOptions = {}) {
+    void startEndpoint(std::string listenOptions = {}, long pauseAfter = -1) {
         test::NjsSpeedEndpoint::Options options;
         options.address = test::TunLink::kAddressB;
         options.listenOptions = std::move(listenOptions);
+        options.pauseAfter = pauseAfter;
         endpoint_ = std::make_unique<test::NjsSpeedEndpoint>(server_, options);
         ASSERT_TRUE(endpoint_->ok()) << endpoint_->error();
     }
@@ -207,6 +210,46 @@ TEST_F(SpeedTestRun, HaltsEndTheRunAndCloseEveryLink) {
         test->cancel();                       // after the end: nothing more to do
         EXPECT_TRUE(test::pollUntil([&] { return openConnections() == 0; }, std::chrono::seconds(2)))
             << c.name;
+    }
+}
+
+// A warm probe's bulk check that stalls (the endpoint pauses every download) holds the count up
+// for 2.5 s: the test waits for it, but no longer than its limit.
+TEST_F(SpeedTestRun, WaitsForTheWarmProbesBulkChecksWithinItsLimit) {
+    startEndpoint({}, 65536);
+    struct Case {
+        std::string name;
+        milliseconds bulkWait;
+        int bulksAtLatency;
+    };
+    const Case cases[] = {
+        {"within the limit", milliseconds(6000), 0},
+        {"past the limit", milliseconds(300), 1},
+    };
+    for (const Case& c : cases) {
+        test::qtApp();
+        auto probing = WarmProbe::run(milliseconds(8000), {}, "DIRECT");
+        ASSERT_TRUE(test::pollUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return WarmProbe::bulkInFlight() == 1;
+            },
+            std::chrono::seconds(5)))
+            << c.name;
+        SpeedLimits limits = shortLimits();
+        limits.bulkWait = c.bulkWait;
+        auto test = std::make_shared<SpeedTest>(
+            "DIRECT", [] { return false; }, limits);
+        std::optional<int> bulks;
+        const SpeedOutcome outcome = runTest(test, [&](const SpeedProgress& p) {
+            if (p.phase != SpeedPhase::latency || bulks) return;
+            bulks = WarmProbe::bulkInFlight();
+            test->cancel();
+        });
+        EXPECT_EQ(bulks, c.bulksAtLatency) << c.name;
+        EXPECT_EQ(outcome.error ? outcome.error->text.toStdString() : "", "cancelled") << c.name;
+        const PingResult probed = test::await(std::move(probing));
+        EXPECT_EQ(probed.error.value_or("").toStdString().rfind("stalled after ", 0), 0u) << c.name;
     }
 }
 
