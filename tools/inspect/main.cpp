@@ -25,6 +25,8 @@ const Command kCommands[] = {
      "proxy-mode [--recover-only]   the first profile on stdin in proxy mode until SIGTERM"},
     {"speed", harlix::inspect::speedCommand,
      "speed [--window MS] [ROUTE]   the speed test through the route"},
+    {"log", harlix::inspect::logCommand, "log app|core   stdin lines into the in-app log, then its export"},
+    {"settings", harlix::inspect::settingsCommand, "settings show | set FIELD JSON | restore < JSON"},
     {"backend", harlix::inspect::backendCommand,
      "backend start | get PATH | post PATH JSON | heartbeat [N] | doh HOST | tv-wait ID TOKEN"},
 };

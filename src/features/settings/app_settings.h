@@ -128,7 +128,7 @@ struct AppSettings {
 
 // Why a stored settings object does not read: the field and the JSON type it met.
 struct SettingsReadError {
-    QString message;  // "autoPing: expected a boolean, found a string"
+    QString message;  // "autoPing: expected a boolean, found string"
 };
 
 struct SettingsReading {
