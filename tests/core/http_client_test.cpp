@@ -534,6 +534,17 @@ TEST_F(HttpClientTest, EndsRequestsInFlightWhenTheClientGoes) {
     EXPECT_EQ(kindName(r.error), "Cancelled");
 }
 
+TEST_F(HttpClientTest, EndsATlsRequestStillWaitingForTheRootsWhenTheClientGoes) {
+    qtApp();
+    auto* client = new HttpClient(ca());
+    auto task = client->send(get(tls("/final.txt")));  // the roots take milliseconds to read
+    EXPECT_EQ(client->running(), 1);
+    delete client;
+    const HttpResponse r = QCoro::waitFor(std::move(task));
+    EXPECT_EQ(kindName(r.error), "Cancelled");
+    EXPECT_EQ(r.error ? r.error->text.toStdString() : "", "HTTP client closed");
+}
+
 // A forward proxy that only speaks CONNECT, like the engine's mixed inbound does for https.
 class ConnectProxy {
 public:

@@ -1,12 +1,17 @@
 #include "core/http/http_client.h"
 
+#include <QCoro/QCoroFuture>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "core/http/http_transfer.h"
 #include "core/http/http_trust.h"
@@ -19,7 +24,13 @@ namespace {
 struct SocketWatch {
     QSocketNotifier* read = nullptr;
     QSocketNotifier* write = nullptr;
+    bool wantRead = false;
+    bool wantWrite = false;
 };
+
+// How long one turn of the loop may spend on ready sockets before the rest wait for the next:
+// a TLS handshake step costs milliseconds, and a burst of new connections readies many at once.
+constexpr qint64 kSocketBudgetNs = 4'000'000;
 
 // Notifiers may be dropped while one of them is emitting, so they go on the next turn.
 void retire(QSocketNotifier*& n) {
@@ -40,6 +51,13 @@ struct HttpClient::Impl {
     QTimer curlTimer;
     std::unordered_map<CURL*, std::shared_ptr<HttpTransfer>> transfers;
     std::unordered_map<curl_socket_t, SocketWatch> sockets;
+    // Ready sockets not yet handed to libcurl, each with its events, in the order they came.
+    std::vector<std::pair<curl_socket_t, int>> ready;
+    bool drainQueued = false;
+    int waitingForRoots = 0;
+    // The turn of the loop that socket events are being served in, and since when.
+    bool turnOpen = false;
+    QElapsedTimer turnClock;
 
     Impl(HttpClient* owner, const std::optional<QString>& extraCa) : q(owner), trust(extraCa) {
         static std::once_flag init;
@@ -99,23 +117,82 @@ struct HttpClient::Impl {
             retire(it->second.read);
             retire(it->second.write);
             sockets.erase(it);
+            // The number may come back for a new socket, which the old events do not concern.
+            std::erase_if(ready, [fd](const auto& r) { return r.first == fd; });
             return;
         }
         SocketWatch& w = sockets[fd];
-        const bool wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
-        const bool wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
-        if (wantRead && !w.read) {
+        w.wantRead = what == CURL_POLL_IN || what == CURL_POLL_INOUT;
+        w.wantWrite = what == CURL_POLL_OUT || what == CURL_POLL_INOUT;
+        if (w.wantRead && !w.read) {
             w.read = new QSocketNotifier(fd, QSocketNotifier::Read, q);
             QObject::connect(w.read, &QSocketNotifier::activated, q,
-                             [this, fd] { act(fd, CURL_CSELECT_IN); });
+                             [this, fd] { onReady(fd, CURL_CSELECT_IN); });
         }
-        if (wantWrite && !w.write) {
+        if (w.wantWrite && !w.write) {
             w.write = new QSocketNotifier(fd, QSocketNotifier::Write, q);
             QObject::connect(w.write, &QSocketNotifier::activated, q,
-                             [this, fd] { act(fd, CURL_CSELECT_OUT); });
+                             [this, fd] { onReady(fd, CURL_CSELECT_OUT); });
         }
-        if (w.read) w.read->setEnabled(wantRead);
-        if (w.write) w.write->setEnabled(wantWrite);
+        rearm(fd);
+    }
+
+    // A watcher stays quiet while its socket waits in the queue, else it fires on every turn.
+    bool queued(curl_socket_t fd) const {
+        return std::any_of(ready.begin(), ready.end(), [fd](const auto& r) { return r.first == fd; });
+    }
+
+    void rearm(curl_socket_t fd) {
+        auto it = sockets.find(fd);
+        if (it == sockets.end()) return;
+        SocketWatch& w = it->second;
+        const bool waiting = queued(fd);
+        if (w.read) w.read->setEnabled(w.wantRead && !waiting);
+        if (w.write) w.write->setEnabled(w.wantWrite && !waiting);
+    }
+
+    void onReady(curl_socket_t fd, int events) {
+        // Within the turn's budget and with nothing queued before it, a socket is served at once.
+        if (!turnOpen) {
+            turnOpen = true;
+            turnClock.start();
+            QMetaObject::invokeMethod(
+                q, [this] { turnOpen = false; }, Qt::QueuedConnection);
+        }
+        if (ready.empty() && turnClock.nsecsElapsed() < kSocketBudgetNs) {
+            act(fd, events);
+            return;
+        }
+        auto same = std::find_if(ready.begin(), ready.end(), [fd](const auto& r) { return r.first == fd; });
+        if (same != ready.end())
+            same->second |= events;
+        else
+            ready.emplace_back(fd, events);
+        rearm(fd);
+        if (!drainQueued) {
+            drainQueued = true;
+            QMetaObject::invokeMethod(
+                q, [this] { drain(); }, Qt::QueuedConnection);
+        }
+    }
+
+    // Hands queued sockets to libcurl until the turn's budget is spent; the rest go on the next
+    // turn, after the timers and input that came meanwhile.
+    void drain() {
+        drainQueued = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!ready.empty() && clock.nsecsElapsed() < kSocketBudgetNs) {
+            const auto [fd, events] = ready.front();
+            ready.erase(ready.begin());
+            rearm(fd);
+            act(fd, events);
+        }
+        if (!ready.empty()) {
+            drainQueued = true;
+            QMetaObject::invokeMethod(
+                q, [this] { drain(); }, Qt::QueuedConnection);
+        }
     }
 
     void act(curl_socket_t fd, int events) {
@@ -204,7 +281,7 @@ HttpClient& HttpClient::shared() {
 
 std::optional<QString> HttpClient::extraCaFromEnvironment() { return HttpTrust::extraCaFromEnvironment(); }
 
-int HttpClient::running() const { return int(d_->transfers.size()); }
+int HttpClient::running() const { return int(d_->transfers.size()) + d_->waitingForRoots; }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     auto t = std::make_shared<HttpTransfer>(std::move(request), d_->trust);
@@ -217,6 +294,26 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
     if (t->request().cancel.isCancelled()) {
         t->complete(CURLE_OK);
         co_return t->takeResponse();
+    }
+    // A TLS exchange waits for the roots, read off the loop on the first such request.
+    const auto isTls = [](const QString& url) { return url.startsWith(u"https:", Qt::CaseInsensitive); };
+    if (isTls(t->request().url.toString()) || isTls(t->request().proxy)) {
+        auto loaded = d_->trust.load();
+        if (!loaded.isFinished()) {
+            QPointer<HttpClient> alive(this);
+            ++d_->waitingForRoots;
+            co_await loaded;
+            if (!alive) {
+                t->complete(CURLE_OK,
+                            HttpError{HttpError::Kind::Cancelled, QStringLiteral("HTTP client closed")});
+                co_return t->takeResponse();
+            }
+            --d_->waitingForRoots;
+            if (t->request().cancel.isCancelled()) {
+                t->complete(CURLE_OK);
+                co_return t->takeResponse();
+            }
+        }
     }
     d_->start(t);
     auto finished = t->finished();  // a named awaiter, never a temporary in the co_await

@@ -171,20 +171,15 @@ std::optional<HttpError> HttpTransfer::_setPin() {
     return std::nullopt;
 }
 
-// Verified always; the extra certificates join the system store.
+// Verified always, against the trust's one store: libcurl reads no roots itself.
 void HttpTransfer::_setTls() {
     CURL* e = easy_;
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    // The system's roots from the bundle alone: with a CA folder set too, libcurl keeps no store
-    // between connections and reads every root again for each handshake, on the event loop.
     curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    if (const std::optional<QByteArray>& bundle = trust_.bundleFile()) {
-        curl_easy_setopt(e, CURLOPT_CAINFO, bundle->constData());
-    } else if (!trust_.extraCertificates().empty()) {
-        curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &HttpTrust::addToContext);
-        curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &trust_);
-    }
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &HttpTrust::installStore);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &trust_);
 }
 
 size_t HttpTransfer::_onHeader(char* data, size_t size, size_t count, void* self) {

@@ -4,11 +4,11 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 
 #include <curl/curl.h>
 
-#include <QFile>
-#include <QTemporaryFile>
+#include <QPromise>
 
 #include <cstdlib>
 
@@ -16,43 +16,68 @@
 
 namespace harlix {
 
-HttpTrust::HttpTrust(const std::optional<QString>& extraCaFile) {
-    if (!extraCaFile) return;
-    BIO* bio = BIO_new_file(extraCaFile->toLocal8Bit().constData(), "r");
-    if (bio) {
-        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) extra_.push_back(cert);
-        BIO_free(bio);
-    }
-    ERR_clear_error();  // the read loop ends on an expected "no start line"
-    if (extra_.empty()) {
-        dbg::print(u"http", QStringLiteral("no certificates in HARLIX_EXTRA_CA file %1").arg(*extraCaFile));
-        return;
-    }
-    _makeBundle(*extraCaFile);
-}
+namespace {
 
-void HttpTrust::_makeBundle(const QString& extraCaFile) {
-    // The roots libcurl would use on its own.
-    QByteArray systemBundle = "/etc/ssl/certs/ca-certificates.crt";
+// The roots libcurl would use on its own.
+QByteArray systemBundlePath() {
+    QByteArray path = "/etc/ssl/certs/ca-certificates.crt";
     if (CURL* probe = curl_easy_init()) {
-        char* path = nullptr;
-        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path && *path)
-            systemBundle = path;
+        char* info = nullptr;
+        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &info) == CURLE_OK && info && *info) path = info;
         curl_easy_cleanup(probe);
     }
-    QFile roots(QString::fromLocal8Bit(systemBundle));
-    QFile extra(extraCaFile);
-    if (!roots.open(QIODevice::ReadOnly) || !extra.open(QIODevice::ReadOnly)) return;
-    auto file = std::make_unique<QTemporaryFile>();
-    if (!file->open()) return;
-    const QByteArray text = roots.readAll() + "\n" + extra.readAll() + "\n";
-    if (file->write(text) != text.size() || !file->flush()) return;
-    bundlePath_ = QFile::encodeName(file->fileName());
-    bundle_ = std::move(file);
+    return path;
+}
+
+int addPemFile(X509_STORE* store, const QByteArray& path) {
+    BIO* bio = BIO_new_file(path.constData(), "r");
+    if (!bio) return 0;
+    int added = 0;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        if (X509_STORE_add_cert(store, cert) == 1) ++added;  // a duplicate is no failure
+        X509_free(cert);
+    }
+    BIO_free(bio);
+    return added;
+}
+
+}  // namespace
+
+HttpTrust::HttpTrust(const std::optional<QString>& extraCaFile)
+    : extraCaFile_(extraCaFile), store_(X509_STORE_new()) {
+    // As libcurl sets on its own store: an intermediate the store holds may end a chain.
+    X509_STORE_set_flags(store_, X509_V_FLAG_PARTIAL_CHAIN);
+}
+
+QFuture<void> HttpTrust::load() {
+    if (started_) return loaded_;
+    started_ = true;
+    auto promise = std::make_shared<QPromise<void>>();
+    loaded_ = promise->future();
+    promise->start();
+    const QByteArray systemBundle = systemBundlePath();
+    loader_ = std::thread([this, promise, systemBundle] {
+        _fill(systemBundle);
+        promise->finish();
+    });
+    return loaded_;
+}
+
+void HttpTrust::_fill(const QByteArray& systemBundle) {
+    if (addPemFile(store_, systemBundle) == 0)
+        dbg::print(u"http",
+                   QStringLiteral("no system roots in %1").arg(QString::fromLocal8Bit(systemBundle)));
+    if (extraCaFile_ && addPemFile(store_, extraCaFile_->toLocal8Bit()) == 0)
+        dbg::print(u"http", QStringLiteral("no certificates in HARLIX_EXTRA_CA file %1").arg(*extraCaFile_));
+    ERR_clear_error();  // each read ends on an expected "no start line"
+    // The first TLS context of a process fetches every algorithm OpenSSL's providers offer; done
+    // here, the contexts libcurl makes later find them cached.
+    SSL_CTX_free(SSL_CTX_new(TLS_client_method()));
 }
 
 HttpTrust::~HttpTrust() {
-    for (X509* cert : extra_) X509_free(cert);
+    if (loader_.joinable()) loader_.join();
+    X509_STORE_free(store_);
 }
 
 std::optional<QString> HttpTrust::extraCaFromEnvironment() {
@@ -61,12 +86,13 @@ std::optional<QString> HttpTrust::extraCaFromEnvironment() {
     return QString::fromLocal8Bit(v);
 }
 
-int HttpTrust::addToContext(void*, void* sslContext, void* trust) {
-    auto* self = static_cast<const HttpTrust*>(trust);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (!store) return CURLE_SSL_CERTPROBLEM;
-    for (X509* cert : self->extra_) X509_STORE_add_cert(store, cert);  // a duplicate is no failure
-    ERR_clear_error();
+int HttpTrust::installStore(void*, void* sslContext, void* trust) {
+    auto* self = static_cast<HttpTrust*>(trust);
+    if (!self->store_) return CURLE_SSL_CACERT_BADFILE;
+    // Plain requests start without waiting for the roots; one redirected to https waits here.
+    QFuture<void> loaded = self->load();
+    loaded.waitForFinished();
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), self->store_);
     return CURLE_OK;
 }
 

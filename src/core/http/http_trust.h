@@ -1,25 +1,28 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
-#include <memory>
-
 #include <optional>
+#include <thread>
 #include <vector>
 
-class QTemporaryFile;
-
-// OpenSSL's certificate type, kept out of the callers' includes.
+// OpenSSL's types, kept out of the callers' includes.
 typedef struct x509_st X509;
+typedef struct x509_store_st X509_STORE;
 
 namespace harlix {
 
-// Which certificates a TLS peer may chain to: the system's store, plus the certificates of the
+// Which certificates a TLS peer may chain to: the system's roots, plus the certificates of the
 // PEM file named by HARLIX_EXTRA_CA (tests trust their own CA that way).
+//
+// The roots are read once, on a thread of their own, into one store that every connection
+// shares: reading them costs tens of milliseconds, which libcurl would otherwise spend on the
+// event loop at the first handshakes of a burst.
 class HttpTrust {
 public:
-    HttpTrust() = default;
+    HttpTrust() : HttpTrust(std::nullopt) {}
     explicit HttpTrust(const std::optional<QString>& extraCaFile);
     ~HttpTrust();
     HttpTrust(const HttpTrust&) = delete;
@@ -27,22 +30,21 @@ public:
 
     static std::optional<QString> extraCaFromEnvironment();
 
-    const std::vector<X509*>& extraCertificates() const { return extra_; }
-    // A file holding the system's roots and the extra certificates, made once per trust so that
-    // libcurl can keep one store for every connection; none without extra certificates, or when
-    // it could not be made (the context hook then adds them to each connection's store).
-    const std::optional<QByteArray>& bundleFile() const { return bundlePath_; }
+    // Starts reading the roots at the first call (so that a process that never connects reads
+    // none); the future finishes once the store holds them all. Called on the event loop.
+    QFuture<void> load();
 
-    // libcurl's SSL context hook: adds the extra certificates to the context's store, which
-    // libcurl has already filled with the system's.
-    static int addToContext(void* curl, void* sslContext, void* trust);
+    // libcurl's SSL context hook: hands the context the shared store.
+    static int installStore(void* curl, void* sslContext, void* trust);
 
 private:
-    void _makeBundle(const QString& extraCaFile);
+    void _fill(const QByteArray& systemBundle);
 
-    std::vector<X509*> extra_;
-    std::unique_ptr<QTemporaryFile> bundle_;
-    std::optional<QByteArray> bundlePath_;
+    std::optional<QString> extraCaFile_;
+    X509_STORE* store_ = nullptr;
+    bool started_ = false;
+    QFuture<void> loaded_;
+    std::thread loader_;
 };
 
 }  // namespace harlix
