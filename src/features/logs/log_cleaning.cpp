@@ -15,11 +15,6 @@ QRegularExpression compiled(const char* pattern, QRegularExpression::PatternOpti
     return re;
 }
 
-const QRegularExpression& _ansi() {
-    static const QRegularExpression re = compiled("\\x1B\\[[0-9;?]*[A-Za-z]");
-    return re;
-}
-
 const QRegularExpression& _secretField() {
     static const QRegularExpression re =
         compiled("([\"']?" HARLIX_ALONE_BEFORE
@@ -60,10 +55,36 @@ const QRegularExpression& _levelWord() {
 #undef HARLIX_ALONE_AFTER
 }  // namespace
 
+// The escape character, "[", digits, ";" and "?", then one ASCII letter: scanned by hand, since
+// every engine line passes here and a regular expression costs several times as much.
 QString LogBuffer::stripAnsi(const QString& text) {
-    if (!text.contains(QChar(0x1B))) return text;
-    QString out = text;
-    return out.remove(_ansi());
+    qsizetype esc = text.indexOf(QChar(0x1B));
+    if (esc < 0) return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype from = 0;
+    const qsizetype n = text.size();
+    while (esc >= 0) {
+        qsizetype i = esc + 1;
+        if (i < n && text.at(i) == QLatin1Char('[')) {
+            ++i;
+            while (i < n) {
+                const char16_t c = text.at(i).unicode();
+                if ((c >= u'0' && c <= u'9') || c == u';' || c == u'?')
+                    ++i;
+                else
+                    break;
+            }
+            const char16_t c = i < n ? text.at(i).unicode() : 0;
+            if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) {
+                out.append(QStringView(text).mid(from, esc - from));
+                from = i + 1;
+            }
+        }
+        esc = text.indexOf(QChar(0x1B), esc + 1);
+    }
+    out.append(QStringView(text).mid(from));
+    return out;
 }
 
 QString LogBuffer::redact(const QString& text) {

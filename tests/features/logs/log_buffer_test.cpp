@@ -76,6 +76,10 @@ TEST(LogCleaning, RemovesColourCodesAndSecretsAndTrailingBlanks) {
         {"leading blanks stay, trailing go", QStringLiteral("  started \t"), QStringLiteral("  started")},
         {"colour codes around a word", QStringLiteral("\x1b[36mINFO\x1b[0m ready"),
          QStringLiteral("INFO ready")},
+        {"an unfinished sequence at the end stays", QStringLiteral("x\x1b[12"), QStringLiteral("x\x1b[12")},
+        {"two escapes, the first no sequence", QStringLiteral("a\x1b\x1b[0mb"),
+         QStringLiteral("a\x1b"
+                        "b")},
         {"an escape that is no colour code stays", QStringLiteral("a\x1b(Bb"), QStringLiteral("a\x1b(Bb")},
         {"double-quoted value with its quotes", QStringLiteral("password: \"a b,c\" next"),
          QStringLiteral("password: *** next")},
