@@ -29,6 +29,8 @@ const Command kCommands[] = {
     {"settings", harlix::inspect::settingsCommand, "settings show | set FIELD JSON | restore < JSON"},
     {"backend", harlix::inspect::backendCommand,
      "backend start | get PATH | post PATH JSON | heartbeat [N] | doh HOST | tv-wait ID TOKEN"},
+    {"edit", harlix::inspect::editCommand,
+     "edit ACTION [--blank] [--set F=V]... [--awg N=V]...   the editor's record of stdin"},
 };
 
 int usage() {
