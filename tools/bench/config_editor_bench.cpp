@@ -150,29 +150,46 @@ int main() {
         if (auto r = ManualConfig::fromUri(texts[i])) (void)r->toShareUri();
     }
 
+    // Best of three rounds, the two taken in turn, so that a busy machine weighs on both alike.
     std::size_t written = 0;
     int unread = 0;
-    QElapsedTimer t;
-    t.start();
-    for (const QString& text : texts) {
-        const std::optional<ManualConfig> record = ManualConfig::fromUri(text);
-        if (!record) {
-            ++unread;
-            continue;
-        }
-        written += static_cast<std::size_t>(record->toShareUri().size());
-    }
-    const double roundTrip = static_cast<double>(t.nsecsElapsed()) / 1e9;
-
     int parsed = 0;
-    t.restart();
-    for (const QString& text : texts) parsed += ConfigParser::parse(text) ? 1 : 0;
-    const double parse = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    double roundTrip = 1e9, read = 1e9, parse = 1e9;
+    std::vector<ManualConfig> records;
+    records.reserve(kTexts);
+    for (int round = 0; round < 3; ++round) {
+        written = 0;
+        unread = 0;
+        parsed = 0;
+        QElapsedTimer t;
+        t.start();
+        for (const QString& text : texts) {
+            const std::optional<ManualConfig> record = ManualConfig::fromUri(text);
+            if (!record) {
+                ++unread;
+                continue;
+            }
+            written += static_cast<std::size_t>(record->toShareUri().size());
+        }
+        roundTrip = std::min(roundTrip, static_cast<double>(t.nsecsElapsed()) / 1e9);
+
+        t.restart();
+        for (const QString& text : texts) parsed += ConfigParser::parse(text) ? 1 : 0;
+        parse = std::min(parse, static_cast<double>(t.nsecsElapsed()) / 1e9);
+
+        records.clear();
+        t.restart();
+        for (const QString& text : texts)
+            if (std::optional<ManualConfig> record = ManualConfig::fromUri(text))
+                records.push_back(std::move(*record));
+        read = std::min(read, static_cast<double>(t.nsecsElapsed()) / 1e9);
+    }
 
     std::printf("%d mixed texts of 14 kinds (%d unread by the editor, %d unread by the parser)\n", kTexts,
                 unread, kTexts - parsed);
     std::printf("fromUri + toShareUri  %.3f s   %.0f round trips/s   (%zu chars written)\n", roundTrip,
                 kTexts / roundTrip, written);
+    std::printf("  of which fromUri    %.3f s, toShareUri %.3f s\n", read, roundTrip - read);
     std::printf("ConfigParser::parse   %.3f s   %.0f texts/s\n", parse, kTexts / parse);
     std::printf("round trip / parse    %.2f (goal: at most 3)\n\n", roundTrip / parse);
 
