@@ -293,6 +293,10 @@ TEST(ManualConfigWriter, WritesEachKindInItsFixedFormAndTheLinkParserReadsItBack
         }
         EXPECT_EQ(link.toStdString(), c.link) << c.name;
         expectProfile(link, c.profile, c.name);
+        // The editor reads its own text back into a record that writes the same text.
+        const std::optional<ManualConfig> again = ManualConfig::fromUri(link);
+        ASSERT_TRUE(again) << c.name << ": the editor cannot read " << link.toStdString();
+        EXPECT_EQ(again->toShareUri().toStdString(), c.link) << c.name;
     }
 }
 
@@ -445,6 +449,9 @@ TEST(ManualConfigWriter, WritesTheConfLayoutWithAmneziaParametersAfterTheMtuLine
         "Reserved = 1,2,3";
     const QString text = record.toShareUri();
     EXPECT_EQ(text.toStdString(), expected);
+    const std::optional<ManualConfig> again = ManualConfig::fromUri(text);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->toShareUri().toStdString(), expected);
     expectProfile(text, R"({"type":"wireguard","tag":"Home","server":"2001:db8::10","port":32100,
                             "wgPrivateKey":"eIAhCjz2JdCgwDpd+WOeOChY/LQhjJXQ9oLHklYaBkI=",
                             "wgDns":["1.1.1.1","1.0.0.1"],"wgReserved":[1,2,3],"wgMtu":1280,"wgKeepalive":25,"awgParams":{"jc":"4","jmin":"40","h1":"1063471385"}})",
