@@ -14,4 +14,5 @@ int editCommand(int argc, char** argv);
 int logCommand(int argc, char** argv);
 int settingsCommand(int argc, char** argv);
 int speedCommand(int argc, char** argv);
+int pingCommand(int argc, char** argv);
 }  // namespace harlix::inspect

@@ -23,6 +23,8 @@ const Command kCommands[] = {
     {"probe", harlix::inspect::probeCommand, "probe [--timeout S]   direct probe of each profile on stdin"},
     {"proxy-mode", harlix::inspect::proxyModeCommand,
      "proxy-mode [--recover-only]   the first profile on stdin in proxy mode until SIGTERM"},
+    {"ping", harlix::inspect::pingCommand,
+     "ping [--timeout S] [--one] [--cancel-after N]   latency sweep of the links on stdin"},
     {"speed", harlix::inspect::speedCommand,
      "speed [--window MS] [ROUTE]   the speed test through the route"},
     {"log", harlix::inspect::logCommand, "log app|core   stdin lines into the in-app log, then its export"},

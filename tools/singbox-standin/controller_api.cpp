@@ -1,5 +1,8 @@
 #include "controller_api.h"
 
+#include "dns_exchange.h"
+#include "socket_io.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -8,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -80,8 +84,8 @@ std::pair<int, std::string> connectTime(const std::string& host, int port, int t
 
 }  // namespace
 
-ControllerApi::ControllerApi(const EngineDocument& doc, const TrafficMeter& meter)
-    : doc_(doc), meter_(meter), started_(std::chrono::steady_clock::now()) {}
+ControllerApi::ControllerApi(const EngineDocument& doc, const TrafficMeter& meter, TraceLog& trace)
+    : doc_(doc), meter_(meter), trace_(trace), started_(std::chrono::steady_clock::now()) {}
 
 double ControllerApi::secondsUp() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
@@ -162,8 +166,18 @@ HttpResponse ControllerApi::dnsQuery(const HttpRequest& req) const {
     if (name.empty()) return message(400, "Body invalid");
     if (type != "A" && type != "AAAA") return message(400, "invalid query type: " + type);
     std::vector<std::string> addresses;
+    int rcode = 0;
+    const DnsServer* server = doc_.dnsServerFor(name);
     if (doc_.standin.dns.contains(name) && doc_.standin.dns[name].is_string()) {
         addresses.push_back(doc_.standin.dns[name]);
+    } else if (server && !server->server.empty()) {
+        const int port = server->serverPort > 0 ? server->serverPort : defaultDnsPort(server->type);
+        trace_.note("dns", "", server->tag, joinHostPort(server->server, port));
+        const DnsAnswer answer =
+            exchangeDns(*server, name, type == "AAAA", stopFd(), std::chrono::seconds(5));
+        if (!answer.answered) return message(500, "exchange " + server->tag + ": " + answer.error);
+        addresses = answer.addresses;
+        rcode = answer.rcode;
     } else {
         addrinfo hints{};
         hints.ai_family = type == "A" ? AF_INET : AF_INET6;
@@ -185,7 +199,7 @@ HttpResponse ControllerApi::dnsQuery(const HttpRequest& req) const {
     for (const std::string& a : addresses)
         answer.push_back({{"name", name + "."}, {"type", type == "A" ? 1 : 28}, {"TTL", 60}, {"data", a}});
     json body = {
-        {"Status", 0},
+        {"Status", rcode},
         {"Question", json::array({{{"name", name + "."}, {"type", type == "A" ? 1 : 28}, {"Class", 1}}})},
         {"Answer", answer}};
     return {200, body.dump(), {}};
@@ -230,9 +244,70 @@ HttpResponse ControllerApi::delay(const std::string& name, const HttpRequest& re
         target = doc_.find(doc_.chosenMember(*target));
     if (!target) return message(504, "Timeout");
     if (target->type == "block") return message(504, "Timeout");
+    const std::optional<std::string> url = req.queryValue("url");
+    const bool carried = target->type == "direct" || target->type == "socks" || target->type == "http";
+    if (carried && url && !url->empty()) return urlDelay(*target, *url, timeoutMs);
     if (target->server.empty() || target->serverPort <= 0) return {200, json{{"delay", 1}}.dump(), {}};
+    trace_.note("delay", "", target->tag, joinHostPort(target->server, target->serverPort));
     auto [ms, error] = connectTime(target->server, target->serverPort, timeoutMs);
     if (ms < 0) return message(504, error);
+    return {200, json{{"delay", std::max(ms, 1)}}.dump(), {}};
+}
+
+HttpResponse ControllerApi::urlDelay(const Outbound& through, const std::string& url, int timeoutMs) const {
+    // scheme://host[:port][/path], the scheme in any case.
+    const size_t colon = url.find("://");
+    if (colon == std::string::npos) return message(400, "invalid url: " + url);
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "http" && scheme != "https") return message(400, "unsupported url scheme: " + scheme);
+    const std::string rest = url.substr(colon + 3);
+    const size_t slash = rest.find('/');
+    const std::string authority = rest.substr(0, slash);
+    const std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
+    Destination to{authority, scheme == "https" ? 443 : 80};
+    const size_t portAt = authority.rfind(':');
+    if (portAt != std::string::npos && authority.find(']', portAt) == std::string::npos) {
+        to.host = authority.substr(0, portAt);
+        try {
+            to.port = std::stoi(authority.substr(portAt + 1));
+        } catch (...) {
+            return message(400, "invalid url: " + url);
+        }
+    }
+    if (to.host.size() >= 2 && to.host.front() == '[') to.host = to.host.substr(1, to.host.size() - 2);
+    trace_.note("delay", "", through.tag, joinHostPort(to.host, to.port));
+
+    const auto limit = std::chrono::milliseconds(timeoutMs);
+    const auto start = std::chrono::steady_clock::now();
+    const OutboundDialer dialer(doc_, limit);
+    Upstream up = dialer.dial(through.tag, to, stopFd());
+    if (up.fd < 0) return message(504, up.error);
+    int ms = -1;
+    std::string failure = "i/o timeout";
+    if (scheme == "https") {
+        ms = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count());
+    } else {
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: " + authority +
+                                    "\r\nUser-Agent: sing-box\r\nConnection: close\r\n\r\n";
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        SocketReader in(up.fd, stopFd(), std::max(limit - spent, std::chrono::milliseconds(1)));
+        std::string head = up.early;
+        if (sendAll(up.fd, request, stopFd())) {
+            if (auto more = in.until("\r\n", 8192)) head += *more;
+        }
+        if (head.rfind("HTTP/", 0) == 0)
+            ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+        else if (!head.empty())
+            failure = "bad response: " + head.substr(0, head.find('\r'));
+    }
+    ::close(up.fd);
+    if (ms < 0) return message(504, failure);
     return {200, json{{"delay", std::max(ms, 1)}}.dump(), {}};
 }
 

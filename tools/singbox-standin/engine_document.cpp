@@ -140,6 +140,7 @@ void readStandin(const json& doc, StandinOptions& o) {
     if (s.contains("tun_fails_once") && s["tun_fails_once"].is_string()) o.tunFailsOnce = s["tun_fails_once"];
     if (s.contains("controller_outlives") && s["controller_outlives"].is_string())
         o.controllerOutlives = s["controller_outlives"];
+    o.carryUnspoken = s.value("carry_unspoken", false);
 }
 
 void readMixed(const json& doc, EngineDocument& d) {
@@ -178,7 +179,51 @@ void readTun(const json& doc, EngineDocument& d) {
     }
 }
 
+// The rules and servers of "dns" that name where a query goes; everything else of it is left.
+void readDns(const json& doc, EngineDocument& d) {
+    if (!doc.contains("dns") || !doc["dns"].is_object()) return;
+    const json& dns = doc["dns"];
+    if (dns.contains("servers") && dns["servers"].is_array())
+        for (const json& s : dns["servers"]) {
+            if (!s.is_object()) continue;
+            DnsServer server;
+            server.tag = stringMember(s, "tag");
+            server.type = stringMember(s, "type");
+            server.server = stringMember(s, "server");
+            if (s.contains("server_port") && s["server_port"].is_number_integer())
+                server.serverPort = s["server_port"];
+            d.dnsServers.push_back(std::move(server));
+        }
+    if (dns.contains("rules") && dns["rules"].is_array())
+        for (const json& r : dns["rules"]) {
+            if (!r.is_object() || !r.contains("domain_suffix")) continue;
+            DnsRule rule;
+            rule.server = stringMember(r, "server");
+            const json& suffix = r["domain_suffix"];
+            if (suffix.is_string()) rule.domainSuffix.push_back(suffix);
+            if (suffix.is_array())
+                for (const json& one : suffix)
+                    if (one.is_string()) rule.domainSuffix.push_back(one);
+            d.dnsRules.push_back(std::move(rule));
+        }
+}
+
 }  // namespace
+
+const DnsServer* EngineDocument::dnsServerFor(const std::string& name) const {
+    for (const DnsRule& rule : dnsRules)
+        for (const std::string& suffix : rule.domainSuffix) {
+            if (suffix.empty()) continue;
+            const bool under = name.size() > suffix.size() &&
+                               name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                               (suffix.front() == '.' || name[name.size() - suffix.size() - 1] == '.');
+            if (name != suffix && !under) continue;
+            for (const DnsServer& server : dnsServers)
+                if (server.tag == rule.server) return &server;
+            return nullptr;
+        }
+    return nullptr;
+}
 
 const Outbound* EngineDocument::find(const std::string& tag) const {
     for (const auto& o : outbounds)
@@ -246,6 +291,7 @@ LoadResult parseDocument(const std::string& text, const std::string& path) {
     readTun(doc, d);
     readMixed(doc, d);
     readRoute(doc, d);
+    readDns(doc, d);
     return {std::move(d), std::nullopt};
 }
 

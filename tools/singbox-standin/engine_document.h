@@ -20,6 +20,20 @@ struct Outbound {
     std::string password;
 };
 
+// One server of dns.servers, in the engine's typed form.
+struct DnsServer {
+    std::string tag;
+    std::string type;  // udp, tcp, tls, https, quic, h3, local, ...
+    std::string server;
+    int serverPort = 0;  // 0: the type's own port
+};
+
+// One rule of dns.rules the stand-in follows: names under these suffixes go to `server`.
+struct DnsRule {
+    std::vector<std::string> domainSuffix;
+    std::string server;
+};
+
 struct InboundUser {
     std::string username;
     std::string password;
@@ -54,6 +68,9 @@ struct MixedInboundOptions {
 //   "controller_outlives": "path"  the controller is served by a child in a session of its own,
 //                        which writes its pid to the file once it listens and goes on serving after
 //                        the engine's process group is stopped, until SIGTERM of its own (or 120 s)
+//   "carry_unspoken": true  a protocol the stand-in cannot speak is carried as if it could: its
+//                        server must accept a TCP connection, which is then closed, and the
+//                        connection goes straight to its destination (a dead server still fails)
 struct StandinOptions {
     nlohmann::json logLines = nlohmann::json::array();
     std::optional<int64_t> exitAfterMs;
@@ -72,6 +89,7 @@ struct StandinOptions {
     bool tunV6Fails = false;
     std::string tunFailsOnce;
     std::string controllerOutlives;
+    bool carryUnspoken = false;
 };
 
 struct EngineDocument {
@@ -85,11 +103,15 @@ struct EngineDocument {
     std::string tunTag;               // the first TUN inbound's tag; empty without one
     std::vector<MixedInboundOptions> mixedInbounds;
     nlohmann::json routeRules = nlohmann::json::array();
+    std::vector<DnsServer> dnsServers;
+    std::vector<DnsRule> dnsRules;
     std::string routeFinal;  // empty: the first outbound
     bool tunHasV6 = false;   // a TUN inbound asks for an IPv6 address
     StandinOptions standin;
 
     const Outbound* find(const std::string& tag) const;
+    // The server the first matching dns rule names for `name`, or none.
+    const DnsServer* dnsServerFor(const std::string& name) const;
     // The member a selector/urltest group uses: the "now" control, else its default, else its first.
     std::string chosenMember(const Outbound& group) const;
 };

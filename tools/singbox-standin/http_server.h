@@ -43,6 +43,9 @@ public:
     std::optional<std::string> listen(const std::string& host, int port);
     void stop();
 
+    // Readable once the server stops, for work of a handler that must end with it.
+    int stopFd() const { return listener_.stopFd(); }
+
     // Sleeps up to `d`; false when the server is stopping (streams end then).
     bool sleepFor(std::chrono::milliseconds d);
 

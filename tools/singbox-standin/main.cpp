@@ -109,7 +109,8 @@ std::optional<std::string> serveFromOutlivingChild(const standin::EngineDocument
         for (int fd : {0, 1, 2}) ::dup2(null, fd);
         if (null > 2) ::close(null);
         const standin::TrafficMeter untouched;
-        standin::ControllerApi api(doc, untouched);
+        standin::TraceLog trace;
+        standin::ControllerApi api(doc, untouched, trace);
         standin::HttpServer server([&api](const standin::HttpRequest& req) { return api.handle(req); });
         api.attach(server);
         std::string answer = "+";
@@ -177,11 +178,12 @@ int run(const std::string& configPath, const std::string& directory) {
     // The inbounds listen before the controller answers, so a caller that waits for the
     // controller finds them ready.
     standin::TrafficMeter meter;
+    standin::TraceLog trace;
     const standin::RouteRules rules(doc);
     const standin::OutboundDialer dialer(doc);
     std::list<standin::MixedInbound> inbounds;
     for (const standin::MixedInboundOptions& options : doc.mixedInbounds) {
-        standin::MixedInbound& inbound = inbounds.emplace_back(options, rules, dialer, meter, log);
+        standin::MixedInbound& inbound = inbounds.emplace_back(options, rules, dialer, meter, log, trace);
         if (auto error = inbound.listen()) {
             log.line("fatal", "start service: " + *error);
             return 1;
@@ -190,7 +192,7 @@ int run(const std::string& configPath, const std::string& directory) {
                              standin::joinHostPort(options.listen, options.port));
     }
 
-    standin::ControllerApi api(doc, meter);
+    standin::ControllerApi api(doc, meter, trace);
     standin::HttpServer server([&api](const standin::HttpRequest& req) { return api.handle(req); });
     api.attach(server);
     if (doc.controllerHost) {

@@ -34,12 +34,13 @@ std::string peerOf(int fd) {
 }  // namespace
 
 MixedInbound::MixedInbound(MixedInboundOptions options, const RouteRules& rules, const OutboundDialer& dialer,
-                           TrafficMeter& meter, EngineLog& log)
+                           TrafficMeter& meter, EngineLog& log, TraceLog& trace)
     : options_(std::move(options)),
       rules_(rules),
       dialer_(dialer),
       meter_(meter),
       log_(log),
+      trace_(trace),
       listener_([this](int fd) { serve(fd); }) {}
 
 MixedInbound::~MixedInbound() { stop(); }
@@ -77,6 +78,7 @@ void MixedInbound::forward(int fd, SocketReader& in, const ProxyRequest& request
     // A rejected connection is closed before anything is answered, as the engine resets it.
     if (decision.reject) return;
     const Destination& to = request.facts.destination;
+    trace_.note("forward", request.facts.user, decision.outbound, joinHostPort(to.host, to.port));
     Upstream up = dialer_.dial(decision.outbound, to, stopFd);
     if (up.fd < 0) {
         sendAll(fd, request.refused, stopFd);

@@ -6,6 +6,7 @@
 #include "route_rules.h"
 #include "socket_io.h"
 #include "tcp_listener.h"
+#include "trace_log.h"
 #include "traffic_meter.h"
 
 #include <optional>
@@ -20,7 +21,7 @@ namespace standin {
 class MixedInbound {
 public:
     MixedInbound(MixedInboundOptions options, const RouteRules& rules, const OutboundDialer& dialer,
-                 TrafficMeter& meter, EngineLog& log);
+                 TrafficMeter& meter, EngineLog& log, TraceLog& trace);
     ~MixedInbound();
     MixedInbound(const MixedInbound&) = delete;
     MixedInbound& operator=(const MixedInbound&) = delete;
@@ -51,6 +52,7 @@ private:
     const OutboundDialer& dialer_;
     TrafficMeter& meter_;
     EngineLog& log_;
+    TraceLog& trace_;
     TcpListener listener_;  // last: its threads use the members above until it stops
 };
 

@@ -85,11 +85,21 @@ Upstream OutboundDialer::dial(const std::string& tag, const Destination& to, int
         up = throughHttp(*out, to, stopFd);
     } else if (out->type == "block") {
         up.error = "blocked";
+    } else if (doc_.standin.carryUnspoken && !out->server.empty() && out->serverPort > 0) {
+        up = throughUnspoken(*out, to, stopFd);
     } else {
         up.error = "the stand-in cannot carry " + out->type;
     }
     if (up.fd < 0) up.error = outboundName(*out) + ": " + up.error;
     return up;
+}
+
+Upstream OutboundDialer::throughUnspoken(const Outbound& out, const Destination& to, int stopFd) const {
+    Dialed server = dialTcp(out.server, out.serverPort, stopFd, timeout_);
+    if (server.fd < 0) return failed(-1, server.error);
+    ::close(server.fd);
+    Dialed d = dialTcp(to.host, to.port, stopFd, timeout_);
+    return {d.fd, d.error, {}};
 }
 
 Upstream OutboundDialer::throughSocks(const Outbound& out, const Destination& to, int stopFd) const {

@@ -21,7 +21,7 @@ struct Upstream {
 
 // Opens connections through the document's outbounds: "direct", "socks" (SOCKS5) and "http"
 // (CONNECT) forward; groups follow their chosen member; "block" and the protocols the stand-in
-// cannot speak fail.
+// cannot speak fail, unless the "carry_unspoken" control asks to carry those as if it could.
 class OutboundDialer {
 public:
     explicit OutboundDialer(const EngineDocument& doc,
@@ -31,6 +31,7 @@ public:
     Upstream dial(const std::string& tag, const Destination& to, int stopFd) const;
 
 private:
+    Upstream throughUnspoken(const Outbound& out, const Destination& to, int stopFd) const;
     Upstream throughSocks(const Outbound& out, const Destination& to, int stopFd) const;
     Upstream throughHttp(const Outbound& out, const Destination& to, int stopFd) const;
 
