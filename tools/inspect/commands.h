@@ -10,8 +10,10 @@ int engineCheckCommand(int argc, char** argv);
 int probeCommand(int argc, char** argv);
 int proxyModeCommand(int argc, char** argv);
 int backendCommand(int argc, char** argv);
+int editCommand(int argc, char** argv);
 int logCommand(int argc, char** argv);
 int settingsCommand(int argc, char** argv);
 int speedCommand(int argc, char** argv);
 int l10nCommand(int argc, char** argv);
+int pingCommand(int argc, char** argv);
 }  // namespace harlix::inspect

@@ -23,6 +23,8 @@ const Command kCommands[] = {
     {"probe", harlix::inspect::probeCommand, "probe [--timeout S]   direct probe of each profile on stdin"},
     {"proxy-mode", harlix::inspect::proxyModeCommand,
      "proxy-mode [--recover-only]   the first profile on stdin in proxy mode until SIGTERM"},
+    {"ping", harlix::inspect::pingCommand,
+     "ping [--timeout S] [--one] [--cancel-after N]   latency sweep of the links on stdin"},
     {"l10n", harlix::inspect::l10nCommand,
      "l10n tables | [--language NAME] t KEY [ARG...] | tv KEY | vpn-error [TEXT] | ping-error TEXT |\n"
      "                 bytes N | speed N | locale"},
@@ -32,6 +34,8 @@ const Command kCommands[] = {
     {"settings", harlix::inspect::settingsCommand, "settings show | set FIELD JSON | restore < JSON"},
     {"backend", harlix::inspect::backendCommand,
      "backend start | get PATH | post PATH JSON | heartbeat [N] | doh HOST | tv-wait ID TOKEN"},
+    {"edit", harlix::inspect::editCommand,
+     "edit ACTION [--blank] [--set F=V]... [--awg N=V]...   the editor's record of stdin"},
 };
 
 int usage() {
