@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
 namespace harlix {
 
 namespace {
@@ -41,13 +43,6 @@ const QRegularExpression& _uuid() {
 const QRegularExpression& _base64Link() {
     static const QRegularExpression re = compiled(
         "(?<![A-Za-z0-9_+.-])((?i:vmess|ovpn|openvpn|ss)://)[A-Za-z0-9+/=_-]+(?![A-Za-z0-9+/=_-]*@)");
-    return re;
-}
-
-const QRegularExpression& _levelWord() {
-    static const QRegularExpression re = compiled(
-        HARLIX_ALONE_BEFORE "(FATAL|PANIC|ERROR|ERR|WARNING|WARN|INFO|DEBUG|TRACE)" HARLIX_ALONE_AFTER,
-        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -105,14 +100,44 @@ QString LogBuffer::clean(const QString& text) {
     return out;
 }
 
+// The first whole word (a run of ASCII letters, digits and underscores) that is a level word, in
+// any case; scanned by hand like the colour codes.
 LogLevel LogBuffer::levelOf(const QString& line) {
-    const QRegularExpressionMatch m = _levelWord().match(line);
-    if (!m.hasMatch()) return LogLevel::info;
-    const QString word = m.captured(1).toUpper();
-    if (word == QLatin1String("INFO")) return LogLevel::info;
-    if (word.startsWith(QLatin1String("WARN"))) return LogLevel::warn;
-    if (word == QLatin1String("DEBUG") || word == QLatin1String("TRACE")) return LogLevel::debug;
-    return LogLevel::error;
+    static constexpr struct {
+        const char* word;
+        LogLevel level;
+    } kWords[] = {{"FATAL", LogLevel::error}, {"PANIC", LogLevel::error},  {"ERROR", LogLevel::error},
+                  {"ERR", LogLevel::error},   {"WARNING", LogLevel::warn}, {"WARN", LogLevel::warn},
+                  {"INFO", LogLevel::info},   {"DEBUG", LogLevel::debug},  {"TRACE", LogLevel::debug}};
+    auto wordChar = [](char16_t c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
+    };
+    const char16_t* text = reinterpret_cast<const char16_t*>(line.constData());
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!wordChar(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && wordChar(text[end])) ++end;
+        const qsizetype length = end - i;
+        if (length >= 3 && length <= 7) {
+            for (const auto& w : kWords) {
+                if (qsizetype(std::strlen(w.word)) != length) continue;
+                bool same = true;
+                for (qsizetype k = 0; k < length && same; ++k) {
+                    char16_t c = text[i + k];
+                    if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+                    same = c == char16_t(w.word[k]);
+                }
+                if (same) return w.level;
+            }
+        }
+        i = end;
+    }
+    return LogLevel::info;
 }
 
 }  // namespace harlix

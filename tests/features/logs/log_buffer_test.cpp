@@ -138,6 +138,8 @@ TEST(LogCleaning, LevelIsTheFirstWholeLevelWord) {
         {"INFO before ERROR", QStringLiteral("INFO x ERROR y"), LogLevel::info},
         {"fatal and panic", QStringLiteral("panic: boom"), LogLevel::error},
         {"glued to an underscore", QStringLiteral("mute_replay_warnings = DISABLED"), LogLevel::info},
+        {"glued to digits, then a whole one", QStringLiteral("ERROR42 then warn"), LogLevel::warn},
+        {"a level word at the very end", QStringLiteral("x: debug"), LogLevel::debug},
         {"glued to a colour code ending in a letter", QStringLiteral("\x1b[36mINFO\x1b[0m x ERROR"),
          LogLevel::error},
     };
