@@ -27,9 +27,13 @@ Json stringList(const QString& text) {
     return list;
 }
 
+// The map's keys are distinct: appending skips the object's linear look-up per member, which a
+// link with hundreds of unknown keys would pay on every keystroke.
 Json textObject(const TextMap& map) {
     Json object = Json::object();
-    for (const auto& [key, value] : map) object[toStd(key)] = toStd(value);
+    Json::object_t& members = object.get_ref<Json::object_t&>();
+    members.reserve(map.size());
+    for (const auto& [key, value] : map) members.emplace_back(toStd(key), toStd(value));
     return object;
 }
 
@@ -261,7 +265,8 @@ Json ManualConfig::toJson() const {
     if (!extra.empty()) o["extraParams"] = textObject(extra);
     if (!vmessExtra.empty()) {
         Json v = Json::object();
-        for (const auto& [key, value] : vmessExtra) v[toStd(key)] = value;
+        Json::object_t& members = v.get_ref<Json::object_t&>();
+        for (const auto& [key, value] : vmessExtra) members.emplace_back(toStd(key), value);
         o["extraVmessFields"] = std::move(v);
     }
     if (!paramAliases.empty()) o["paramAliases"] = textObject(paramAliases);
