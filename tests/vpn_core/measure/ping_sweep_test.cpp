@@ -255,6 +255,41 @@ TEST_F(PingSweepTest, ReachableEntriesGetDelaysAndRefusingOnesNeverReachTheEngin
     EXPECT_FALSE(PingService::controllerPort()) << "the sweep stops its engine run";
 }
 
+// Stall-check downloads the endpoint has answered so far.
+int stallDownloads() {
+    int n = 0;
+    for (const test::NjsSpeedEndpoint::Request& r : world().endpoint->requests())
+        if (r.uri == "/__down?bytes=262144") ++n;
+    return n;
+}
+
+TEST_F(PingSweepTest, AStallCheckThatFoundNoStallIsKeptUntilItIsForgotten) {
+    const std::vector<Entry> entries = mixedList();
+    const QStringList links = {entries[0].link, entries[1].link, entries[2].link, entries[5].link};
+    RealPing::forgetStallChecks(links);
+    struct Case {
+        std::string name;
+        QStringList forget;
+        int downloads;  // new stall checks
+    };
+    const Case cases[] = {
+        {"every measured entry with an outbound is checked", {}, 3},
+        {"a second sweep reuses the verdicts", {}, 0},
+        {"a forgotten link is checked afresh", {links[1]}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RealPing::forgetStallChecks(c.forget);
+        const int before = stallDownloads();
+        Reports r;
+        const RealPing::Delays delays = sweep(links, r);
+        for (const std::optional<int>& d : delays) EXPECT_TRUE(d.has_value());
+        EXPECT_TRUE(r.stalls.empty()) << "the endpoint does not stall";
+        EXPECT_TRUE(test::pollUntil([&] { return stallDownloads() - before >= c.downloads; }, 3s));
+        EXPECT_EQ(stallDownloads() - before, c.downloads);
+    }
+}
+
 TEST_F(PingSweepTest, AServerThatFailedLessThanTheBackoffAgoGetsOneAttempt) {
     // No route answers inside the namespace for this address, and a private address skips the
     // pre-check, so every attempt reaches the engine and leaves a trace line.
