@@ -4,7 +4,7 @@
 # $build/corpus/ between runs. The build folder is build-fuzz unless HARLIX_FUZZ_BUILD names one.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #   targets: config_parser_fuzz subscription_fuzz openvpn_profile_fuzz dns_address_fuzz
-#            config_documents_fuzz
+#            config_documents_fuzz config_editor_fuzz config_editor_json_fuzz
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh fuzz
@@ -13,7 +13,7 @@ seconds=${1:-120}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(config_parser_fuzz subscription_fuzz openvpn_profile_fuzz dns_address_fuzz
-    config_documents_fuzz)
+    config_documents_fuzz config_editor_fuzz config_editor_json_fuzz)
 build=${HARLIX_FUZZ_BUILD:-build-fuzz}
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 
