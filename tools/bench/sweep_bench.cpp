@@ -1,0 +1,378 @@
+// Latency sweeps of 1,000 links, in the benchmark's own network namespace (run as root), where an
+// nftables rule drops everything sent to 203.0.113.0/24:
+//   direct  RealPing::pingBatch without an engine program: 100 live listeners, 900 dropped
+//           addresses, Tcping's time-out at 200 ms; against ceil(1,000 / 10) x 0.2 s.
+//   engine  1,000 live links through the stand-in engine to nginx over TLS; against 100 x the
+//           median single delayResult.
+//   worst   the engine sweep with 900 dropped addresses and the default time-outs; against
+//           ceil(1,000 / 10) x one attempt, and the attempts a dead server cost (counted by the
+//           rule's counter of dropped connection attempts). Takes about ten minutes.
+// A 10 ms timer measures how late the event loop runs meanwhile. Arguments: the sections to run
+// (default: direct engine). Build singbox-standin beside this program; nginx and openssl on PATH.
+#include "vpn_core/measure/ping_service.h"
+#include "vpn_core/measure/real_ping.h"
+#include "vpn_core/measure/tcping.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace harlix;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kLinks = 1000;
+constexpr int kLive = 100;
+constexpr char kDropped[] = "203.0.113";
+
+int run(const std::string& command) { return std::system(command.c_str()); }
+
+std::string output(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        ::pclose(p);
+    }
+    return out;
+}
+
+// SYNs dropped so far (first sends and retransmissions alike).
+long droppedAttempts() {
+    const std::string text = output("nft list counter inet bench attempts 2>/dev/null");
+    const auto at = text.find("packets ");
+    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + 8);
+}
+
+bool enterOwnNamespace() {
+    if (::unshare(CLONE_NEWNET) != 0) return false;
+    const std::string rules = std::string("table inet bench {\n  counter attempts {}\n  chain out {\n") +
+                              "    type filter hook output priority 0; policy accept;\n" + "    ip daddr " +
+                              kDropped + ".0/24 tcp flags syn / syn,ack counter name attempts drop\n" +
+                              "    ip daddr " + kDropped + ".0/24 drop\n  }\n}\n";
+    std::ofstream("/tmp/harlix-sweep-bench.nft") << rules;
+    return run("ip link set lo up") == 0 &&
+           run(std::string("ip route add ") + kDropped + ".0/24 dev lo") == 0 &&
+           run("nft -f /tmp/harlix-sweep-bench.nft") == 0;
+}
+
+// Listening sockets that take every connection and close it.
+class Listeners {
+public:
+    explicit Listeners(int count) {
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof sa;
+            ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+            ::listen(fd, 512);
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+            fds_.push_back(fd);
+            ports_.push_back(ntohs(sa.sin_port));
+            threads_.emplace_back([fd] {
+                for (;;) {
+                    const int c = ::accept(fd, nullptr, nullptr);
+                    if (c < 0) return;
+                    ::close(c);
+                }
+            });
+        }
+    }
+    ~Listeners() {
+        for (int fd : fds_) {
+            ::shutdown(fd, SHUT_RDWR);
+            ::close(fd);
+        }
+        for (std::thread& t : threads_) t.join();
+    }
+    int port(std::size_t i) const { return ports_[i % ports_.size()]; }
+
+private:
+    std::vector<int> fds_;
+    std::vector<int> ports_;
+    std::vector<std::thread> threads_;
+};
+
+// How late a 10 ms timer fires while the sweep runs.
+class Lateness {
+public:
+    Lateness() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            if (last_ >= 0) late_.push_back(static_cast<double>(now - last_) / 1e6 - 10.0);
+            last_ = now;
+        });
+    }
+    void start() {
+        late_.clear();
+        last_ = -1;
+        clock_.start();
+        timer_.start(10);
+    }
+    void stop() { timer_.stop(); }
+    double worst() const { return late_.empty() ? 0 : *std::max_element(late_.begin(), late_.end()); }
+    double p99() const {
+        if (late_.empty()) return 0;
+        std::vector<double> v = late_;
+        std::sort(v.begin(), v.end());
+        return v[static_cast<std::size_t>(0.99 * static_cast<double>(v.size() - 1))];
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = -1;
+    std::vector<double> late_;
+};
+
+struct SweepFigures {
+    double seconds = 0;
+    double firstPassSeconds = 0;
+    int measured = 0;
+};
+
+SweepFigures timedSweep(const QStringList& links, Lateness& lateness) {
+    SweepFigures f;
+    QElapsedTimer clock;
+    lateness.start();
+    clock.start();
+    const RealPing::Delays delays = QCoro::waitFor(RealPing::pingBatch(
+        links, PingCancelToken{}, [](int, std::optional<int>) {}, [](int, QString) {},
+        [&f, &clock] { f.firstPassSeconds = static_cast<double>(clock.elapsed()) / 1000.0; }));
+    f.seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    lateness.stop();
+    f.measured = static_cast<int>(
+        std::count_if(delays.begin(), delays.end(), [](const auto& d) { return d.has_value(); }));
+    return f;
+}
+
+QString dropped(int i) { return QStringLiteral("%1.%2").arg(QLatin1String(kDropped)).arg(i % 250 + 1); }
+
+QString vless(const QString& host, int port, int i) {
+    return QStringLiteral("vless://11111111-2222-3333-4444-555555555555@%1:%2?security=none#n%3")
+        .arg(host)
+        .arg(port)
+        .arg(i);
+}
+
+void direct(Lateness& lateness) {
+    Listeners live(kLive);
+    QStringList links;
+    for (int i = 0; i < kLinks; ++i)
+        links.append(i % 10 == 0
+                         ? QStringLiteral("trojan://pw@127.0.0.1:%1#n%2").arg(live.port(i / 10)).arg(i)
+                         : QStringLiteral("trojan://pw@%1:443#n%2").arg(dropped(i)).arg(i));
+    Tcping::setTimeout(200ms);  // below the settings' floor, so not through applyPingTimeout
+    const SweepFigures f = timedSweep(links, lateness);
+    const double limit = std::ceil(kLinks / 10.0) * 0.2;
+    std::printf("direct sweep: %d links, %d measured, %.2f s (limit %.1f s, ratio %.2f, goal <= 1.20)\n",
+                kLinks, f.measured, f.seconds, limit, f.seconds / limit);
+    std::printf("  event loop lateness of a 10 ms timer: worst %.1f ms, p99 %.1f ms (goal <= 50 ms)\n",
+                lateness.worst(), lateness.p99());
+}
+
+// nginx over TLS on port 443 of the loopback addresses, for "localhost", serving the paths of the
+// speed-test endpoint that sweeps use as static files.
+struct Endpoint {
+    pid_t pid = -1;
+    ~Endpoint() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+bool startEndpoint(const fs::path& dir, Endpoint& endpoint) {
+    fs::create_directories(dir / "www" / "cdn-cgi");
+    std::ofstream(dir / "www" / "cdn-cgi" / "trace") << "fl=1\nh=localhost\n";
+    std::ofstream(dir / "www" / "__down") << std::string(262144, 'x');
+    const std::string d = dir.string();
+    const std::string certs =
+        "cd " + d +
+        " && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+        "-subj /CN=bench-ca -keyout ca-key.pem -out ca.pem -addext "
+        "basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign >/dev/null 2>&1"
+        " && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "
+        "/CN=localhost -keyout key.pem -out req.csr >/dev/null 2>&1"
+        " && printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\n' > san.ext"
+        " && openssl x509 -req -in req.csr -CA ca.pem -CAkey ca-key.pem -CAcreateserial -days 2 "
+        "-extfile san.ext -out cert.pem >/dev/null 2>&1";
+    if (run(certs) != 0) return false;
+    std::ofstream(dir / "nginx.conf")
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\nerror_log " << d << "/error.log;\npid "
+        << d
+        << "/nginx.pid;\nevents { worker_connections 4096; }\nhttp {\n  access_log off;\n  "
+           "client_body_temp_path "
+        << d << ";\n  proxy_temp_path " << d << ";\n  fastcgi_temp_path " << d << ";\n  uwsgi_temp_path " << d
+        << ";\n  scgi_temp_path " << d
+        << ";\n  keepalive_requests 100000;\n  server {\n    listen 127.0.0.1:443 ssl;\n"
+        << "    listen [::1]:443 ssl;\n    ssl_certificate " << d << "/cert.pem;\n    ssl_certificate_key "
+        << d << "/key.pem;\n    root " << d << "/www;\n  }\n}\n";
+    endpoint.pid = ::fork();
+    if (endpoint.pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::execlp("nginx", "nginx", "-p", d.c_str(), "-c", (d + "/nginx.conf").c_str(), nullptr);
+        ::_exit(127);
+    }
+    for (int i = 0; i < 100; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(443);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+        ::close(fd);
+        if (up) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+double medianSingleDelay(const QStringList& links) {
+    if (!QCoro::waitFor(PingService::start(links))) return -1;
+    std::vector<double> ms;
+    for (int i = 0; i < links.size(); ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        const PingResult r = QCoro::waitFor(PingService::delayResult(i));
+        if (r.delay) ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+    }
+    QCoro::waitFor(PingService::stop(PingService::runNumber()));
+    if (ms.empty()) return -1;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void engine(Lateness& lateness) {
+    Listeners live(10);
+    QStringList links;
+    for (int i = 0; i < kLinks; ++i) links.append(vless(QStringLiteral("127.0.0.1"), live.port(i), i));
+    const double single = medianSingleDelay(links.mid(0, 21));
+    const SweepFigures f = timedSweep(links, lateness);
+    const double limit = 100.0 * single / 1000.0;
+    std::printf(
+        "engine sweep: %d live links, %d measured, %.2f s (first pass %.2f s); median single delayResult "
+        "%.1f ms; against 100 x that = %.2f s: ratio %.2f (first pass %.2f), goal <= 1.20\n",
+        kLinks, f.measured, f.seconds, f.firstPassSeconds, single, limit, f.seconds / limit,
+        f.firstPassSeconds / limit);
+    std::printf("  event loop lateness of a 10 ms timer: worst %.1f ms, p99 %.1f ms\n", lateness.worst(),
+                lateness.p99());
+}
+
+void worst(Lateness& lateness) {
+    Listeners live(10);
+    QStringList links;
+    for (int i = 0; i < kLinks; ++i)
+        links.append(i % 10 == 0 ? vless(QStringLiteral("127.0.0.1"), live.port(i), i)
+                                 : vless(dropped(i), 443, i));
+    const double single = medianSingleDelay(links.mid(0, 1) + QStringList{links[10], links[20]});
+    // What one attempt of the pre-check leaves on the counter (a SYN and its retransmissions).
+    ProxyProfile dead;
+    dead.type = ProxyType::vless;
+    dead.server = dropped(1);
+    dead.port = 443;
+    const long calibrating = droppedAttempts();
+    QCoro::waitFor(RealPing::tcpReachable(dead));
+    const double perAttempt = std::max(1L, droppedAttempts() - calibrating);
+    const long before = droppedAttempts();
+    const SweepFigures f = timedSweep(links, lateness);
+    const long attempts = droppedAttempts() - before;
+    const double precheck = 2.5;
+    const double attempt = precheck + single / 1000.0;
+    const double limit = std::ceil(kLinks / 10.0) * attempt;
+    std::printf(
+        "worst case: %d links (%d dropped), default time-outs: %.1f s (first pass %.1f s); against "
+        "ceil(%d / 10) x one attempt (pre-check %.1f s + engine probe %.0f ms) = %.1f s: ratio %.2f\n",
+        kLinks, kLinks - kLive, f.seconds, f.firstPassSeconds, kLinks, precheck, single, limit,
+        f.seconds / limit);
+    std::printf("  a dead server cost %.2f attempts (%ld SYNs dropped, %.0f per attempt); %d measured\n",
+                static_cast<double>(attempts) / perAttempt / (kLinks - kLive), attempts, perAttempt,
+                f.measured);
+    std::printf("  event loop lateness of a 10 ms timer: worst %.1f ms, p99 %.1f ms\n", lateness.worst(),
+                lateness.p99());
+    const long again = droppedAttempts();
+    const SweepFigures repeat = timedSweep(links, lateness);
+    std::printf("  the same sweep again within 120 s: %.1f s, %.2f attempts per dead server\n",
+                repeat.seconds,
+                static_cast<double>(droppedAttempts() - again) / perAttempt / (kLinks - kLive));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> sections(argv + 1, argv + argc);
+    if (sections.empty()) sections = {"direct", "engine"};
+    if (!enterOwnNamespace()) {
+        std::fprintf(stderr, "needs root: a network namespace of its own with nftables\n");
+        return 1;
+    }
+    const fs::path here = fs::canonical("/proc/self/exe").parent_path();
+    if (!fs::exists(here / "singbox-standin")) {
+        std::fprintf(stderr, "build singbox-standin beside this program\n");
+        return 1;
+    }
+    char pattern[] = "/tmp/harlix-sweep-bench-XXXXXX";
+    const fs::path dir = ::mkdtemp(pattern);
+    // The stand-in carries the protocols it cannot speak, so a plain listener stands for a server.
+    fs::create_directories(dir / "engine");
+    fs::copy_file(here / "singbox-standin", dir / "engine" / "sing-box");
+    std::ofstream(dir / "engine" / "standin.json") << "{\"carry_unspoken\": true}";
+    std::ofstream(dir / "builtin.json") << "{\"speedTestHost\": \"localhost\"}";
+    ::setenv("HARLIX_BUILTIN", (dir / "builtin.json").c_str(), 1);
+    ::setenv("HARLIX_EXTRA_CA", (dir / "ca.pem").c_str(), 1);
+    ::setenv("HOME", dir.c_str(), 1);
+
+    Endpoint endpoint;
+    if (!startEndpoint(dir, endpoint)) {
+        std::fprintf(stderr, "nginx did not start on 127.0.0.1:443\n");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    Lateness lateness;
+    for (const std::string& s : sections) {
+        if (s == "direct") {
+            ::setenv("TOLMAR_SINGBOX", (dir / "no-engine").c_str(), 1);
+            direct(lateness);
+            Tcping::setTimeout(6000ms);
+        } else if (s == "engine" || s == "worst") {
+            ::setenv("TOLMAR_SINGBOX", (dir / "engine" / "sing-box").c_str(), 1);
+            if (s == "engine")
+                engine(lateness);
+            else
+                worst(lateness);
+        } else {
+            std::fprintf(stderr, "unknown section %s (direct, engine, worst)\n", s.c_str());
+        }
+    }
+    QCoro::waitFor(PingService::stop());
+    fs::remove_all(dir);
+    return 0;
+}
