@@ -170,9 +170,9 @@ TEST(TextTablesTest, CountsComeFirstInEveryLanguage) {
         SCOPED_TRACE(kColumnCodes[c]);
         const Column column = static_cast<Column>(c);
         const QString added = fmt(text_tables::kMainTable.find("addedToGroup")->text(column), 7, "Work");
-        // The name stands in its language's quotation marks.
+        // The name stands in guillemets, either way round.
         bool quoted = false;
-        for (const char* pair : {"«Work»", "»Work«", "“Work”", "„Work“"})
+        for (const char* pair : {"«Work»", "»Work«"})
             quoted = quoted || added.contains(QString::fromUtf8(pair));
         EXPECT_TRUE(quoted) << added.toStdString();
         EXPECT_LT(added.indexOf(u'7'), added.indexOf(QStringLiteral("Work"))) << added.toStdString();
