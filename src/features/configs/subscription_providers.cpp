@@ -1,0 +1,30 @@
+#include "features/configs/subscription_providers.h"
+
+#include "core/http/http_client.h"
+#include "core/providers/providers.h"
+
+namespace harlix {
+
+ObjectProvider<SubClient> _subClientProvider("_subClientProvider", [](ProviderRef& ref) {
+    ProviderContainer* container = &ref.container();
+    auto version = [container]() -> std::optional<QString> {
+        const std::optional<AppPackageVersion> package = container->get(appPackageProvider);
+        if (!package) return std::nullopt;
+        return package->version;
+    };
+    return std::make_shared<SubClient>(ref.read(httpClientProvider), version);
+});
+
+ObjectProvider<SubscriptionsController> subscriptionsProvider("subscriptionsProvider", [](ProviderRef& ref) {
+    auto noOwnProxy = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    auto controller = SubscriptionsController::create(ref.watch(appStorageProvider),
+                                                      ref.watch(_subClientProvider), noOwnProxy);
+    ref.notifyWhen(controller.get(), &NotifierBase::changed);
+    return controller;
+});
+
+StateProvider<QHash<QString, QString>> subFetchStatusProvider("subFetchStatusProvider", [](ProviderRef&) {
+    return QHash<QString, QString>{};
+});
+
+}  // namespace harlix

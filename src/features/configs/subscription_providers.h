@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "features/configs/sub_client.h"
+#include "features/configs/subscriptions_controller.h"
+
+#include <QHash>
+#include <QString>
+
+namespace harlix {
+
+// The subscription download's client over the app's HTTP client; the user agent reads the
+// package's version on the first request.
+extern ObjectProvider<SubClient> _subClientProvider;
+
+// The subscriptions' controller over the store and that client; watches both. Its own-proxy
+// callback gives none until the connection controller lends its local proxy.
+extern ObjectProvider<SubscriptionsController> subscriptionsProvider;
+
+// Subscription id to the fetch state the lists show: "fetching", "empty", "failed",
+// "unreachable" or "invalid". Written by the connect-list controller.
+extern StateProvider<QHash<QString, QString>> subFetchStatusProvider;
+
+}  // namespace harlix
