@@ -1,0 +1,47 @@
+#include "features/configs/stored_document.h"
+
+#include "core/app_storage.h"
+#include "core/off_loop.h"
+
+#include <QThreadPool>
+
+namespace harlix {
+
+namespace {
+// Below this a parse takes well under a frame.
+constexpr qsizetype kParseOnLoopChars = 256 * 1024;
+
+StoredDocument judge(std::optional<Json> parsed, const QString& text) {
+    StoredDocument doc;
+    if (!parsed || !parsed->is_object()) {
+        doc.state = StoredDocument::State::unreadable;
+        doc.text = text;
+        doc.why = parsed ? QStringLiteral("not a JSON object") : QStringLiteral("not JSON");
+        return doc;
+    }
+    const auto items = parsed->find("items");
+    if (items == parsed->end() || !items->is_array()) {
+        doc.state = StoredDocument::State::unreadable;
+        doc.text = text;
+        doc.why = QStringLiteral("no \"items\" array");
+        return doc;
+    }
+    doc.state = StoredDocument::State::readable;
+    doc.object = std::move(*parsed);
+    return doc;
+}
+}  // namespace
+
+QString unreadableKeyOf(const QString& key) { return key + QStringLiteral("_unreadable"); }
+
+QCoro::Task<StoredDocument> readStoredDocument(AppStorage& storage, QString key) {
+    const std::optional<QString> text = co_await storage.read(key);
+    if (!text) co_return StoredDocument{};
+    if (text->size() < kParseOnLoopChars) co_return judge(parseJson(*text), *text);
+    const QString copy = *text;
+    OffLoopResult<std::optional<Json>> parsed = co_await runOffLoop(
+        [copy] { return parseJson(copy); }, OffLoopOptions{QThreadPool::globalInstance(), {}});
+    co_return judge(parsed.value ? std::move(*parsed.value) : std::nullopt, *text);
+}
+
+}  // namespace harlix
