@@ -77,7 +77,8 @@ QCoro::Task<void> LiveWgKeys::store(QString config) {
 }
 
 QCoro::Task<QSet<QString>> LiveWgKeys::read() {
-    if (set_) co_return *set_;
+    // A copy: co_return of a member would move the kept set out.
+    if (set_) co_return QSet<QString>(*set_);
     QFile file(filePath_);
     if (!file.open(QIODevice::ReadOnly)) co_return QSet<QString>();
     QSet<QString> set;
