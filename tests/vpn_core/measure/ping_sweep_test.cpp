@@ -8,7 +8,11 @@
 #include "vpn_core/measure/sweep_runner.h"
 #include "vpn_core/measure/tcping.h"
 
+#include "vpn_core/runtime/live_wg_keys.h"
+#include "vpn_core/runtime/proxy_mode_info.h"
+
 #include "support/dnsmasq_server.h"
+#include "support/fake_vpn_core.h"
 #include "support/net_namespace.h"
 #include "support/netns_thread.h"
 #include "support/njs_speed_endpoint.h"
@@ -461,6 +465,89 @@ TEST_F(PingSweepTest, OneLinkIsMeasuredThroughTheEngineOrDirectlyByItsKind) {
                 << r.error.value_or(QString()).toStdString();
         }
     }
+}
+
+TEST_F(PingSweepTest, AWireGuardKeyOfTheLiveTunnelStaysOutOfTheEngine) {
+    const QString key = QStringLiteral("yAnz5TF+lXXJte14tji3zlMNq+hdF6+pS2Z5cmtWJHI=");
+    const QString wg = QStringLiteral(
+        "wireguard://yAnz5TF%2BlXXJte14tji3zlMNq%2BhdF6%2BpS2Z5cmtWJHI%3D@127.0.0.1:51820"
+        "?publickey=xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg%3D&address=10.0.0.2%2F32#WG");
+    test::ScopedFakeCore core(VpnState::connected);
+    const json live = {
+        {"endpoints", {{{"type", "wireguard"}, {"tag", "wg"}, {"private_key", key.toStdString()}}}}};
+    test::await(LiveWgKeys::record(QString::fromStdString(live.dump())));
+
+    struct Case {
+        std::string name;
+        bool proxyMode;
+        bool delay;  // the direct warm probe measures it, or the delay stored before
+    };
+    const Case cases[] = {
+        {"the full tunnel runs over this very key: a direct warm probe", false, true},
+        {"with proxy mode up: the delay stored by the last measurement", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.proxyMode) proxyModeInfo().set(ProxyModeInfo{QStringLiteral("127.0.0.1"), 10808, false});
+        ASSERT_TRUE(test::await(PingService::start({wg, mixedList()[0].link})));
+        const int run = PingService::runNumber();
+        EXPECT_EQ(PingService::tagFor(0), std::nullopt) << "its key is in use by the live tunnel";
+        EXPECT_TRUE(PingService::canProbe(0));
+        EXPECT_FALSE(PingService::canStallCheck(0));
+        const PingResult r = test::await(PingService::delayResult(0));
+        EXPECT_EQ(r.delay.has_value(), c.delay) << r.error.value_or(QString()).toStdString();
+        test::await(PingService::stop(run));
+        proxyModeInfo().set(std::nullopt);
+    }
+    test::await(LiveWgKeys::record(QString()));
+}
+
+// A measurement that takes `spent` and gives `value`, counting its calls.
+QCoro::Task<PingResult> measured(std::chrono::milliseconds spent, int value, std::shared_ptr<int> calls) {
+    ++*calls;
+    co_await QCoro::sleepFor(spent);
+    co_return PingResult::ok(value);
+}
+
+TEST_F(PingSweepTest, BestOfTwoMeasuresAgainOnlyWithTimeForIt) {
+    struct Case {
+        std::string name;
+        std::chrono::milliseconds timeout;
+        std::vector<int> values;  // of the first and second measurement
+        int calls;
+        int delay;
+    };
+    const Case cases[] = {
+        {"time for a second: the smaller of the two", 2000ms, {50, 30}, 2, 30},
+        {"a second that is worse keeps the first", 2000ms, {30, 50}, 2, 30},
+        {"more than half the time spent: once", 100ms, {50, 30}, 1, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto calls = std::make_shared<int>(0);
+        const std::vector<int> values = c.values;
+        const PingService::Measure measure = [calls, values](std::chrono::milliseconds) {
+            return measured(60ms, values[static_cast<std::size_t>(std::min(*calls, 1))], calls);
+        };
+        const PingResult r = test::await(PingService::bestOfTwo(measure, c.timeout));
+        EXPECT_EQ(*calls, c.calls);
+        EXPECT_EQ(r.delay, c.delay);
+    }
+    auto calls = std::make_shared<int>(0);
+    const PingResult failed = test::await(PingService::bestOfTwo(
+        [calls](std::chrono::milliseconds) -> QCoro::Task<PingResult> {
+            return [](std::shared_ptr<int> n) -> QCoro::Task<PingResult> {
+                ++*n;
+                co_return PingResult::failed(QStringLiteral("unreachable"));
+            }(calls);
+        },
+        2000ms));
+    EXPECT_EQ(*calls, 1) << "a failure is not measured again";
+    EXPECT_EQ(failed.error, QStringLiteral("unreachable"));
+    const PingResult cancelled = test::await(PingService::bestOfTwo(
+        [calls](std::chrono::milliseconds) { return measured(1ms, 9, calls); }, 2000ms, [] { return true; }));
+    EXPECT_EQ(*calls, 2) << "a cancelled test is not measured again";
+    EXPECT_EQ(cancelled.delay, 9);
 }
 
 TEST_F(PingSweepTest, WithoutAnEngineEveryEntryIsProbedDirectlyOnce) {
