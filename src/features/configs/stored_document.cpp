@@ -30,6 +30,10 @@ StoredDocument judge(std::optional<Json> parsed, const QString& text) {
     doc.object = std::move(*parsed);
     return doc;
 }
+// Not a coroutine: GCC 12 mishandles lambdas inside coroutine frames.
+QCoro::Task<OffLoopResult<std::optional<Json>>> parseOffLoop(QString text) {
+    return runOffLoop([text] { return parseJson(text); }, OffLoopOptions{QThreadPool::globalInstance(), {}});
+}
 }  // namespace
 
 QString unreadableKeyOf(const QString& key) { return key + QStringLiteral("_unreadable"); }
@@ -38,10 +42,10 @@ QCoro::Task<StoredDocument> readStoredDocument(AppStorage& storage, QString key)
     const std::optional<QString> text = co_await storage.read(key);
     if (!text) co_return StoredDocument{};
     if (text->size() < kParseOnLoopChars) co_return judge(parseJson(*text), *text);
-    const QString copy = *text;
-    OffLoopResult<std::optional<Json>> parsed = co_await runOffLoop(
-        [copy] { return parseJson(copy); }, OffLoopOptions{QThreadPool::globalInstance(), {}});
-    co_return judge(parsed.value ? std::move(*parsed.value) : std::nullopt, *text);
+    OffLoopResult<std::optional<Json>> parsed = co_await parseOffLoop(*text);
+    std::optional<Json> object;
+    if (parsed.value) object = std::move(*parsed.value);
+    co_return judge(std::move(object), *text);
 }
 
 }  // namespace harlix
