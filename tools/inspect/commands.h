@@ -16,4 +16,5 @@ int settingsCommand(int argc, char** argv);
 int speedCommand(int argc, char** argv);
 int l10nCommand(int argc, char** argv);
 int pingCommand(int argc, char** argv);
+int subsCommand(int argc, char** argv);
 }  // namespace harlix::inspect

@@ -31,6 +31,8 @@ const Command kCommands[] = {
     {"speed", harlix::inspect::speedCommand,
      "speed [--window MS] [ROUTE]   the speed test through the route"},
     {"log", harlix::inspect::logCommand, "log app|core   stdin lines into the in-app log, then its export"},
+    {"subs", harlix::inspect::subsCommand,
+     "subs [--own-proxy RULE] [--timing] list | add | refresh | update-url | rename | remove | prune"},
     {"settings", harlix::inspect::settingsCommand, "settings show | set FIELD JSON | restore < JSON"},
     {"backend", harlix::inspect::backendCommand,
      "backend start | get PATH | post PATH JSON | heartbeat [N] | doh HOST | tv-wait ID TOKEN"},

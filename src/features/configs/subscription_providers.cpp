@@ -2,6 +2,7 @@
 
 #include "core/http/http_client.h"
 #include "core/providers/providers.h"
+#include "features/configs/imported_configs_provider.h"
 
 namespace harlix {
 
@@ -26,5 +27,15 @@ ObjectProvider<SubscriptionsController> subscriptionsProvider("subscriptionsProv
 StateProvider<QHash<QString, QString>> subFetchStatusProvider("subFetchStatusProvider", [](ProviderRef&) {
     return QHash<QString, QString>{};
 });
+
+// Reads rather than watches the controllers: a new list of either is no reason to ask again.
+AsyncProvider<bool> configsRestoredProvider("configsRestoredProvider",
+                                            [](ProviderRef ref) -> QCoro::Task<Computed<bool>> {
+                                                auto subscriptions = ref.read(subscriptionsProvider);
+                                                auto imported = ref.read(importedConfigsProvider);
+                                                co_await subscriptions->ready();
+                                                co_await imported->ready();
+                                                co_return Computed<bool>{true, {}};
+                                            });
 
 }  // namespace harlix

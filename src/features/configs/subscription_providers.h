@@ -21,4 +21,7 @@ extern ObjectProvider<SubscriptionsController> subscriptionsProvider;
 // "unreachable" or "invalid". Written by the connect-list controller.
 extern StateProvider<QHash<QString, QString>> subFetchStatusProvider;
 
+// True once both configuration stores have loaded: the subscriptions first, then the imported.
+extern AsyncProvider<bool> configsRestoredProvider;
+
 }  // namespace harlix
