@@ -16,5 +16,7 @@ int settingsCommand(int argc, char** argv);
 int speedCommand(int argc, char** argv);
 int l10nCommand(int argc, char** argv);
 int pingCommand(int argc, char** argv);
+int classifyCommand(int argc, char** argv);
+int importedCommand(int argc, char** argv);
 int subsCommand(int argc, char** argv);
 }  // namespace harlix::inspect

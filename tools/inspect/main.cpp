@@ -33,6 +33,8 @@ const Command kCommands[] = {
     {"log", harlix::inspect::logCommand, "log app|core   stdin lines into the in-app log, then its export"},
     {"subs", harlix::inspect::subsCommand,
      "subs [--own-proxy RULE] [--timing] list | add | refresh | update-url | rename | remove | prune"},
+    {"classify", harlix::inspect::classifyCommand, "classify       what the added text on stdin is, with its names"},
+    {"imported", harlix::inspect::importedCommand, "imported import [--group ID] | list   the hand-added configurations"},
     {"settings", harlix::inspect::settingsCommand, "settings show | set FIELD JSON | restore < JSON"},
     {"backend", harlix::inspect::backendCommand,
      "backend start | get PATH | post PATH JSON | heartbeat [N] | doh HOST | tv-wait ID TOKEN"},
