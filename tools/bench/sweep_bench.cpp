@@ -303,6 +303,8 @@ void worst(Lateness& lateness) {
     QCoro::waitFor(RealPing::tcpReachable(dead));
     const double perAttempt = std::max(1L, droppedAttempts() - calibrating);
     const long before = droppedAttempts();
+    std::printf("worst case: one pre-check attempt leaves %.0f SYNs on the counter; sweeping...\n",
+                perAttempt);
     const SweepFigures f = timedSweep(links, lateness);
     const long attempts = droppedAttempts() - before;
     const double precheck = 2.5;
@@ -328,6 +330,7 @@ void worst(Lateness& lateness) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is known
     std::vector<std::string> sections(argv + 1, argv + argc);
     if (sections.empty()) sections = {"direct", "engine"};
     if (!enterOwnNamespace()) {
