@@ -16,6 +16,8 @@ int settingsCommand(int argc, char** argv);
 int speedCommand(int argc, char** argv);
 int l10nCommand(int argc, char** argv);
 int pingCommand(int argc, char** argv);
+int qrCommand(int argc, char** argv);
+int designCommand(int argc, char** argv);
 int classifyCommand(int argc, char** argv);
 int importedCommand(int argc, char** argv);
 int subsCommand(int argc, char** argv);

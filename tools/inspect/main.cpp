@@ -35,6 +35,8 @@ const Command kCommands[] = {
      "subs [--own-proxy RULE] [--timing] list | add | refresh | update-url | rename | remove | prune"},
     {"classify", harlix::inspect::classifyCommand, "classify       what the added text on stdin is, with its names"},
     {"imported", harlix::inspect::importedCommand, "imported import [--group ID] | list   the hand-added configurations"},
+    {"qr", harlix::inspect::qrCommand, "qr FILE        whether FILE is read as a picture, and its QR text"},
+    {"design", harlix::inspect::designCommand, "design glyph LABEL   the looks' tables"},
     {"settings", harlix::inspect::settingsCommand, "settings show | set FIELD JSON | restore < JSON"},
     {"backend", harlix::inspect::backendCommand,
      "backend start | get PATH | post PATH JSON | heartbeat [N] | doh HOST | tv-wait ID TOKEN"},
