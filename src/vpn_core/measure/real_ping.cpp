@@ -43,13 +43,15 @@ QString firstNonEmpty(std::initializer_list<QString> texts) {
     return QString();
 }
 
-// The system's certificates, and those of HARLIX_EXTRA_CA as the HTTP client trusts them.
-QList<QSslCertificate> trustedCertificates() {
-    static const QList<QSslCertificate> certificates = [] {
-        QList<QSslCertificate> all = QSslConfiguration::systemCaCertificates();
-        if (const std::optional<QString> extra = HttpTrust::extraCaFromEnvironment())
-            all += QSslCertificate::fromPath(*extra, QSsl::Pem);
-        return all;
+// With HARLIX_EXTRA_CA, the system's certificates and that file's, as the HTTP client trusts
+// them; without it none, so that Qt finds the system's roots on demand instead of copying every
+// one of them into each connection's store.
+std::optional<QList<QSslCertificate>> trustedCertificates() {
+    static const std::optional<QList<QSslCertificate>> certificates =
+        []() -> std::optional<QList<QSslCertificate>> {
+        const std::optional<QString> extra = HttpTrust::extraCaFromEnvironment();
+        if (!extra) return std::nullopt;
+        return QSslConfiguration::systemCaCertificates() + QSslCertificate::fromPath(*extra, QSsl::Pem);
     }();
     return certificates;
 }
@@ -75,7 +77,7 @@ QString statusLine(const QString& answer) {
 QCoro::Task<std::optional<QString>> startTls(QSslSocket* socket, ProxyProfile profile,
                                              std::chrono::milliseconds timeout) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(trustedCertificates());
+    if (const auto certificates = trustedCertificates()) tls.setCaCertificates(*certificates);
     tls.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
     tls.setPeerVerifyMode(profile.insecure ? QSslSocket::VerifyNone : QSslSocket::VerifyPeer);
     socket->setSslConfiguration(tls);

@@ -29,13 +29,15 @@ milliseconds remainingOf(const QElapsedTimer& stopwatch, milliseconds budget) {
     return budget - milliseconds(stopwatch.elapsed());
 }
 
-// The system's certificates and those of HARLIX_EXTRA_CA, as every other client of the app trusts.
-QList<QSslCertificate> trustedCertificates() {
-    static const QList<QSslCertificate> certificates = [] {
-        QList<QSslCertificate> all = QSslConfiguration::systemCaCertificates();
-        if (const std::optional<QString> extra = HttpTrust::extraCaFromEnvironment())
-            all += QSslCertificate::fromPath(*extra, QSsl::Pem);
-        return all;
+// With HARLIX_EXTRA_CA, the system's certificates and that file's, as every other client of the
+// app trusts; without it none, so that Qt finds the system's roots on demand instead of copying
+// every one of them into each connection's store.
+std::optional<QList<QSslCertificate>> trustedCertificates() {
+    static const std::optional<QList<QSslCertificate>> certificates =
+        []() -> std::optional<QList<QSslCertificate>> {
+        const std::optional<QString> extra = HttpTrust::extraCaFromEnvironment();
+        if (!extra) return std::nullopt;
+        return QSslConfiguration::systemCaCertificates() + QSslCertificate::fromPath(*extra, QSsl::Pem);
     }();
     return certificates;
 }
@@ -52,7 +54,7 @@ QString socketText(const QSslSocket& socket) {
 // must hold; the failure, or none.
 QCoro::Task<std::optional<ProbeError>> secure(QSslSocket* socket, QString host, milliseconds left) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(trustedCertificates());
+    if (const auto certificates = trustedCertificates()) tls.setCaCertificates(*certificates);
     tls.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     socket->setSslConfiguration(tls);
