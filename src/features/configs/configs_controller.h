@@ -1,0 +1,200 @@
+#pragma once
+
+#include "core/async_result.h"
+#include "core/http/http_cancel.h"
+#include "core/l10n/strings.h"
+#include "core/state/notifier.h"
+#include "features/configs/config_entry.h"
+#include "features/configs/config_group.h"
+#include "features/configs/configs_state.h"
+#include "features/configs/subscription.h"
+#include "vpn_core/measure/real_ping.h"
+#include "vpn_core/measure/sweep_runner.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace harlix {
+
+class AppStorage;
+class ImportedConfigsController;
+class SettingsController;
+class SubscriptionsController;
+
+// What the controller reads of the connection: whether it is up and on which link.
+struct ConnectionView {
+    bool connected = false;
+    std::optional<QString> activeUri;
+};
+
+// The measurements, handed in so that a test can script them.
+struct ConfigsMeasuring {
+    using PingBatch = std::function<QCoro::Task<RealPing::Delays>(
+        QStringList, PingCancelToken, RealPing::OnResult, RealPing::OnStall, std::function<void()>)>;
+    using PingOne = std::function<QCoro::Task<PingResult>(QString)>;
+    PingBatch pingBatch;
+    PingOne pingOne;
+};
+
+// Elapsed times run on a monotonic clock; stored dates are compared with the wall clock.
+struct ConfigsClock {
+    std::function<std::chrono::milliseconds()> monotonic;
+    std::function<QDateTime()> now;
+
+    static ConfigsClock system();
+};
+
+// Everything the controller works with, handed in by its provider (or by a test).
+struct ConfigsControllerParts {
+    std::shared_ptr<AppStorage> storage;
+    std::shared_ptr<SubscriptionsController> subscriptions;
+    std::shared_ptr<ImportedConfigsController> imported;
+    std::shared_ptr<SettingsController> settings;
+    // Tells of every change of the settings' language; may be null.
+    std::shared_ptr<NotifierBase> language;
+    std::function<Strings()> strings;
+    // Subscription id to fetch state.
+    std::function<QHash<QString, QString>()> fetchStates;
+    std::function<ConnectionView()> connection;
+    ConfigsMeasuring measuring;
+    ConfigsClock clock = ConfigsClock::system();
+    std::chrono::milliseconds publishEvery{120};
+    std::chrono::milliseconds settleAfter{20000};
+};
+
+// Link or connection key to latency.
+using LatencyIndex = QHash<QString, std::optional<int>>;
+// (group id, link) to latency.
+using LatencyLookup = std::function<std::optional<int>(const QString& groupId, const QString& link)>;
+
+// The lists as the stores hold them, rows without latency.
+struct GatheredLists {
+    std::vector<ConfigGroup> groups;
+    std::vector<PingedConfig> imported;
+};
+
+// Row order: measured rows first, lower latency first, measured DNS entries after the other
+// measured rows.
+int compareForList(const PingedConfig& a, const PingedConfig& b);
+// Stable: rows that compare equal keep their relative order.
+std::vector<PingedConfig> sortedForList(std::vector<PingedConfig> rows);
+
+std::optional<QString> daysLeftLabel(const Strings& strings, const std::optional<QDateTime>& expiry,
+                                     const QDateTime& now);
+std::optional<QString> subFetchStateOf(const QHash<QString, QString>& states, const QString& groupId);
+QString emptySubNoteKey(const std::optional<QString>& fetchState);
+// A later row with the same link wins; a row without latency never replaces the latency its
+// connection key already has.
+LatencyIndex _latencyIndex(const std::vector<PingedConfig>& rows);
+std::optional<int> _lookupLatency(const LatencyIndex& index, const QString& link);
+
+// Owns and publishes the connect list: built from the two stores, kept in the cache for the next
+// start, ordered, and published at most once per publish interval while measurements arrive.
+class ConfigsController final : public Notifier<ConfigsState>,
+                                public std::enable_shared_from_this<ConfigsController> {
+public:
+    static std::shared_ptr<ConfigsController> create(ConfigsControllerParts parts);
+    ~ConfigsController() override;
+
+    // The state not yet published when there is one, else the published state.
+    const ConfigsState& current() const;
+    // The batched publish: held back while a coalesced update runs, else published at once.
+    void setState(ConfigsState s);
+    // Completes when the start-up (cache, rebuild, open-time work) has ended.
+    QCoro::Task<void> started();
+    bool isStarted() const { return started_.isSet(); }
+
+    QCoro::Task<void> softRefresh();
+    QCoro::Task<void> autoRefreshOnOpen();
+    QCoro::Task<void> autoRefreshOnResume(std::chrono::milliseconds away);
+
+    // The free list has no source: these complete without a change.
+    QCoro::Task<void> refreshFree(bool quiet = true);
+    QCoro::Task<void> refreshFreeIfStale();
+    QCoro::Task<void> pingFreeAll();
+
+    // Ordering.
+    QCoro::Task<bool> reorderGroupsByIds(QStringList ids);
+    QCoro::Task<bool> applyLocalOrder();
+    void _reorderImported();
+    std::vector<ConfigGroup> _sortGroups(std::vector<ConfigGroup> groups) const;
+    std::vector<ConfigGroup> _applyGroupOrder(std::vector<ConfigGroup> groups) const;
+    QCoro::Task<QStringList> _loadGroupOrder();
+    const QStringList& groupOrder() const { return _groupOrder; }
+
+    // The cache.
+    QCoro::Task<bool> _persistCache();
+    QCoro::Task<std::optional<ConfigsState>> _loadCache();
+
+    // Assembly.
+    // refetch downloads every subscription first (except those updated within skipFresherThan);
+    // cancelToken gives up the downloads still running.
+    QCoro::Task<GatheredLists> _gather(std::optional<HttpCancel> cancelToken = std::nullopt,
+                                       bool refetch = true,
+                                       std::optional<std::chrono::seconds> skipFresherThan = std::nullopt);
+    ConfigGroup _customSubGroup(const Subscription& sub, const QList<ConfigEntry>& entries) const;
+    LatencyLookup _seedLookup(LatencyIndex index) const;
+    std::vector<ConfigGroup> _stillListed(std::vector<ConfigGroup> groups) const;
+
+    // Row operations.
+    void _setConfig(int groupIndex, int rowIndex, PingedConfig row);
+    static int _indexOfConfig(const std::vector<PingedConfig>& rows, const QString& link);
+    void _markSubsSettled();
+    QCoro::Task<void> _softRefreshQuiet();
+    QCoro::Task<void> _pruneEndedSubs();
+    // Runs `change` with every publish held back to the publish interval.
+    void _coalesce(const std::function<void()>& change);
+
+    QCoro::Task<void> _pingFreeWhenIdle();
+    QCoro::Task<void> _pingFreeProgressive();
+
+    // Refreshing and measuring are built on top of this controller; until then these entry points
+    // only note that they were called, in deferredCalls().
+    QCoro::Task<void> refresh(bool autoRefresh = false, bool force = false);
+    QCoro::Task<void> pingTargets(std::vector<RowTarget> targets);
+    const QStringList& deferredCalls() const { return deferredCalls_; }
+
+    SweepRunner& runner();
+    void dispose() override;
+
+private:
+    explicit ConfigsController(ConfigsControllerParts parts);
+
+    void _listen();
+    QCoro::Task<void> _init();
+    QCoro::Task<void> _softRefresh(bool pingNew);
+    void _flush();
+    void _onImportedChanged();
+    QStringList _importedLinks() const;
+
+    ConfigsControllerParts parts_;
+    std::optional<ConfigsState> _pending;
+    QTimer _flushTimer;
+    QTimer _settleTimer;
+    bool _coalescing = false;
+    bool _quietSoftRefresh = false;
+    QStringList _groupOrder;
+    std::optional<std::chrono::milliseconds> _lastAutoRefresh;
+    bool _freeSweepBusy = false;
+    bool _freeSweepCancelled = false;
+    int _freeSweepCount = 0;
+    std::optional<std::chrono::milliseconds> _freeRefreshedAt;
+    QStringList _pingingUris;
+    std::unique_ptr<SweepRunner> _runner;
+    std::optional<QStringList> _lastImportedLinks;
+    QStringList deferredCalls_;
+    AsyncResult<bool> started_;
+};
+
+}  // namespace harlix

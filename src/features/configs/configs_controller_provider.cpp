@@ -1,0 +1,40 @@
+#include "features/configs/configs_controller_provider.h"
+
+#include "core/providers/providers.h"
+#include "features/configs/imported_configs_provider.h"
+#include "features/configs/subscription_providers.h"
+#include "features/settings/settings_providers.h"
+#include "features/settings/strings_provider.h"
+
+namespace harlix {
+
+ObjectProvider<const ConnectionSource> connectionSourceProvider("connectionSourceProvider", [](ProviderRef&) {
+    return std::make_shared<const ConnectionSource>([] { return ConnectionView{}; });
+});
+
+ObjectProvider<ConfigsController> configsControllerProvider(
+    "configsControllerProvider", [](ProviderRef& ref) {
+        ProviderContainer* container = &ref.container();
+        ConfigsControllerParts parts;
+        parts.storage = ref.read(appStorageProvider);
+        parts.subscriptions = ref.read(subscriptionsProvider);
+        parts.imported = ref.read(importedConfigsProvider);
+        parts.settings = ref.read(settingsProvider);
+        parts.language = ref.read(languageProvider);
+        // Read at the moment of use, so that a new language is in force at once.
+        parts.strings = [container] { return *container->get(stringsProvider); };
+        parts.fetchStates = [container] { return container->get(subFetchStatusProvider); };
+        auto connection = ref.read(connectionSourceProvider);
+        parts.connection = [connection] { return (*connection)(); };
+        parts.measuring.pingBatch = [](QStringList links, PingCancelToken token, RealPing::OnResult onResult,
+                                       RealPing::OnStall onStall, std::function<void()> onPinged) {
+            return RealPing::pingBatch(std::move(links), std::move(token), std::move(onResult),
+                                       std::move(onStall), std::move(onPinged));
+        };
+        parts.measuring.pingOne = [](QString link) { return RealPing::pingOne(std::move(link)); };
+        auto controller = ConfigsController::create(std::move(parts));
+        ref.notifyWhen(controller.get(), &NotifierBase::changed);
+        return controller;
+    });
+
+}  // namespace harlix
