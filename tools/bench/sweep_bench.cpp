@@ -22,6 +22,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -69,7 +70,9 @@ long droppedAttempts() {
 }
 
 bool enterOwnNamespace() {
-    if (::unshare(CLONE_NEWNET) != 0) return false;
+    // A mount namespace too, so that the system's root folder can gain the benchmark's CA.
+    if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) return false;
+    if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
     const std::string rules = std::string("table inet bench {\n  counter attempts {}\n  chain out {\n") +
                               "    type filter hook output priority 0; policy accept;\n" + "    ip daddr " +
                               kDropped + ".0/24 tcp flags syn / syn,ack counter name attempts drop\n" +
@@ -327,6 +330,20 @@ void worst(Lateness& lateness) {
                 static_cast<double>(droppedAttempts() - again) / perAttempt / (kLinks - kLive));
 }
 
+// The probes trust what the system's root folder holds, looked up on demand as a user's
+// machine does; the benchmark's CA joins it there, in this mount namespace only, instead of
+// through HARLIX_EXTRA_CA, which makes every connection copy the whole root list.
+bool trustAsSystemRoot(const fs::path& dir) {
+    const fs::path roots = dir / "roots";
+    fs::create_directories(roots);
+    for (const auto& entry : fs::directory_iterator("/etc/ssl/certs"))
+        fs::copy(entry.path(), roots / entry.path().filename(), fs::copy_options::copy_symlinks);
+    const std::string hash = output("openssl x509 -hash -noout -in " + (dir / "ca.pem").string());
+    if (hash.size() < 8) return false;
+    fs::copy_file(dir / "ca.pem", roots / (hash.substr(0, 8) + ".0"));
+    return ::mount(roots.c_str(), "/etc/ssl/certs", nullptr, MS_BIND, nullptr) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -350,12 +367,15 @@ int main(int argc, char** argv) {
     std::ofstream(dir / "engine" / "standin.json") << "{\"carry_unspoken\": true}";
     std::ofstream(dir / "builtin.json") << "{\"speedTestHost\": \"localhost\"}";
     ::setenv("HARLIX_BUILTIN", (dir / "builtin.json").c_str(), 1);
-    ::setenv("HARLIX_EXTRA_CA", (dir / "ca.pem").c_str(), 1);
     ::setenv("HOME", dir.c_str(), 1);
 
     Endpoint endpoint;
     if (!startEndpoint(dir, endpoint)) {
         std::fprintf(stderr, "nginx did not start on 127.0.0.1:443\n");
+        return 1;
+    }
+    if (!trustAsSystemRoot(dir)) {
+        std::fprintf(stderr, "could not lay the CA into the system's root folder\n");
         return 1;
     }
     QCoreApplication app(argc, argv);
