@@ -18,7 +18,9 @@ Item {
     property bool tappable: false
     signal tapped()
 
-    readonly property bool reduce: card.parent, Surfaces.reduceOf(card)
+    // Looked up again when the card is placed or enters a window: a page is built before the
+    // navigator puts it below the root's glass settings.
+    readonly property bool reduce: Surfaces.reduceOf(card, card.Window.window, card.parent)
     readonly property color base: Surfaces.cardBase(card.fill, card.reduce, TolmarTokens.revision)
 
     implicitWidth: body.childrenRect.width + leftPadding + rightPadding

@@ -45,7 +45,8 @@ Item {
         interval: toast.duration
         onTriggered: toast.leave()
     }
-    Component.onCompleted: {
+    // Called once the toast is in the overlay.
+    function begin() {
         entrance.start()
         stay.start()
     }
@@ -83,7 +84,8 @@ Item {
                 text: toast.message
                 color: TolmarTokens.textPrimary
                 font.family: "Vazirmatn"
-                font.pixelSize: 13.5
+                // 13.5 logical pixels; pixelSize takes whole pixels only, points at 96 dpi do not.
+                font.pointSize: 13.5 * 0.75
                 font.weight: Font.DemiBold
                 wrapMode: Text.Wrap
                 width: Math.min(implicitWidth, toast.width - 64 - 32 - 26 - (action.visible ? action.width + 6 : 0))

@@ -5,17 +5,17 @@ set(design_dir ${PROJECT_SOURCE_DIR}/src/design)
 set(design_qml_files
   AccentPicker.qml AccentSwatch.qml BrandLockup.qml
   GlassButton.qml GlassCard.qml PageBackdrop.qml TolmarPage.qml TolmarSheet.qml TolmarSheetCard.qml
-  TolmarSheetHandle.qml TolmarSheets.qml TolmarStackView.qml TolmarToast.qml ToastView.qml)
+  TolmarSheetHandle.qml TolmarStackView.qml ToastView.qml)
 set(design_qml_paths)
 foreach(f IN LISTS design_qml_files)
   list(APPEND design_qml_paths ${design_dir}/${f})
 endforeach()
-set_source_files_properties(${design_dir}/TolmarToast.qml ${design_dir}/TolmarSheets.qml
-  PROPERTIES QT_QML_SINGLETON_TYPE TRUE QT_RESOURCE_ALIAS_UNUSED TRUE)
 foreach(f IN LISTS design_qml_files)
   set_source_files_properties(${design_dir}/${f} PROPERTIES QT_RESOURCE_ALIAS ${f})
 endforeach()
 
+set_source_files_properties(${design_dir}/assets/brand/tolmar_logo.png
+  PROPERTIES QT_RESOURCE_ALIAS assets/brand/tolmar_logo.png)
 qt_add_qml_module(harlix_design
   URI Harlix.Design
   VERSION 1.0
@@ -24,8 +24,6 @@ qt_add_qml_module(harlix_design
   IMPORTS QtQuick QtQuick.Controls
   QML_FILES ${design_qml_paths}
   RESOURCES ${design_dir}/assets/brand/tolmar_logo.png)
-set_source_files_properties(${design_dir}/assets/brand/tolmar_logo.png
-  PROPERTIES QT_RESOURCE_ALIAS assets/brand/tolmar_logo.png)
 # The generated type registrations include each registered header by its bare name.
 target_include_directories(harlix_design PRIVATE ${design_dir} ${design_dir}/glyphs)
 # The code qmlcachegen writes for the components shadows its own parameters.

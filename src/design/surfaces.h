@@ -67,8 +67,17 @@ public:
     Q_INVOKABLE QColor auroraBottom(bool dark, bool simple, int revision = 0) const;
     Q_INVOKABLE bool auroraGlow(bool dark, bool simple, int revision = 0) const;
     Q_INVOKABLE QColor cardBase(const QColor& fill, bool reduce, int revision = 0) const;
-    Q_INVOKABLE QColor cardSheenTop(const QColor& base) const { return GlassCardColors::sheenTop(base); }
-    Q_INVOKABLE bool reduceOf(QQuickItem* item) const { return GlassConfig::reduceOf(item); }
+    Q_INVOKABLE QColor cardSheenTop(const QColor& base, int revision = 0) const {
+        Q_UNUSED(revision)
+        return GlassCardColors::sheenTop(base);
+    }
+    // `window` and `parent` are the item's own, passed so that a binding looks again when the
+    // item is placed or enters a window.
+    Q_INVOKABLE bool reduceOf(QQuickItem* item, QObject* window = nullptr, QObject* parent = nullptr) const {
+        Q_UNUSED(window)
+        Q_UNUSED(parent)
+        return GlassConfig::reduceOf(item);
+    }
     Q_INVOKABLE QColor withAlpha(const QColor& c, qreal a) const { return harlix::withAlpha(c, a); }
     // The cubic ease-out of t, for values animated linearly and eased where they are read.
     Q_INVOKABLE qreal easeOut(qreal t) const;

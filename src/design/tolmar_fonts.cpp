@@ -25,7 +25,7 @@ TolmarFonts::Result TolmarFonts::install() {
     QFont::insertSubstitution(QString::fromLatin1(kFlags), QString::fromLatin1(kFlagsOnLinux));
     const QStringList textFallbacks = {QString::fromLatin1(kFlags), QString::fromLatin1(kFlagsOnLinux)};
     for (const QString& f : textFallbacks)
-        if (!QFont::substitutes(QString::fromLatin1(kText)).contains(f))
+        if (!QFont::substitutes(QString::fromLatin1(kText)).contains(f, Qt::CaseInsensitive))
             QFont::insertSubstitution(QString::fromLatin1(kText), f);
     return r;
 }

@@ -7,13 +7,17 @@
 #include "data/models/json.h"
 #include "design/glyphs/proto_glyph_kind.h"
 #include "tools/inspect/commands.h"
+#include "tools/inspect/design_tokens_command.h"
 
 namespace harlix::inspect {
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: harlix-inspect design glyph LABEL\n");
+    std::fprintf(stderr,
+                 "usage: harlix-inspect design glyph LABEL\n"
+                 "       harlix-inspect design tokens dark|light ACCENT PALETTE [simple]\n"
+                 "       harlix-inspect design theme dark|light ACCENT PALETTE\n");
     return 2;
 }
 
@@ -33,6 +37,8 @@ struct Subcommand {
 
 const Subcommand kSubcommands[] = {
     {"glyph", glyph},
+    {"tokens", designTokensCommand},
+    {"theme", designThemeCommand},
 };
 
 }  // namespace
