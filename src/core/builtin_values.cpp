@@ -54,6 +54,12 @@ std::optional<QString> BuiltinValues::text(const char* member) const {
     return v;
 }
 
+std::optional<Json> BuiltinValues::value(const char* member) const {
+    auto it = document_.find(member);
+    if (it == document_.end()) return std::nullopt;
+    return *it;
+}
+
 std::optional<QStringList> BuiltinValues::list(const char* member) const {
     auto it = document_.find(member);
     if (it == document_.end() || !it->is_array() || it->empty()) return std::nullopt;

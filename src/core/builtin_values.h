@@ -29,6 +29,8 @@ public:
     // A member that is a list of non-empty strings, in order; none when it is missing, empty, or
     // holds anything else.
     std::optional<QStringList> list(const char* member) const;
+    // A member of any kind, as it stands in the file.
+    std::optional<Json> value(const char* member) const;
 
     // Origin of the maker's rule-set server ("https://host[:port]").
     std::optional<QString> rulesOrigin() const { return text("rulesOrigin"); }

@@ -21,4 +21,5 @@ int designCommand(int argc, char** argv);
 int classifyCommand(int argc, char** argv);
 int importedCommand(int argc, char** argv);
 int subsCommand(int argc, char** argv);
+int lineCommand(int argc, char** argv);
 }  // namespace harlix::inspect

@@ -35,6 +35,8 @@ const Command kCommands[] = {
      "subs [--own-proxy RULE] [--timing] list | add | refresh | update-url | rename | remove | prune"},
     {"classify", harlix::inspect::classifyCommand, "classify       what the added text on stdin is, with its names"},
     {"imported", harlix::inspect::importedCommand, "imported import [--group ID] | list   the hand-added configurations"},
+    {"line", harlix::inspect::lineCommand,
+     "line [classify]   the user's line on the built-in targets, or stdin's verdict"},
     {"qr", harlix::inspect::qrCommand, "qr FILE        whether FILE is read as a picture, and its QR text"},
     {"design", harlix::inspect::designCommand, "design glyph LABEL   the looks' tables"},
     {"settings", harlix::inspect::settingsCommand, "settings show | set FIELD JSON | restore < JSON"},
