@@ -2,7 +2,9 @@
 
 #include "core/app_storage.h"
 #include "core/http/http_client.h"
+#include "core/providers/providers.h"
 #include "features/configs/configs_cache.h"
+#include "features/configs/configs_controller_provider.h"
 #include "features/configs/imported_configs_controller.h"
 #include "features/configs/subscriptions_controller.h"
 #include "features/settings/settings_controller.h"
@@ -105,6 +107,13 @@ QStringList groupIds(const ConfigsState& s) {
     return ids;
 }
 
+// Stands in for the settings' language: tells its listeners of a change.
+class LanguageSwitch final : public Notifier<int> {
+public:
+    LanguageSwitch() : Notifier<int>(0) {}
+    void set(int v) { publish(v); }
+};
+
 // The controller over the real data file in a temporary APPDATA, with its stores and settings; a
 // restart opens everything anew over the same files.
 class ConfigsList : public ::testing::Test {
@@ -140,7 +149,8 @@ protected:
         parts.subscriptions = subs;
         parts.imported = imported;
         parts.settings = settings;
-        parts.strings = [] { return Strings(QLocale(QLocale::English)); };
+        parts.strings = [this] { return Strings(locale); };
+        parts.language = language;
         parts.fetchStates = [this] { return fetchStates; };
         parts.connection = [this] { return connection; };
         parts.clock.monotonic = [this] { return monotonic; };
@@ -173,6 +183,8 @@ protected:
 
     QHash<QString, QString> fetchStates;
     ConnectionView connection;
+    QLocale locale{QLocale::English};
+    std::shared_ptr<LanguageSwitch> language = std::make_shared<LanguageSwitch>();
     std::chrono::milliseconds monotonic{10'000'000};
     QDateTime wall{QDate(2027, 3, 10), QTime(12, 0)};
     std::chrono::milliseconds settleAfter{20'000};
@@ -563,6 +575,79 @@ TEST_F(ConfigsList, WithoutAutomaticWorkTheOpenTimeRefreshRunsOnlyForAnEmptyList
     EXPECT_EQ(controller->deferredCalls().filter(u"refresh ").size(), 0);
     // Settling comes at the end of the open-time work, not only from the timer.
     EXPECT_TRUE(controller->state()->subsSettled);
+}
+
+TEST_F(ConfigsList, OpenTimePruneKeepsEndedSubscriptionsTheUserStillPointsAt) {
+    const QString e1 = link("198.51.100.1", "E1"), r1 = link("198.51.100.2", "R1");
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    // Expired, ended 40 days before a download an hour ago: the store may drop it.
+    Json ended{{"expireEpoch", nowMs / 1000 - 50 * 86400},
+               {"endedAt", nowMs - 40LL * 86400 * 1000},
+               {"updatedAt", nowMs - 3600 * 1000}};
+    struct Case {
+        const char* name;
+        std::string lastUri, lastGroup;
+        std::optional<QString> active;
+        QStringList groups;
+    };
+    const std::vector<Case> cases = {
+        {"nothing keeps it", toStd(r1), "sub_r", {}, {"sub_r"}},
+        {"its group is the last selected", "", "sub_e", {}, {"sub_e", "sub_r"}},
+        {"its automatic choice is saved", "auto:sub_e", "", {}, {"sub_e", "sub_r"}},
+        {"it holds the saved link", toStd(e1), "sub_r", {}, {"sub_e", "sub_r"}},
+        {"it holds the connected link", toStd(r1), "sub_r", e1, {"sub_e", "sub_r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connection = ConnectionView{c.active.has_value(), c.active};
+        const Json settingsDoc{{"autoUpdateSubs", false},
+                               {"autoPing", false},
+                               {"autoRemoveEndedSubs", true},
+                               {"lastSelectedUri", c.lastUri},
+                               {"lastSelectedGroup", c.lastGroup}};
+        start({{kSettings, toQ(settingsDoc.dump())},
+               {kSubs, subsDocument({subItem("e", "Ended", {e1}, ended), subItem("r", "Running", {r1})})}});
+        EXPECT_EQ(groupIds(*controller->state()), c.groups);
+        EXPECT_EQ(qsizetype(subs->state()->size()), c.groups.size());
+        EXPECT_TRUE(controller->state()->subsSettled);
+    }
+}
+
+TEST_F(ConfigsList, ALanguageChangeRebuildsTheGroupTextsQuietly) {
+    start({{kSettings, kQuietSettings},
+           {kSubs, subsDocument({subItem("a", "", {link("198.51.100.1", "A1")})})}});
+    EXPECT_EQ(controller->state()->groups.at(0).name, QStringLiteral("Subscription"));
+    EXPECT_EQ(controller->state()->groups.at(0).subtitle, QStringLiteral("1 configs"));
+    locale = QLocale(QLocale::German);
+    language->set(1);
+    pause(50ms);
+    EXPECT_EQ(controller->state()->groups.at(0).name, Strings(locale).t(u"subscriptionDefault"));
+    EXPECT_NE(controller->state()->groups.at(0).name, QStringLiteral("Subscription"));
+    EXPECT_FALSE(controller->deferredCalls().join(u'|').contains(u"pingTargets"));
+}
+
+TEST_F(ConfigsList, TheProviderHandsOutOneControllerOverTheContainersStores) {
+    const QString a1 = link("198.51.100.1", "A1");
+    {
+        auto seed = std::make_shared<AppStorage>();
+        EXPECT_TRUE(test::await(seed->write(kSettings, kQuietSettings)));
+        EXPECT_TRUE(test::await(seed->write(kSubs, subsDocument({subItem("a", "A", {a1})}))));
+        EXPECT_TRUE(test::await(
+            seed->write(kCache, cacheText({group("sub_a", "A", "1 configs", {row(a1, 33)})}, {}))));
+    }
+    ProviderContainer container;
+    auto shared = std::make_shared<AppStorage>();
+    container.override(appStorageProvider, [shared](ProviderRef&) { return shared; });
+    auto c = container.get(configsControllerProvider);
+    EXPECT_EQ(c, container.get(configsControllerProvider));
+    test::await(c->started());
+    EXPECT_EQ(rowsOf(c->state()->groups.at(0).configs), (std::vector<std::string>{"A1 33"}));
+    EXPECT_TRUE(c->state()->cacheLoaded);
+    // No connection controller is plugged in yet: disconnected, no link.
+    const ConnectionView view = (*container.get(connectionSourceProvider))();
+    EXPECT_FALSE(view.connected);
+    EXPECT_EQ(view.activeUri, std::nullopt);
+    c->dispose();
 }
 
 TEST(ConfigsOrder, RowsSortByLatencyWithDnsLastAndUnmeasuredInPlace) {
