@@ -102,13 +102,10 @@ QFuture<Outcome<Value<std::invoke_result_t<Fn>>>> start(Fn fn, QThreadPool* pool
 template <typename T>
 QCoro::Task<bool> finishes(QFuture<T> future, std::optional<std::chrono::milliseconds> deadline) {
     if (future.isFinished()) co_return true;
-    if (!deadline) {
-        co_await future;
-        co_return true;
-    }
     // Whichever comes first, the call's end or a precise deadline, finishes `woken`. A coarse
     // timer could give up seconds before a long deadline; awaiting QTimer::timeout itself trips
-    // over its private-signal argument.
+    // over its private-signal argument. Awaiting `future` itself would copy its result, on the
+    // event loop.
     QPromise<void> woken;
     QFuture<void> wake = woken.future();
     woken.start();
@@ -118,9 +115,11 @@ QCoro::Task<bool> finishes(QFuture<T> future, std::optional<std::chrono::millise
     timer.setTimerType(Qt::PreciseTimer);
     QFutureWatcher<T> watcher;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &timer, finishWoken);
-    QObject::connect(&timer, &QTimer::timeout, &timer, finishWoken);
+    if (deadline) {
+        QObject::connect(&timer, &QTimer::timeout, &timer, finishWoken);
+        timer.start(*deadline);
+    }
     watcher.setFuture(future);
-    timer.start(*deadline);
     if (!future.isFinished()) co_await wake;
     co_return future.isFinished();
 }
@@ -132,7 +131,8 @@ QCoro::Task<OffLoopResult<T>> awaitResult(QFuture<Outcome<T>> future,
     if (!co_await waiting)
         co_return OffLoopResult<T>{std::nullopt,
                                    QStringLiteral("timed out after %1 ms").arg(deadline->count())};
-    Outcome<T> outcome = future.result();
+    // Moved out, not copied: a large value would be copied on the event loop.
+    Outcome<T> outcome = future.takeResult();
     if (outcome.failure) co_return OffLoopResult<T>{std::nullopt, failureText(outcome.failure)};
     co_return OffLoopResult<T>{std::move(outcome.value), QString()};
 }
@@ -141,7 +141,7 @@ template <typename R>
 QCoro::Task<R> awaitValue(QFuture<Outcome<Value<R>>> future) {
     auto waiting = finishes(future, std::nullopt);
     co_await waiting;
-    if constexpr (!std::is_void_v<R>) co_return std::move(*future.result().value);
+    if constexpr (!std::is_void_v<R>) co_return std::move(*future.takeResult().value);
 }
 
 }  // namespace off_loop

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -142,6 +143,78 @@ TEST(OffLoop, OnAPoolWithoutADeadlineGivesTheValueItself) {
     EXPECT_NE(ranOn, caller);
 
     EXPECT_EQ(await(runOffLoop(pool, [] { return 6 * 7; })), 42);
+}
+
+// A value that tells how often it was copied: results may be large, and the waiting side is the
+// event loop.
+struct Counted {
+    std::shared_ptr<std::atomic<int>> copies = std::make_shared<std::atomic<int>>(0);
+    std::string text;
+    Counted() = default;
+    explicit Counted(std::string t) : text(std::move(t)) {}
+    Counted(const Counted& other) : copies(other.copies), text(other.text) { ++*copies; }
+    Counted(Counted&&) = default;
+    Counted& operator=(const Counted& other) {
+        copies = other.copies;
+        text = other.text;
+        ++*copies;
+        return *this;
+    }
+    Counted& operator=(Counted&&) = default;
+};
+
+QCoro::Task<Counted> valueOf(QCoro::Task<OffLoopResult<Counted>> running) {
+    OffLoopResult<Counted> result = co_await std::move(running);
+    co_return std::move(result.value).value_or(Counted("no value: " + result.error.toStdString()));
+}
+
+TEST(OffLoop, HandsTheValueOverWithoutCopyingIt) {
+    test::qtApp();
+    QThreadPool pool;
+    // The call waits until the caller waits for it, so the value comes through the waiting side.
+    using Run = std::function<QCoro::Task<Counted>(Counted, std::shared_future<void>)>;
+    struct Case {
+        const char* name;
+        Run run;
+    };
+    const Case cases[] = {
+        {"on a thread of its own, with a deadline",
+         [](Counted c, std::shared_future<void> go) {
+             return valueOf(runOffLoop(
+                 [c = std::move(c), go]() mutable {
+                     go.wait();
+                     return std::move(c);
+                 },
+                 OffLoopOptions{nullptr, 5s}));
+         }},
+        {"on a pool, with the failure kept",
+         [&pool](Counted c, std::shared_future<void> go) {
+             return valueOf(runOffLoop(
+                 [c = std::move(c), go]() mutable {
+                     go.wait();
+                     return std::move(c);
+                 },
+                 OffLoopOptions{&pool, std::nullopt}));
+         }},
+        {"on a pool, the value itself",
+         [&pool](Counted c, std::shared_future<void> go) {
+             return runOffLoop(pool, [c = std::move(c), go]() mutable {
+                 go.wait();
+                 return std::move(c);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<void> release;
+        Counted sent("a long document");
+        const auto copies = sent.copies;
+        QCoro::Task<Counted> running = c.run(std::move(sent), release.get_future().share());
+        QTimer::singleShot(0, [&release] { release.set_value(); });
+        const Counted got = await(std::move(running));
+        EXPECT_EQ(got.text, "a long document");
+        EXPECT_EQ(copies->load(), 0);
+    }
 }
 
 }  // namespace
