@@ -159,7 +159,7 @@ SubscriptionLinksMemo SubscriptionLinksMemo::of(const QStringList& links) {
     for (const QString& link : links)
         if (!ConfigParser::isInfoUri(link)) ++count;
     memo.configCount = count;
-    memo.json = dump(linksJson(links));
+    memo.json = QByteArray::fromStdString(dump(linksJson(links)));
     return memo;
 }
 
@@ -241,7 +241,7 @@ std::string Subscription::itemText() const {
     head.pop_back();  // "}"
     head.reserve(head.size() + links_->json->size() + tail.size() + 16);
     head += ",\"configUris\":";
-    head += *links_->json;
+    head.append(links_->json->constData(), std::size_t(links_->json->size()));
     head += ',';
     head.append(tail, 1, std::string::npos);  // after "{"
     return head;

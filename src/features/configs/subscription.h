@@ -2,6 +2,7 @@
 
 #include "data/models/json.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -55,7 +56,8 @@ struct SubscriptionChanges {
 // loop where the list arrives, and carried by every copy that keeps the same links.
 struct SubscriptionLinksMemo {
     std::optional<int> configCount;
-    std::optional<std::string> json;  // the compact JSON array of the links
+    // The compact JSON array of the links, UTF-8; shared by copies, it is large.
+    std::optional<QByteArray> json;
 
     static SubscriptionLinksMemo of(const QStringList& links);
 };

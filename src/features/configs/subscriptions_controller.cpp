@@ -41,6 +41,16 @@ QCoro::Task<OffLoopResult<SubscriptionList>> readItemsOffLoop(Json object) {
 }
 }  // namespace
 
+QCoro::Task<OffLoopResult<QString>> documentTextOffLoop(SubscriptionList list) {
+    // The links' figures are filled here, on the loop: the worker only reads them.
+    for (const Subscription& s : list) s.configCount();
+    return runOffLoop(
+        [list = std::move(list)] {
+            return QString::fromStdString(SubscriptionsController::_documentText(list));
+        },
+        OffLoopOptions{QThreadPool::globalInstance(), std::nullopt});
+}
+
 bool subAutoRemovable(const Subscription& s, const QDateTime& now, bool isProtected) {
     if (isProtected || !s.isEnded(now) || !s.endedAt || !s.updatedAt) return false;
     const qint64 sinceUpdate = s.updatedAt->msecsTo(now);
@@ -123,7 +133,7 @@ std::string SubscriptionsController::_documentText(const SubscriptionList& list)
 
 // The new document is in the store's memory before the first wait, so the imported store's
 // clean-up reads every published change; a document that did not read is copied aside first.
-QCoro::Task<bool> SubscriptionsController::_persist() {
+QCoro::Task<bool> SubscriptionsController::_persist(std::optional<QString> document) {
     auto self = shared_from_this();
     std::optional<QCoro::Task<bool>> keeping;
     if (unreadable_) {
@@ -133,16 +143,17 @@ QCoro::Task<bool> SubscriptionsController::_persist() {
                                    .arg(unreadableWhy_, aside));
         unreadable_.reset();
     }
-    auto saving = _storage->write(key(kStorageKey), QString::fromStdString(_documentText(*state())));
+    if (!document) document = QString::fromStdString(_documentText(*state()));
+    auto saving = _storage->write(key(kStorageKey), std::move(*document));
     bool kept = true;
     if (keeping) kept = co_await std::move(*keeping);
     const bool saved = co_await saving;
     co_return kept&& saved;
 }
 
-QCoro::Task<void> SubscriptionsController::_persistQuiet() {
+QCoro::Task<void> SubscriptionsController::_persistQuiet(std::optional<QString> document) {
     auto self = shared_from_this();
-    co_await _persist();
+    co_await _persist(std::move(document));
 }
 
 QString SubscriptionsController::_uniqueAmong(const QString& name, const QString& leaveOutId) const {

@@ -2,6 +2,7 @@
 
 #include "core/async_result.h"
 #include "core/http/http_cancel.h"
+#include "core/off_loop.h"
 #include "core/state/notifier.h"
 #include "features/configs/sub_client.h"
 #include "features/configs/sub_fetch.h"
@@ -23,6 +24,9 @@ class AppStorage;
 class OpenVpnCredentialStore;
 
 using SubscriptionList = std::vector<Subscription>;
+
+// The stored document text of the list, built off the event loop (a large list takes long).
+QCoro::Task<OffLoopResult<QString>> documentTextOffLoop(SubscriptionList list);
 
 // Whether pruneEnded drops the subscription at `now`: it is not protected, it has ended, and a
 // download within the last day still found it ended 30 days or more after it was first seen so.
@@ -86,8 +90,9 @@ public:
 
     QString _uniqueAmong(const QString& name, const QString& leaveOutId) const;
     QCoro::Task<void> _forgetCredentials(SubscriptionList dropped);
-    QCoro::Task<bool> _persist();
-    QCoro::Task<void> _persistQuiet();
+    // Writes the published list; `document` is its text when it was built already.
+    QCoro::Task<bool> _persist(std::optional<QString> document = std::nullopt);
+    QCoro::Task<void> _persistQuiet(std::optional<QString> document = std::nullopt);
 
     // The stamp of an update: endedAt kept while the subscription stays ended with the same usage,
     // set anew when it ends or its usage moves, cleared when it runs.

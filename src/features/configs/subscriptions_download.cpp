@@ -43,6 +43,9 @@ QCoro::Task<OffLoopResult<ParsedBody>> parseOffLoop(QByteArray body) {
 
 QString quoted(const QString& name) { return u'"' + name + u'"'; }
 
+// Tries at publishing a download with its document built off the event loop, the last one on it.
+constexpr int kDocumentTries = 3;
+
 }  // namespace
 
 QCoro::Task<SubResult<SubFetchResult>> SubscriptionsController::_fetch(
@@ -110,51 +113,63 @@ QCoro::Task<SubResult<Subscription>> SubscriptionsController::refresh(QString id
         appLog(LogLevel::warn, QStringLiteral("Subscription %1 answered with no servers; kept the last list")
                                    .arg(quoted(snapshot.name)));
 
-    // Everything below runs without a wait: it is applied to the list of this moment.
-    const std::optional<qsizetype> at = _indexOf(id);
-    if (!at) co_return Result{snapshot, std::nullopt};
-    const Subscription current = (*state())[std::size_t(*at)];
-    if (seq < _lastApplied.value(id, 0)) co_return Result{current, std::nullopt};
-    _lastApplied[id] = seq;
+    // The answer is applied to the list of the moment it is published. That list's document is
+    // built off the event loop first, and the answer applied anew when the list changed meanwhile;
+    // the last try builds it on the loop, without a wait between publishing and writing.
+    for (int attempt = 1;; ++attempt) {
+        const std::optional<qsizetype> at = _indexOf(id);
+        if (!at) co_return Result{snapshot, std::nullopt};
+        const Subscription current = (*state())[std::size_t(*at)];
+        if (seq < _lastApplied.value(id, 0)) co_return Result{current, std::nullopt};
 
-    std::optional<QString> candidate;
-    if (options.adoptTitle ? current.name == snapshot.name : !current.userNamed) candidate = answer.title;
-    std::optional<QString> newName;
-    if (candidate && !candidate->isEmpty() && *candidate != current.name)
-        newName = _uniqueAmong(*candidate, current.id);
+        std::optional<QString> candidate;
+        if (options.adoptTitle ? current.name == snapshot.name : !current.userNamed) candidate = answer.title;
+        std::optional<QString> newName;
+        if (candidate && !candidate->isEmpty() && *candidate != current.name)
+            newName = _uniqueAmong(*candidate, current.id);
 
-    const QDateTime now = QDateTime::currentDateTime();
-    Subscription::Changes changes{.name = newName, .updatedAt = now};
-    if (hasLinks) {
-        changes.configUris = answer.uris;
-        changes.clearEmptyFetchAt = true;
-    } else {
-        changes.emptyFetchAt = now;
+        const QDateTime now = QDateTime::currentDateTime();
+        Subscription::Changes changes{.name = newName, .updatedAt = now};
+        if (hasLinks) {
+            changes.configUris = answer.uris;
+            changes.clearEmptyFetchAt = true;
+        } else {
+            changes.emptyFetchAt = now;
+        }
+        if (answer.userinfo) {
+            changes.usedBytes = answer.userinfo->used;
+            changes.totalBytes = answer.userinfo->total;
+            changes.expireEpoch = answer.userinfo->expire;
+        } else {
+            changes.clearUserinfo = true;
+        }
+        changes.announce = answer.announce;
+        changes.clearAnnounce = !answer.announce;
+        changes.speedTest = answer.speedTest;
+        changes.clearSpeedTest = !answer.speedTest;
+        changes.webPageUrl = answer.webPageUrl;
+        changes.clearWebPageUrl = !answer.webPageUrl;
+        changes.supportUrl = answer.supportUrl;
+        changes.clearSupportUrl = !answer.supportUrl;
+        Subscription updated = current.copyWith(changes);
+        if (hasLinks) updated.adoptLinksMemo(answer.linksMemo);
+        updated = _stampEnded(current, std::move(updated));
+
+        SubscriptionList list = *state();
+        list[std::size_t(*at)] = updated;
+        std::optional<QString> document;
+        if (attempt < kDocumentTries) {
+            const auto base = state();
+            auto building = documentTextOffLoop(list);
+            OffLoopResult<QString> built = co_await building;
+            if (state() != base || !built.value) continue;
+            document = std::move(built.value);
+        }
+        _lastApplied[id] = seq;
+        _setState(std::move(list));
+        co_await _persistQuiet(std::move(document));
+        co_return Result{updated, std::nullopt};
     }
-    if (answer.userinfo) {
-        changes.usedBytes = answer.userinfo->used;
-        changes.totalBytes = answer.userinfo->total;
-        changes.expireEpoch = answer.userinfo->expire;
-    } else {
-        changes.clearUserinfo = true;
-    }
-    changes.announce = answer.announce;
-    changes.clearAnnounce = !answer.announce;
-    changes.speedTest = answer.speedTest;
-    changes.clearSpeedTest = !answer.speedTest;
-    changes.webPageUrl = answer.webPageUrl;
-    changes.clearWebPageUrl = !answer.webPageUrl;
-    changes.supportUrl = answer.supportUrl;
-    changes.clearSupportUrl = !answer.supportUrl;
-    Subscription updated = current.copyWith(changes);
-    if (hasLinks) updated.adoptLinksMemo(answer.linksMemo);
-    updated = _stampEnded(current, std::move(updated));
-
-    SubscriptionList list = *state();
-    list[std::size_t(*at)] = updated;
-    _setState(std::move(list));
-    co_await _persistQuiet();
-    co_return Result{updated, std::nullopt};
 }
 
 QCoro::Task<SubResult<Subscription>> SubscriptionsController::add(QString name, QString link) {
@@ -184,10 +199,20 @@ QCoro::Task<SubResult<Subscription>> SubscriptionsController::add(QString name, 
     s.webPageUrl = answer.webPageUrl;
     s.supportUrl = answer.supportUrl;
 
+    // Published with its document, built off the event loop for the list of that moment.
+    std::optional<QString> document;
+    for (int attempt = 1; attempt < kDocumentTries && !document; ++attempt) {
+        SubscriptionList list = *state();
+        list.insert(list.begin(), s);
+        const auto base = state();
+        auto building = documentTextOffLoop(std::move(list));
+        OffLoopResult<QString> built = co_await building;
+        if (state() == base) document = std::move(built.value);
+    }
     SubscriptionList list = *state();
     list.insert(list.begin(), s);
     _setState(std::move(list));
-    co_await _persistQuiet();
+    co_await _persistQuiet(std::move(document));
     co_return Result{s, std::nullopt};
 }
 

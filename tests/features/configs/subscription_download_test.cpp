@@ -9,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace harlix {
 namespace {
@@ -365,6 +370,100 @@ TEST_F(SubscriptionDownload, AddStoresTheAnswerAndUpdateUrlRefusesAnEmptyOne) {
     open();
     EXPECT_EQ(state(added.value->id).url, q(panel().url("/empty")));
     EXPECT_EQ(state(added.value->id).configCount(), 3);
+}
+
+// Entries are added while downloads are applied, next to a long subscription that makes every
+// document slow to build, so that the list often changes while a download's document is built:
+// every turn of the event loop still finds the published list's document in the store, and no
+// change is lost.
+struct OverlapCase {
+    std::string name;
+    std::function<QCoro::Task<bool>(SubscriptionsController&)> run;
+    QStringList downloaded;  // names of the entries that then hold the panel's links
+};
+
+QCoro::Task<bool> bothOk(QCoro::Task<SubResult<Subscription>> a, QCoro::Task<SubResult<Subscription>> b) {
+    const bool first = (co_await std::move(a)).ok();
+    const bool second = (co_await std::move(b)).ok();
+    co_return first&& second;
+}
+QCoro::Task<bool> okOf(QCoro::Task<SubResult<Subscription>> running) {
+    co_return (co_await std::move(running)).ok();
+}
+
+TEST_F(SubscriptionDownload, ChangesDuringADownloadAreStoredAsPublished) {
+    const QString key = QString::fromLatin1(SubscriptionsController::kStorageKey);
+    Json links = Json::array();
+    for (int i = 0; i < 20000; ++i)
+        links.push_back("vless://7f3a9c1e-4d53-ad4f-8cda-48b3" + std::to_string(10000 + i) +
+                        "@node.example.com:443?security=tls#Node%20" + std::to_string(i));
+    Json items = Json::array();
+    items.push_back(Json{{"id", "long"},
+                         {"name", "Long"},
+                         {"url", panel().url("/no-usage")},
+                         {"configUris", links},
+                         {"userNamed", true}});
+    for (const char* id : {"a", "b"})
+        items.push_back(Json{{"id", id}, {"name", id}, {"url", panel().url("/full")}, {"userNamed", true}});
+    const OverlapCase cases[] = {
+        {"a refresh", [](SubscriptionsController& c) { return okOf(c.refresh("a")); }, {"a"}},
+        {"an add",
+         [](SubscriptionsController& c) { return okOf(c.add("Added", q(panel().url("/full")))); },
+         {"Added"}},
+        {"two refreshes at once",
+         [](SubscriptionsController& c) { return bothOk(c.refresh("a"), c.refresh("b")); },
+         {"a", "b"}},
+    };
+    for (const OverlapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        ASSERT_TRUE(test::await(storage->write(key, dumpJson(Json{{"items", items}}))));
+        open();
+        auto stored = [&] { return storage->store()->read(key).value_or(QString()); };
+        auto published = [&] { return q(SubscriptionsController::_documentText(*controller->state())); };
+
+        // The loaded list is written once, so that the store holds its document as written.
+        ASSERT_TRUE(test::await(controller->rename("long", QStringLiteral("Long 0"))));
+        ASSERT_EQ(stored(), published());
+        std::optional<std::string> firstMismatch;
+        int added = 0;
+        std::vector<QCoro::Task<Subscription>> adding;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!firstMismatch && stored() != published())
+                firstMismatch = "before pending entry " + std::to_string(added + 1);
+            ++added;
+            adding.push_back(controller->addPending(QStringLiteral("Pending %1").arg(added),
+                                                    q(panel().url("/full")), QStringLiteral("p%1").arg(added),
+                                                    true));
+        });
+        ticker.start(1);
+        const bool ok = test::await(c.run(*controller));
+        ticker.stop();
+        for (QCoro::Task<Subscription>& a : adding) test::await(std::move(a));
+        ASSERT_TRUE(ok);
+
+        EXPECT_FALSE(firstMismatch) << *firstMismatch;
+        EXPECT_GT(added, 0);
+        QSet<QString> ids;
+        for (const Subscription& s : *controller->state()) ids.insert(s.id);
+        for (int i = 1; i <= added; ++i)
+            EXPECT_TRUE(ids.contains(QStringLiteral("p%1").arg(i))) << "pending entry " << i << " was lost";
+        EXPECT_EQ(state("long").configCount(), 20000);
+        for (const QString& name : c.downloaded) {
+            const auto& list = *controller->state();
+            const auto it =
+                std::find_if(list.begin(), list.end(), [&](const Subscription& s) { return s.name == name; });
+            ASSERT_NE(it, list.end()) << name.toStdString();
+            EXPECT_EQ(it->configUris, expectedLinks()) << name.toStdString();
+        }
+        EXPECT_EQ(stored(), published());
+
+        const std::string before = SubscriptionsController::_documentText(*controller->state());
+        open();
+        EXPECT_EQ(SubscriptionsController::_documentText(*controller->state()), before) << "after a restart";
+    }
 }
 
 TEST_F(SubscriptionDownload, TheUserAgentNamesTheVersionOrZero) {
