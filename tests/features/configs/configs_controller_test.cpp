@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -387,6 +388,46 @@ TEST_F(ConfigsList, ImportedRowsFollowTheStoresOrderWithTheirLatencies) {
     Json cache = Json::parse(toStd(stored(kConnectConfigsKey)));
     EXPECT_EQ(cache["imported"][0]["uri"], toStd(h3));
     EXPECT_EQ(cache["imported"][1]["ping"], 11);
+}
+
+TEST_F(ConfigsList, GatherDownloadsOnlySubscriptionsOlderThanTheSkipTime) {
+    test::SubscriptionServer panel;
+    ASSERT_TRUE(panel.ok()) << panel.error();
+    const qint64 wallMs = wall.toMSecsSinceEpoch();
+    const auto at = [&panel](const std::string& id, const std::string& path, qint64 updatedMs) {
+        Json item = subItem(id, id, {}, Json{{"updatedAt", updatedMs}});
+        item["url"] = panel.url(path);
+        return item;
+    };
+    start({{kSettings, kQuietSettings},
+           {kSubs, subsDocument({at("fresh", "/no-usage?fresh", wallMs - 59 * 60 * 1000),
+                                 at("due", "/no-usage?due", wallMs - 60 * 60 * 1000)})}});
+    struct Case {
+        const char* name;
+        bool cancelled;
+        std::optional<std::chrono::seconds> skip;
+        std::vector<std::string> requests;
+    };
+    const std::vector<Case> cases = {
+        {"59 minutes is fresh, 60 is due", false, 3600s, {"GET /no-usage?due"}},
+        {"a cancelled token downloads nothing", true, {}, {}},
+        {"no skip time downloads both", false, {}, {"GET /no-usage?due", "GET /no-usage?fresh"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = panel.requests().size();
+        HttpCancel token;
+        if (c.cancelled) token.cancel();
+        const GatheredLists lists = test::await(controller->_gather(token, true, c.skip));
+        const std::vector<std::string> all = panel.requests();
+        std::vector<std::string> made(all.begin() + qsizetype(before), all.end());
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, c.requests);
+        EXPECT_EQ(lists.groups.size(), 2u);
+    }
+    // The downloads went into the store, and the gathered groups hold their rows.
+    const GatheredLists lists = test::await(controller->_gather(std::nullopt, false));
+    for (const ConfigGroup& g : lists.groups) EXPECT_EQ(g.configs.size(), 4u) << toStd(g.id);
 }
 
 TEST_F(ConfigsList, SubscriptionGroupsFromAPanelTellQuotaExpiryAndCount) {
