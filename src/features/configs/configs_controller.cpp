@@ -7,6 +7,7 @@
 #include "vpn_core/parse/connection_keys.h"
 
 #include <QCoro/QCoroTimer>
+#include <QSet>
 
 #include <exception>
 #include <utility>
@@ -75,8 +76,9 @@ void ConfigsController::_onImportedChanged() {
     QStringList links = _importedLinks();
     const std::optional<QStringList> before = std::exchange(_lastImportedLinks, links);
     if (!before || before->size() != links.size()) return;
+    const QSet<QString> known(before->cbegin(), before->cend());
     for (const QString& link : links)
-        if (!before->contains(link)) return;
+        if (!known.contains(link)) return;
     // The same links in another order; additions and removals rebuild through their callers.
     _reorderImported();
 }

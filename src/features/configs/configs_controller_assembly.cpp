@@ -23,12 +23,28 @@ const QString kSubPrefix = QStringLiteral("sub_");
 const QString kImportedId = QStringLiteral("imported");
 }  // namespace
 
-LatencyIndex _latencyIndex(const std::vector<PingedConfig>& rows) {
+namespace {
+// The connection key of each link worked out once per rebuild: a rebuild asks for the same
+// link's key several times, and parsing a link is the costly part.
+class KeyMemo {
+public:
+    const QString& of(const QString& link) {
+        auto it = keys_.find(link);
+        if (it == keys_.end()) it = keys_.insert(link, connKey(link));
+        return *it;
+    }
+
+private:
+    QHash<QString, QString> keys_;
+};
+
+template <typename KeyOf>
+LatencyIndex indexWith(const std::vector<PingedConfig>& rows, KeyOf&& keyOf) {
     LatencyIndex index;
     index.reserve(qsizetype(rows.size() * 2));
     for (const PingedConfig& row : rows) {
         index.insert(row.entry.uri, row.ping);
-        const QString key = connKey(row.entry.uri);
+        const QString& key = keyOf(row.entry.uri);
         if (key == row.entry.uri) continue;
         const auto it = index.find(key);
         if (it == index.end() || row.ping) index.insert(key, row.ping);
@@ -36,12 +52,37 @@ LatencyIndex _latencyIndex(const std::vector<PingedConfig>& rows) {
     return index;
 }
 
-std::optional<int> _lookupLatency(const LatencyIndex& index, const QString& link) {
+template <typename KeyOf>
+std::optional<int> lookupWith(const LatencyIndex& index, const QString& link, KeyOf&& keyOf) {
     const auto byLink = index.constFind(link);
     if (byLink != index.cend()) return *byLink;
-    const auto byKey = index.constFind(connKey(link));
+    const auto byKey = index.constFind(keyOf(link));
     if (byKey != index.cend()) return *byKey;
     return std::nullopt;
+}
+
+const auto plainKey = [](const QString& link) { return connKey(link); };
+
+// Per group id (and "imported"), then the whole list: the same link in the same group first.
+LatencyLookup seedWith(const ConfigsState& s, LatencyIndex index, std::shared_ptr<KeyMemo> memo) {
+    auto keyOf = [memo](const QString& link) -> const QString& { return memo->of(link); };
+    auto perGroup = std::make_shared<QHash<QString, LatencyIndex>>();
+    for (const ConfigGroup& g : s.groups) perGroup->insert(g.id, indexWith(g.configs, keyOf));
+    perGroup->insert(kImportedId, indexWith(s.importedConfigs, keyOf));
+    auto whole = std::make_shared<const LatencyIndex>(std::move(index));
+    return [perGroup, whole, keyOf](const QString& groupId, const QString& link) -> std::optional<int> {
+        const auto it = perGroup->constFind(groupId);
+        if (it != perGroup->cend() && (it->contains(link) || it->contains(keyOf(link))))
+            return lookupWith(*it, link, keyOf);
+        return lookupWith(*whole, link, keyOf);
+    };
+}
+}  // namespace
+
+LatencyIndex _latencyIndex(const std::vector<PingedConfig>& rows) { return indexWith(rows, plainKey); }
+
+std::optional<int> _lookupLatency(const LatencyIndex& index, const QString& link) {
+    return lookupWith(index, link, plainKey);
 }
 
 std::optional<QString> daysLeftLabel(const Strings& strings, const std::optional<QDateTime>& expiry,
@@ -117,17 +158,7 @@ std::vector<ConfigGroup> ConfigsController::_stillListed(std::vector<ConfigGroup
 }
 
 LatencyLookup ConfigsController::_seedLookup(LatencyIndex index) const {
-    auto perGroup = std::make_shared<QHash<QString, LatencyIndex>>();
-    const ConfigsState& s = current();
-    for (const ConfigGroup& g : s.groups) perGroup->insert(g.id, _latencyIndex(g.configs));
-    perGroup->insert(kImportedId, _latencyIndex(s.importedConfigs));
-    auto whole = std::make_shared<const LatencyIndex>(std::move(index));
-    return [perGroup, whole](const QString& groupId, const QString& link) -> std::optional<int> {
-        const auto it = perGroup->constFind(groupId);
-        if (it != perGroup->cend() && (it->contains(link) || it->contains(connKey(link))))
-            return _lookupLatency(*it, link);
-        return _lookupLatency(*whole, link);
-    };
+    return seedWith(current(), std::move(index), std::make_shared<KeyMemo>());
 }
 
 namespace {
@@ -197,7 +228,9 @@ QCoro::Task<void> ConfigsController::_softRefresh(bool pingNew) {
         std::vector<PingedConfig> all;
         for (const ConfigGroup& g : base.groups) all.insert(all.end(), g.configs.begin(), g.configs.end());
         all.insert(all.end(), base.importedConfigs.begin(), base.importedConfigs.end());
-        LatencyIndex index = _latencyIndex(all);
+        auto memo = std::make_shared<KeyMemo>();
+        const auto keyOf = [memo](const QString& link) -> const QString& { return memo->of(link); };
+        LatencyIndex index = indexWith(all, keyOf);
         QSet<QString> busy;
         for (const PingedConfig& r : all)
             if (r.pinging) busy.insert(r.entry.uri);
@@ -207,8 +240,8 @@ QCoro::Task<void> ConfigsController::_softRefresh(bool pingNew) {
             parts_.fetchStates ? parts_.fetchStates() : QHash<QString, QString>{};
 
         std::vector<RowTarget> targets;
-        const auto unseen = [&index](const QString& link) {
-            return !ConfigParser::isInfoUri(link) && !index.contains(link) && !index.contains(connKey(link));
+        const auto unseen = [&index, &keyOf](const QString& link) {
+            return !ConfigParser::isInfoUri(link) && !index.contains(link) && !index.contains(keyOf(link));
         };
         if (pingNew) {
             for (const ConfigGroup& g : gathered.groups) {
@@ -222,7 +255,7 @@ QCoro::Task<void> ConfigsController::_softRefresh(bool pingNew) {
         QSet<QString> pending;
         for (const RowTarget& t : targets) pending.insert(t.groupId + QChar(0) + t.uri);
 
-        const LatencyLookup lookup = _seedLookup(std::move(index));
+        const LatencyLookup lookup = seedWith(base, std::move(index), memo);
         const auto carry = [&](const QString& groupId, const PingedConfig& row) {
             return PingedConfig{
                 row.entry, lookup(groupId, row.entry.uri),
