@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -155,6 +156,20 @@ TEST(LineQualityTest, MeasuresEveryTargetInEachRound) {
         }
     }
     EXPECT_EQ(lineLevelName(LineQuality::classifyLine(samples.domestic, samples.international)), "good");
+}
+
+// The process's built-in values decide the targets; without them the line counts as offline.
+TEST(LineQualityTest, MeasuresTheBuiltInTargets) {
+    test::qtApp();
+    test::TcpListener home("127.0.0.2");
+    ASSERT_TRUE(home.ok()) << home.error();
+    test::TempDir dir;
+    const std::string refused = "127.0.0.3:" + std::to_string(test::closedPort("127.0.0.3"));
+    std::ofstream(dir / "builtin.json") << R"({"lineTargets": {"domestic": [")" << home.target()
+                                        << R"("], "international": [")" << refused << R"("]}})";
+    test::ScopedEnv builtin("HARLIX_BUILTIN", (dir / "builtin.json").string());
+    // Only home answers: restricted, where no targets at all would be offline.
+    EXPECT_EQ(lineLevelName(test::await(LineQuality::measureLine())), "restricted");
 }
 
 }  // namespace
