@@ -2,14 +2,13 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QSslConfiguration>
 #include <QSslSocket>
 
 #include <random>
 
 #include <unistd.h>
 
-#include "core/http/http_trust.h"
+#include "vpn_core/measure/probe_tls.h"
 #include "vpn_core/measure/signal_wait.h"
 #include "vpn_core/measure/tcp_dial.h"
 #include "vpn_core/measure/tcping.h"
@@ -43,19 +42,6 @@ QString firstNonEmpty(std::initializer_list<QString> texts) {
     return QString();
 }
 
-// With HARLIX_EXTRA_CA, the system's certificates and that file's, as the HTTP client trusts
-// them; without it none, so that Qt finds the system's roots on demand instead of copying every
-// one of them into each connection's store.
-std::optional<QList<QSslCertificate>> trustedCertificates() {
-    static const std::optional<QList<QSslCertificate>> certificates =
-        []() -> std::optional<QList<QSslCertificate>> {
-        const std::optional<QString> extra = HttpTrust::extraCaFromEnvironment();
-        if (!extra) return std::nullopt;
-        return QSslConfiguration::systemCaCertificates() + QSslCertificate::fromPath(*extra, QSsl::Pem);
-    }();
-    return certificates;
-}
-
 constexpr qsizetype kJudgeAfter = 512;
 
 enum class Verdict { pending, upgraded, rejected };
@@ -76,11 +62,8 @@ QString statusLine(const QString& answer) {
 // Secures the connection with the entry's TLS settings; the failure's text, or none.
 QCoro::Task<std::optional<QString>> startTls(QSslSocket* socket, ProxyProfile profile,
                                              std::chrono::milliseconds timeout) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    if (const auto certificates = trustedCertificates()) tls.setCaCertificates(*certificates);
-    tls.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
-    tls.setPeerVerifyMode(profile.insecure ? QSslSocket::VerifyNone : QSslSocket::VerifyPeer);
-    socket->setSslConfiguration(tls);
+    socket->setSslConfiguration(
+        probeTlsConfiguration(profile.insecure ? QSslSocket::VerifyNone : QSslSocket::VerifyPeer));
     const QString name =
         firstNonEmpty({profile.sni.value_or(QString()), profile.host.value_or(QString()), profile.server});
     socket->setPeerVerifyName(name);

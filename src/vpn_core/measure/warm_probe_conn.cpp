@@ -1,14 +1,13 @@
 #include "vpn_core/measure/warm_probe_conn.h"
 
 #include <QDeadlineTimer>
-#include <QSslConfiguration>
 
 #include <cerrno>
 #include <random>
 
 #include <unistd.h>
 
-#include "core/http/http_trust.h"
+#include "vpn_core/measure/probe_tls.h"
 #include "vpn_core/measure/tcp_dial.h"
 
 namespace harlix {
@@ -29,19 +28,6 @@ milliseconds remainingOf(const QElapsedTimer& stopwatch, milliseconds budget) {
     return budget - milliseconds(stopwatch.elapsed());
 }
 
-// With HARLIX_EXTRA_CA, the system's certificates and that file's, as every other client of the
-// app trusts; without it none, so that Qt finds the system's roots on demand instead of copying
-// every one of them into each connection's store.
-std::optional<QList<QSslCertificate>> trustedCertificates() {
-    static const std::optional<QList<QSslCertificate>> certificates =
-        []() -> std::optional<QList<QSslCertificate>> {
-        const std::optional<QString> extra = HttpTrust::extraCaFromEnvironment();
-        if (!extra) return std::nullopt;
-        return QSslConfiguration::systemCaCertificates() + QSslCertificate::fromPath(*extra, QSsl::Pem);
-    }();
-    return certificates;
-}
-
 ProbeError timedOut() { return ProbeError{QStringLiteral("i/o timeout"), ETIMEDOUT, true}; }
 
 QString socketText(const QSslSocket& socket) {
@@ -53,11 +39,7 @@ QString socketText(const QSslSocket& socket) {
 // The TLS handshake with the endpoint's name as server name and as the name the certificate
 // must hold; the failure, or none.
 QCoro::Task<std::optional<ProbeError>> secure(QSslSocket* socket, QString host, milliseconds left) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    if (const auto certificates = trustedCertificates()) tls.setCaCertificates(*certificates);
-    tls.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    socket->setSslConfiguration(tls);
+    socket->setSslConfiguration(probeTlsConfiguration(QSslSocket::VerifyPeer));
     socket->setPeerVerifyName(host);
     SignalWake settled;
     settled.on(socket, &QSslSocket::encrypted);

@@ -1,0 +1,36 @@
+#include "vpn_core/measure/probe_tls.h"
+
+#include <QList>
+#include <QSslCertificate>
+
+#include <optional>
+
+#include "core/http/http_trust.h"
+
+namespace harlix {
+
+namespace {
+
+// Without HARLIX_EXTRA_CA none, so that Qt finds the system's roots on demand instead of
+// copying every one of them into each connection's store.
+const std::optional<QList<QSslCertificate>>& trustedCertificates() {
+    static const std::optional<QList<QSslCertificate>> certificates =
+        []() -> std::optional<QList<QSslCertificate>> {
+        const std::optional<QString> extra = HttpTrust::extraCaFromEnvironment();
+        if (!extra) return std::nullopt;
+        return QSslConfiguration::systemCaCertificates() + QSslCertificate::fromPath(*extra, QSsl::Pem);
+    }();
+    return certificates;
+}
+
+}  // namespace
+
+QSslConfiguration probeTlsConfiguration(QSslSocket::PeerVerifyMode verify) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    if (const auto& certificates = trustedCertificates()) tls.setCaCertificates(*certificates);
+    tls.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
+    tls.setPeerVerifyMode(verify);
+    return tls;
+}
+
+}  // namespace harlix
