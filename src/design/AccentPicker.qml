@@ -47,6 +47,8 @@ Item {
             spacing: (width - 5 * 36) / 4
             Repeater {
                 model: 5
+                // Qt 6.4's linter knows no bound component scope, so it cannot see the picker's id here.
+                // qmllint disable unqualified
                 delegate: AccentSwatch {
                     required property int index
                     objectName: "swatch" + index
@@ -55,6 +57,7 @@ Item {
                     label: Surfaces.tr(picker.labelKeys[index], picker.localeName)
                     onTapped: picker.changed(index)
                 }
+                // qmllint enable unqualified
             }
         }
     }

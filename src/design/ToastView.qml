@@ -104,7 +104,9 @@ Item {
                 Accessible.name: text
                 Accessible.onPressAction: clicked()
                 onClicked: {
-                    if (toast.onAction) toast.onAction()
+                    // The caller's function, handed over as a value.
+                    const action = toast.onAction
+                    if (action) action()
                     toast.leave()
                 }
             }

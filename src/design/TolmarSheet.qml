@@ -11,7 +11,9 @@ Popup {
     property Component body
     property bool isScrollControlled: false
     property var result: undefined
+    // qmllint disable type
     readonly property Item bodyItem: loader.item
+    // qmllint enable type
     signal finished(var result)
 
     function closeWith(value) {
@@ -42,10 +44,13 @@ Popup {
         }
     }
 
+    // The loader's id is read above; its creation need not be deferred.
+    // qmllint disable deferred-property-id
     contentItem: Loader {
         id: loader
         sourceComponent: sheet.body
     }
+    // qmllint enable deferred-property-id
 
     onClosed: {
         sheet.finished(sheet.result)
