@@ -3,6 +3,7 @@
 #include "vpn_core/measure/ping_service.h"
 #include "vpn_core/measure/real_ping.h"
 
+#include "support/closing_listener.h"
 #include "support/net_namespace.h"
 #include "support/netns_thread.h"
 #include "support/njs_speed_endpoint.h"
@@ -32,40 +33,6 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// Accepts and closes every connection: a VLESS server as far as the stand-in is concerned.
-class PlainListener {
-public:
-    PlainListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 64);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] {
-            for (;;) {
-                const int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0) return;
-                ::close(c);
-            }
-        });
-    }
-    ~PlainListener() {
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
-        thread_.join();
-    }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 class PingStallTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,7 +55,7 @@ protected:
         options.pauseAfter = 100 * 1024;
         endpoint_ = std::make_unique<test::NjsSpeedEndpoint>(ns_, options);
         ASSERT_TRUE(endpoint_->ok()) << endpoint_->error();
-        plain_ = std::make_unique<PlainListener>();
+        plain_ = std::make_unique<test::ClosingListener>();
         PingService::setTimeout(3s);
     }
 
@@ -106,7 +73,7 @@ protected:
     test::NetNamespace ns_{"stall"};
     std::unique_ptr<test::ThreadInNamespace> inside_;
     std::unique_ptr<test::NjsSpeedEndpoint> endpoint_;
-    std::unique_ptr<PlainListener> plain_;  // made inside the namespace
+    std::unique_ptr<test::ClosingListener> plain_;  // made inside the namespace
 };
 
 struct Sweep {

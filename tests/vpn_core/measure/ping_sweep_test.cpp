@@ -11,6 +11,7 @@
 #include "vpn_core/runtime/live_wg_keys.h"
 #include "vpn_core/runtime/proxy_mode_info.h"
 
+#include "support/closing_listener.h"
 #include "support/dnsmasq_server.h"
 #include "support/fake_vpn_core.h"
 #include "support/net_namespace.h"
@@ -49,40 +50,6 @@ namespace {
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// Accepts and closes every connection: a server of a protocol the stand-in only reaches.
-class PlainListener {
-public:
-    PlainListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 64);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] {
-            for (;;) {
-                const int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0) return;
-                ::close(c);
-            }
-        });
-    }
-    ~PlainListener() {
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
-        thread_.join();
-    }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 // Everything the sweeps reach, made once for the whole program: the engine's program and the
 // namespace its children are forked into stay with the process.
 struct World {
@@ -92,7 +59,7 @@ struct World {
     std::unique_ptr<test::NjsSpeedEndpoint> endpoint;
     std::unique_ptr<test::V2rayServer> socks;
     std::unique_ptr<test::TinyproxyServer> proxy;
-    std::unique_ptr<PlainListener> plain;
+    std::unique_ptr<test::ClosingListener> plain;
     std::unique_ptr<test::DnsmasqServer> dns;
     std::string error;
 };
@@ -144,7 +111,7 @@ World& world() {
             "127.0.0.1");
         made->proxy = std::make_unique<test::TinyproxyServer>(
             made->ns, test::TinyproxyServer::Options{"127.0.0.1", test::freeLoopbackPort(), "tu", "tp"});
-        made->plain = std::make_unique<PlainListener>();
+        made->plain = std::make_unique<test::ClosingListener>();
         made->dns = std::make_unique<test::DnsmasqServer>(
             std::vector<test::DnsmasqServer::Record>{{"known.test", "10.7.0.1"}}, "127.0.0.1", &made->ns);
         if (!made->endpoint->ok()) made->error = made->endpoint->error();
