@@ -80,7 +80,8 @@ QCoro::Task<LookupResult> lookupHost(QString name, LookupFamily family, std::chr
     OffLoopResult<Answer> done = co_await running;
     if (!done.value) co_return LookupResult{{}, QStringLiteral("i/o timeout")};
     Answer& answer = *done.value;
-    if (!answer.error.isEmpty()) co_return LookupResult{{}, QStringLiteral("%1 (%2)").arg(answer.error, name)};
+    if (!answer.error.isEmpty())
+        co_return LookupResult{{}, QStringLiteral("%1 (%2)").arg(answer.error, name)};
     QList<QHostAddress> found = ofFamily(answer.addresses, family);
     if (found.isEmpty())
         co_return LookupResult{{},
