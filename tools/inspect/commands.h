@@ -22,4 +22,9 @@ int classifyCommand(int argc, char** argv);
 int importedCommand(int argc, char** argv);
 int subsCommand(int argc, char** argv);
 int lineCommand(int argc, char** argv);
+int configsCommand(int argc, char** argv);
+int linksCommand(int argc, char** argv);
+int backupCommand(int argc, char** argv);
+int vpnCommand(int argc, char** argv);
+int selectionCommand(int argc, char** argv);
 }  // namespace harlix::inspect

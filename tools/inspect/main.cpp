@@ -46,6 +46,12 @@ const Command kCommands[] = {
      "backend start | get PATH | post PATH JSON | heartbeat [N] | doh HOST | tv-wait ID TOKEN"},
     {"edit", harlix::inspect::editCommand,
      "edit ACTION [--blank] [--set F=V]... [--awg N=V]...   the editor's record of stdin"},
+    {"configs", harlix::inspect::configsCommand,
+     "configs [--events] [--connected LINK] < SCRIPT   the connect list's controller, scripted"},
+    {"links", harlix::inspect::linksCommand, "links handle TEXT | listen --answer yes|no   app links"},
+    {"backup", harlix::inspect::backupCommand, "backup export | restore | copy"},
+    {"vpn", harlix::inspect::vpnCommand, "vpn            connection commands on stdin, one a line"},
+    {"selection", harlix::inspect::selectionCommand, "selection      selection calls on a state, stdin JSON"},
 };
 
 int usage() {
