@@ -8,9 +8,18 @@
 
 namespace harlix {
 
-ObjectProvider<const ConnectionSource> connectionSourceProvider("connectionSourceProvider", [](ProviderRef&) {
-    return std::make_shared<const ConnectionSource>([] { return ConnectionView{}; });
-});
+namespace {
+ConnectionSourceHook connectionHook = nullptr;
+}  // namespace
+
+void plugConnectionSource(ConnectionSourceHook hook) { connectionHook = hook; }
+
+ObjectProvider<const ConnectionSource> connectionSourceProvider(
+    "connectionSourceProvider", [](ProviderRef& ref) {
+        ProviderContainer* container = &ref.container();
+        return std::make_shared<const ConnectionSource>(
+            [container] { return connectionHook ? connectionHook(*container) : ConnectionView{}; });
+    });
 
 ObjectProvider<ConfigsController> configsControllerProvider(
     "configsControllerProvider", [](ProviderRef& ref) {
@@ -24,6 +33,9 @@ ObjectProvider<ConfigsController> configsControllerProvider(
         // Read at the moment of use, so that a new language is in force at once.
         parts.strings = [container] { return *container->get(stringsProvider); };
         parts.fetchStates = [container] { return container->get(subFetchStatusProvider); };
+        parts.setFetchStates = [container](QHash<QString, QString> states) {
+            container->set(subFetchStatusProvider, std::move(states));
+        };
         auto connection = ref.read(connectionSourceProvider);
         parts.connection = [connection] { return (*connection)(); };
         parts.measuring.pingBatch = [](QStringList links, PingCancelToken token, RealPing::OnResult onResult,

@@ -11,6 +11,9 @@ namespace harlix {
 // controller's provider is plugged in here.
 using ConnectionSource = std::function<ConnectionView()>;
 extern ObjectProvider<const ConnectionSource> connectionSourceProvider;
+// The connection controller sits above this room and plugs its reading in here.
+using ConnectionSourceHook = ConnectionView (*)(ProviderContainer&);
+void plugConnectionSource(ConnectionSourceHook hook);
 
 // The connect list's one controller, over the two stores, the settings, the texts, the fetch
 // states and the real measurements. Watchers rebuild on every publish.
