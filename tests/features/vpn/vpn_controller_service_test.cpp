@@ -1,0 +1,345 @@
+#include "features/vpn/vpn_controller.h"
+
+#include "core/app_storage.h"
+#include "core/l10n/strings.h"
+#include "core/system_proxy/system_proxy.h"
+#include "data/models/json.h"
+#include "features/logs/log_buffer.h"
+#include "features/settings/settings_controller.h"
+#include "platform/elevation.h"
+#include "platform/pipe_connector.h"
+#include "platform/service_control.h"
+#include "support/openvpn_auth_server.h"
+#include "support/qt_app.h"
+#include "support/standin_engine.h"
+#include "support/test_paths.h"
+#include "vpn_core/parse/openvpn_profile.h"
+#include "vpn_core/runtime/core_events.h"
+#include "vpn_core/runtime/desktop_vpn_core.h"
+#include "vpn_core/runtime/mode_switching_vpn_core.h"
+#include "vpn_core/runtime/no_platform.h"
+#include "vpn_core/runtime/openvpn_credential_store.h"
+#include "vpn_core/runtime/proxy_mode_core.h"
+#include "vpn_core/runtime/tunnel_service_fixture.h"
+#include "vpn_core/runtime/windows_tunnel_service.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace harlix {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::await;
+using test::spinFor;
+using test::spinUntil;
+
+const QString kHome = QStringLiteral(
+    "vless://11111111-2222-3333-4444-555555555555@192.0.2.10:443?encryption=none&type=tcp#Home");
+// The same connection written differently: another name, the query in another order.
+const QString kHomeRewritten = QStringLiteral(
+    "vless://11111111-2222-3333-4444-555555555555@192.0.2.10:443?type=tcp&encryption=none#Maison");
+
+// Desktop proxy settings that are always readable and writable.
+class QuietSystemProxy final : public SystemProxy {
+public:
+    QCoro::Task<std::optional<Json>> capture() override {
+        co_return Json{{"backend", "gnome"}, {"flags", 1}};
+    }
+    QCoro::Task<bool> apply(QString, int) override { co_return true; }
+    QCoro::Task<void> restore(Json) override { co_return; }
+};
+
+// Processes whose program is one of these files.
+std::vector<pid_t> processesOf(const std::vector<fs::path>& programs) {
+    std::vector<pid_t> out;
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink(e.path() / "exe", ec);
+        if (ec) continue;
+        for (const fs::path& p : programs)
+            if (exe == p && !test::processGone(static_cast<pid_t>(std::stol(name))))
+                out.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return out;
+}
+
+// The connection controller over the app's real pair of cores: the full tunnel through the real
+// harlix-service with the stand-in as its sing-box, proxy mode as the user's own stand-in child.
+class VpnControllerServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::qtApp();
+        LogBuffer::current()->clear();
+        ModeSwitchingVpnCore::setPreferred(ConnectionMode::tun);
+        ASSERT_TRUE(folders.startService()) << test::readText(folders.serviceOutput());
+        folders.setStandinControls("{}");
+        WindowsTunnelService::Platform platform{
+            std::make_shared<UnixPipeConnector>(QString::fromStdString(folders.pipePath())),
+            std::make_shared<test::NoServiceControl>(), std::make_shared<test::NoElevation>(),
+            QString::fromStdString(folders.root().string()), QProcessEnvironment()};
+        TunnelServiceLimits limits;
+        limits.helloPause = 50ms;
+        limits.helloTries = 2;
+        client = std::make_shared<WindowsTunnelService>(std::move(platform), limits);
+        DesktopVpnCorePeriods tunPeriods;
+        tunPeriods.connectLimit = 4000ms;
+        tunPeriods.stopLimit = 5s;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("LOCALAPPDATA"),
+                           QString::fromStdString((folders.root() / "local").string()));
+        tun = std::make_shared<DesktopVpnCore>(client, environment, tunPeriods);
+
+        ProxyModePlatform own;
+        own.systemProxy = std::make_shared<QuietSystemProxy>();
+        ownEngine = test::installStandin(dir.path() / "bin");
+        const QString engine = QString::fromStdString(ownEngine.string());
+        own.resolveSingbox = [engine]() -> std::optional<QString> { return engine; };
+        own.appDataFolder = QString::fromStdString((dir.path() / "appdata").string());
+        own.tempFolder = QString::fromStdString((dir.path() / "tmp").string());
+        ProxyModePeriods proxyPeriods;
+        proxyPeriods.apiStep = 50ms;
+        proxy = std::make_shared<ProxyModeCore>(own, proxyPeriods);
+        core = std::make_shared<ModeSwitchingVpnCore>(proxy, tun);
+
+        storage = std::make_shared<AppStorage>();
+        auto store = storage;
+        settings = SettingsController::create([store] { return store; });
+        await(settings->loaded());
+        await(settings->setRoutingMode(RoutingMode::global));
+        credentials = std::make_shared<OpenVpnCredentialStore>(*storage);
+
+        VpnControllerParts parts;
+        parts.core = core;
+        parts.storage = storage;
+        parts.credentials = credentials;
+        parts.settings = settings;
+        parts.strings = [] { return Strings(QLocale(QStringLiteral("en"))); };
+        parts.dockChoice = [this] { return choice; };
+        parts.periods.backoff = {200ms, 200ms, 200ms, 200ms};
+        controller = VpnController::create(std::move(parts));
+        QObject::connect(controller.get(), &NotifierBase::changed, controller.get(),
+                         [this] { seen.push_back(*controller->state()); });
+        await(controller->resynced());
+    }
+    void TearDown() override {
+        ModeSwitchingVpnCore::setPreferred(ConnectionMode::tun);
+        if (controller) {
+            controller->beginQuit();
+            await(controller->disconnect());
+            controller->dispose();
+        }
+        if (tun) await(tun->stop());
+        if (proxy) await(proxy->stop());
+        controller.reset();
+        core.reset();
+    }
+
+    const VpnRuntime& now() const { return *controller->state(); }
+    QStringList logs() const {
+        LogBuffer::current()->flushNow();
+        QStringList out;
+        for (const LogEntry& e : *LogBuffer::current()->state()) out << e.text;
+        return out;
+    }
+    std::vector<pid_t> engines() const { return processesOf({folders.installDir() / "sing-box", ownEngine}); }
+    bool serviceRuns() {
+        const std::optional<ServiceStatus> status = await(client->status());
+        return status && status->running;
+    }
+    std::string trace() const {
+        std::string states;
+        for (const VpnRuntime& r : seen)
+            states += toStd(vpnStateName(r.status)) + (r.error ? "(" + toStd(*r.error) + ")" : "") + " ";
+        return states + "\n--- log:\n" + toStd(logs().join('\n')) + "\n--- service:\n" +
+               test::readText(folders.serviceOutput());
+    }
+    bool waitFor(VpnState state, std::chrono::milliseconds limit) {
+        return spinUntil([&] { return now().status == state; }, limit);
+    }
+    // Kills the engine the service runs, as a crash would.
+    void killEngine() {
+        const std::vector<pid_t> pids = processesOf({folders.installDir() / "sing-box"});
+        ASSERT_EQ(pids.size(), 1u) << trace();
+        ::kill(pids[0], SIGKILL);
+    }
+
+    test::TempDir dir{"harlix-vpn-controller"};
+    test::ScopedEnv appData{"APPDATA", (dir / "roaming").string()};
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
+    test::ScopedEnv xdgData{"XDG_DATA_HOME", (dir / "xdg").string()};
+    test::TunnelServiceFolders folders;
+    fs::path ownEngine;
+    std::shared_ptr<WindowsTunnelService> client;
+    std::shared_ptr<DesktopVpnCore> tun;
+    std::shared_ptr<ProxyModeCore> proxy;
+    std::shared_ptr<ModeSwitchingVpnCore> core;
+    std::shared_ptr<AppStorage> storage;
+    std::shared_ptr<SettingsController> settings;
+    std::shared_ptr<OpenVpnCredentialStore> credentials;
+    std::optional<DockChoice> choice;
+    std::shared_ptr<VpnController> controller;
+    std::vector<VpnRuntime> seen;
+};
+
+TEST_F(VpnControllerServiceTest, ConnectsCountsTrafficAndComesBackAfterTheEngineIsKilled) {
+    folders.setStandinControls(R"({"traffic":{"up":1000,"down":3000}})");
+    ASSERT_TRUE(
+        await(controller->connect(ConfigEntry{QStringLiteral("Home"), kHome}, true, QStringLiteral("s1"))));
+    ASSERT_TRUE(waitFor(VpnState::connected, 15s)) << trace();
+    ASSERT_TRUE(spinUntil([&] { return now().stats.downTotal >= 6000; }, 10s)) << trace();
+    EXPECT_EQ(now().stats.upTotal * 3, now().stats.downTotal);
+    EXPECT_TRUE(logs().contains(QStringLiteral("Connected: Home")));
+    EXPECT_EQ(dumpJson(*await(storage->readJson(QString::fromLatin1(VpnController::kLiveSessionKey)))),
+              QStringLiteral(R"({"uri":")") + kHome +
+                  QStringLiteral(R"(","remark":"Home","sessionId":"s1","dnsOnly":false,"best":false,)"
+                                 R"("openvpn":false,"needsAuth":false})"));
+
+    killEngine();
+    ASSERT_TRUE(spinUntil([&] { return now().reconnecting; }, 15s)) << trace();
+    EXPECT_TRUE(logs().contains(QStringLiteral("Disconnected (dropped)"))) << trace();
+    EXPECT_TRUE(
+        logs().contains(QStringLiteral("Reconnecting to Home (sing-box)")) ||
+        spinUntil([&] { return logs().contains(QStringLiteral("Reconnecting to Home (sing-box)")); }, 5s))
+        << trace();
+    ASSERT_TRUE(spinUntil([&] { return now().status == VpnState::connected && !now().reconnecting; }, 15s))
+        << trace();
+    EXPECT_EQ(controller->attempts(), 0);
+    EXPECT_EQ(engines().size(), 1u);
+    EXPECT_TRUE(serviceRuns());
+    EXPECT_TRUE(await(storage->readJson(QString::fromLatin1(VpnController::kLiveSessionKey))).has_value());
+
+    await(controller->disconnect());
+    ASSERT_TRUE(waitFor(VpnState::disconnected, 10s)) << trace();
+    EXPECT_FALSE(serviceRuns());
+    EXPECT_TRUE(engines().empty());
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return !await(storage->readJson(QString::fromLatin1(VpnController::kLiveSessionKey))).has_value();
+        },
+        5s));
+}
+
+TEST_F(VpnControllerServiceTest, AConnectionThatKeepsFailingGivesUpAndIsTriedAgainForTheSameConnectionKey) {
+    ASSERT_TRUE(await(controller->connect(ConfigEntry{QStringLiteral("Home"), kHome}, true, std::nullopt)));
+    ASSERT_TRUE(waitFor(VpnState::connected, 15s)) << trace();
+    // From now on every engine the service starts dies at once.
+    folders.setStandinControls(R"({"exit_after_ms":0,"exit_code":1})");
+    killEngine();
+    ASSERT_TRUE(spinUntil([&] { return controller->gaveUp(); }, 60s)) << trace();
+    EXPECT_EQ(now().status, VpnState::error);
+    EXPECT_EQ(now().error, QStringLiteral("connectFailed"));
+    EXPECT_FALSE(now().reconnecting);
+    EXPECT_TRUE(logs().contains(QStringLiteral("Gave up reconnecting after 4 tries"))) << trace();
+    for (int attempt = 1; attempt <= 4; ++attempt)
+        EXPECT_TRUE(logs().contains(QStringLiteral("Connection dropped; retry %1 in 0 s").arg(attempt)))
+            << attempt;
+    EXPECT_FALSE(await(storage->readJson(QString::fromLatin1(VpnController::kLiveSessionKey))).has_value());
+
+    // Back in the foreground with the dock on the same server under another name.
+    folders.setStandinControls("{}");
+    choice = DockChoice{kHomeRewritten, QStringLiteral("Maison"), std::nullopt};
+    EXPECT_TRUE(await(controller->retryAfterGiveUp()));
+    ASSERT_TRUE(waitFor(VpnState::connected, 15s)) << trace();
+    EXPECT_TRUE(
+        logs().contains(QStringLiteral("Back in the foreground; trying the dropped connection again")));
+    EXPECT_EQ(now().activeUri, kHome);
+}
+
+TEST_F(VpnControllerServiceTest, OnlyOneEngineRunsAcrossModeSwitches) {
+    ASSERT_TRUE(await(controller->connect(ConfigEntry{QStringLiteral("Home"), kHome}, true, std::nullopt)));
+    ASSERT_TRUE(waitFor(VpnState::connected, 15s)) << trace();
+    EXPECT_EQ(engines().size(), 1u);
+    EXPECT_TRUE(serviceRuns());
+
+    struct Step {
+        const char* name;
+        ConnectionMode mode;
+        bool proxyMode;
+    };
+    const Step steps[] = {{"to proxy", ConnectionMode::proxy, true},
+                          {"back to the tunnel", ConnectionMode::tun, false},
+                          {"to proxy again", ConnectionMode::proxy, true}};
+    for (const Step& s : steps) {
+        ModeSwitchingVpnCore::setPreferred(s.mode);
+        const std::size_t before = seen.size();
+        await(controller->reconnectForMode());
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                for (std::size_t i = before; i < seen.size(); ++i)
+                    if (seen[i].status == VpnState::connecting) return now().status == VpnState::connected;
+                return false;
+            },
+            15s))
+            << s.name << trace();
+        ASSERT_TRUE(spinUntil([&] { return engines().size() == 1; }, 10s)) << s.name << engines().size();
+        EXPECT_EQ(ProxyModeCore::info().value().has_value(), s.proxyMode) << s.name;
+        EXPECT_EQ(serviceRuns(), !s.proxyMode) << s.name;
+        spinFor(500ms);
+        EXPECT_EQ(engines().size(), 1u) << s.name;
+    }
+}
+
+// OpenVPN through the service against a real server that checks a user name and password.
+class VpnControllerOpenVpnTest : public VpnControllerServiceTest {
+protected:
+    void SetUp() override {
+        server = std::make_unique<test::OpenVpnAuthServer>("alice", "correct horse");
+        if (!server->available()) GTEST_SKIP() << "no OpenVPN server: " << server->whyNot();
+        VpnControllerServiceTest::SetUp();
+        link = OpenVpnProfile::toShareUri(QString::fromStdString(server->clientProfile()),
+                                          QStringLiteral("Office"));
+    }
+    void TearDown() override {
+        VpnControllerServiceTest::TearDown();
+        server.reset();
+    }
+    std::unique_ptr<test::OpenVpnAuthServer> server;
+    QString link;
+};
+
+TEST_F(VpnControllerOpenVpnTest, AsksForCredentialsThenConnectsWithTheStoredOnes) {
+    EXPECT_FALSE(await(controller->connect(ConfigEntry{QStringLiteral("Office"), link}, true, std::nullopt)));
+    EXPECT_EQ(now().status, VpnState::error);
+    EXPECT_EQ(now().error, QStringLiteral("openVpnNeedsCredentials"));
+    EXPECT_EQ(now().credentialsUri, link);
+    EXPECT_FALSE(serviceRuns());
+
+    ASSERT_TRUE(await(credentials->write(
+        link, OpenVpnCredentials(QStringLiteral("alice"), QStringLiteral("correct horse")))));
+    EXPECT_TRUE(await(controller->retryLast()));
+    ASSERT_TRUE(waitFor(VpnState::connected, 30s)) << trace();
+    EXPECT_FALSE(now().credentialsUri);
+    EXPECT_TRUE(logs().contains(QStringLiteral("Connecting to Office (OpenVPN)")));
+    const Json record = *await(storage->readJson(QString::fromLatin1(VpnController::kLiveSessionKey)));
+    EXPECT_EQ(record["openvpn"], true);
+    EXPECT_EQ(record["needsAuth"], true);
+}
+
+TEST_F(VpnControllerOpenVpnTest, AWrongPasswordAsksAgainWithoutRetries) {
+    ASSERT_TRUE(await(
+        credentials->write(link, OpenVpnCredentials(QStringLiteral("alice"), QStringLiteral("wrong")))));
+    EXPECT_TRUE(await(controller->connect(ConfigEntry{QStringLiteral("Office"), link}, true, std::nullopt)));
+    ASSERT_TRUE(waitFor(VpnState::error, 30s)) << trace();
+    EXPECT_EQ(now().error, QStringLiteral("openVpnAuthFailed"));
+    EXPECT_EQ(now().credentialsUri, link);
+    EXPECT_FALSE(controller->wantConnected());
+    spinFor(1s);
+    EXPECT_FALSE(now().reconnecting);
+    EXPECT_EQ(now().status, VpnState::error);
+    EXPECT_FALSE(logs().join('\n').contains(QStringLiteral("Connection dropped; retry")));
+    for (const VpnRuntime& r : seen) EXPECT_NE(r.status, VpnState::connected);
+}
+
+}  // namespace
+}  // namespace harlix
