@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
 
 namespace harlix {
 
@@ -24,65 +25,125 @@ const QString kImportedId = QStringLiteral("imported");
 }  // namespace
 
 namespace {
-// The connection key of each link worked out once per rebuild: a rebuild asks for the same
-// link's key several times, and parsing a link is the costly part.
+// Each link's connection key, kept across rebuilds: every rebuild and every measurement result
+// asks for the keys of the same links again, and parsing a link is the costly part. Bounded by
+// starting afresh when it grows past a few lists' worth.
 class KeyMemo {
 public:
-    const QString& of(const QString& link) {
-        auto it = keys_.find(link);
-        if (it == keys_.end()) it = keys_.insert(link, connKey(link));
-        return *it;
+    QString of(const QString& link) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto it = keys_.constFind(link);
+            if (it != keys_.cend()) return *it;
+        }
+        QString key = connKey(link);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (keys_.size() >= kLimit) keys_.clear();
+        keys_.insert(link, key);
+        return key;
     }
 
 private:
+    static constexpr qsizetype kLimit = 1 << 16;
+    std::mutex mutex_;
     QHash<QString, QString> keys_;
 };
 
-template <typename KeyOf>
-LatencyIndex indexWith(const std::vector<PingedConfig>& rows, KeyOf&& keyOf) {
+KeyMemo& keyMemo() {
+    static KeyMemo memo;
+    return memo;
+}
+
+QString keyOfLink(const QString& link) { return keyMemo().of(link); }
+
+// Latency of a link and of its connection key; a row without latency never replaces what the key
+// already has.
+void addToIndex(LatencyIndex& index, const QString& link, const QString& key, std::optional<int> ping) {
+    index.insert(link, ping);
+    if (key == link) return;
+    const auto it = index.find(key);
+    if (it == index.end())
+        index.insert(key, ping);
+    else if (ping)
+        *it = ping;
+}
+
+LatencyIndex indexOf(const std::vector<PingedConfig>& rows) {
     LatencyIndex index;
     index.reserve(qsizetype(rows.size() * 2));
-    for (const PingedConfig& row : rows) {
-        index.insert(row.entry.uri, row.ping);
-        const QString& key = keyOf(row.entry.uri);
-        if (key == row.entry.uri) continue;
-        const auto it = index.find(key);
-        if (it == index.end() || row.ping) index.insert(key, row.ping);
-    }
+    for (const PingedConfig& row : rows) addToIndex(index, row.entry.uri, keyOfLink(row.entry.uri), row.ping);
     return index;
 }
 
-template <typename KeyOf>
-std::optional<int> lookupWith(const LatencyIndex& index, const QString& link, KeyOf&& keyOf) {
-    const auto byLink = index.constFind(link);
-    if (byLink != index.cend()) return *byLink;
-    const auto byKey = index.constFind(keyOf(link));
-    if (byKey != index.cend()) return *byKey;
-    return std::nullopt;
+// The value under the link, else under its key; whether either was there.
+bool findIn(const LatencyIndex& index, const QString& link, const QString& key, std::optional<int>& out) {
+    if (const auto it = index.constFind(link); it != index.cend()) {
+        out = *it;
+        return true;
+    }
+    if (const auto it = index.constFind(key); it != index.cend()) {
+        out = *it;
+        return true;
+    }
+    return false;
 }
 
-const auto plainKey = [](const QString& link) { return connKey(link); };
-
 // Per group id (and "imported"), then the whole list: the same link in the same group first.
-LatencyLookup seedWith(const ConfigsState& s, LatencyIndex index, std::shared_ptr<KeyMemo> memo) {
-    auto keyOf = [memo](const QString& link) -> const QString& { return memo->of(link); };
-    auto perGroup = std::make_shared<QHash<QString, LatencyIndex>>();
-    for (const ConfigGroup& g : s.groups) perGroup->insert(g.id, indexWith(g.configs, keyOf));
-    perGroup->insert(kImportedId, indexWith(s.importedConfigs, keyOf));
-    auto whole = std::make_shared<const LatencyIndex>(std::move(index));
-    return [perGroup, whole, keyOf](const QString& groupId, const QString& link) -> std::optional<int> {
-        const auto it = perGroup->constFind(groupId);
-        if (it != perGroup->cend() && (it->contains(link) || it->contains(keyOf(link))))
-            return lookupWith(*it, link, keyOf);
-        return lookupWith(*whole, link, keyOf);
+struct SeedIndexes {
+    QHash<QString, LatencyIndex> perGroup;
+    LatencyIndex whole;
+
+    std::optional<int> lookup(const QString& groupId, const QString& link, const QString& key) const {
+        std::optional<int> out;
+        if (const auto it = perGroup.constFind(groupId); it != perGroup.cend() && findIn(*it, link, key, out))
+            return out;
+        findIn(whole, link, key, out);
+        return out;
+    }
+};
+
+// The per-group indexes of a state, and, when `whole` is set, the index of all its rows (groups,
+// then imported rows) with them: each row's key is worked out once for both.
+std::shared_ptr<SeedIndexes> seedIndexes(const ConfigsState& s, bool whole) {
+    auto out = std::make_shared<SeedIndexes>();
+    const auto add = [&out, whole](LatencyIndex& group, const std::vector<PingedConfig>& rows) {
+        group.reserve(qsizetype(rows.size() * 2));
+        for (const PingedConfig& row : rows) {
+            const QString key = keyOfLink(row.entry.uri);
+            addToIndex(group, row.entry.uri, key, row.ping);
+            if (whole) addToIndex(out->whole, row.entry.uri, key, row.ping);
+        }
+    };
+    if (whole) {
+        size_t rows = s.importedConfigs.size();
+        for (const ConfigGroup& g : s.groups) rows += g.configs.size();
+        out->whole.reserve(qsizetype(rows * 2));
+    }
+    for (const ConfigGroup& g : s.groups) {
+        // A later group with the same id replaces the earlier one's index, as an insert does.
+        LatencyIndex index;
+        add(index, g.configs);
+        out->perGroup.insert(g.id, std::move(index));
+    }
+    LatencyIndex imported;
+    add(imported, s.importedConfigs);
+    out->perGroup.insert(kImportedId, std::move(imported));
+    return out;
+}
+
+LatencyLookup lookupOver(std::shared_ptr<const SeedIndexes> indexes) {
+    return [indexes](const QString& groupId, const QString& link) {
+        return indexes->lookup(groupId, link, keyOfLink(link));
     };
 }
 }  // namespace
 
-LatencyIndex _latencyIndex(const std::vector<PingedConfig>& rows) { return indexWith(rows, plainKey); }
+LatencyIndex _latencyIndex(const std::vector<PingedConfig>& rows) { return indexOf(rows); }
 
 std::optional<int> _lookupLatency(const LatencyIndex& index, const QString& link) {
-    return lookupWith(index, link, plainKey);
+    std::optional<int> out;
+    findIn(index, link, keyOfLink(link), out);
+    return out;
 }
 
 std::optional<QString> daysLeftLabel(const Strings& strings, const std::optional<QDateTime>& expiry,
@@ -135,9 +196,15 @@ ConfigGroup ConfigsController::_customSubGroup(const Subscription& sub,
         g.remainingLabel = formatBytes(total - used);
         g.subtitle = daysLeft;
     } else {
+        // For the subscription's own links the store has counted them once per list: telling an
+        // information line parses the link.
         int servers = 0;
-        for (const ConfigEntry& e : entries)
-            if (!ConfigParser::isInfoUri(e.uri)) ++servers;
+        if (entries.size() == sub.configUris.size()) {
+            servers = sub.configCount();
+        } else {
+            for (const ConfigEntry& e : entries)
+                if (!ConfigParser::isInfoUri(e.uri)) ++servers;
+        }
         g.subtitle = daysLeft ? *daysLeft : fmt(strings.t(u"configCount"), servers);
         if (ended) g.usedFraction = 1.0;
     }
@@ -158,7 +225,9 @@ std::vector<ConfigGroup> ConfigsController::_stillListed(std::vector<ConfigGroup
 }
 
 LatencyLookup ConfigsController::_seedLookup(LatencyIndex index) const {
-    return seedWith(current(), std::move(index), std::make_shared<KeyMemo>());
+    std::shared_ptr<SeedIndexes> indexes = seedIndexes(current(), false);
+    indexes->whole = std::move(index);
+    return lookupOver(std::move(indexes));
 }
 
 namespace {
@@ -224,54 +293,74 @@ QCoro::Task<void> ConfigsController::_softRefresh(bool pingNew) {
     try {
         const GatheredLists gathered = co_await _gather(std::nullopt, false);
         if (!mounted()) co_return;
-        const ConfigsState base = current();
-        std::vector<PingedConfig> all;
-        for (const ConfigGroup& g : base.groups) all.insert(all.end(), g.configs.begin(), g.configs.end());
-        all.insert(all.end(), base.importedConfigs.begin(), base.importedConfigs.end());
-        auto memo = std::make_shared<KeyMemo>();
-        const auto keyOf = [memo](const QString& link) -> const QString& { return memo->of(link); };
-        LatencyIndex index = indexWith(all, keyOf);
+        const ConfigsState& base = current();
+        // Latencies by link and key over the whole list and per group, each row's key once.
+        const std::shared_ptr<const SeedIndexes> indexes = seedIndexes(base, true);
+        const LatencyIndex& index = indexes->whole;
         QSet<QString> busy;
-        for (const PingedConfig& r : all)
-            if (r.pinging) busy.insert(r.entry.uri);
+        const auto noteBusy = [&busy](const std::vector<PingedConfig>& rows) {
+            for (const PingedConfig& r : rows)
+                if (r.pinging) busy.insert(r.entry.uri);
+        };
+        for (const ConfigGroup& g : base.groups) noteBusy(g.configs);
+        noteBusy(base.importedConfigs);
         QSet<QString> known;
         for (const ConfigGroup& g : base.groups) known.insert(g.id);
         const QHash<QString, QString> states =
             parts_.fetchStates ? parts_.fetchStates() : QHash<QString, QString>{};
 
+        // The gathered rows' keys, worked out once for the scan for new rows and for the carry.
+        const auto keysOf = [](const std::vector<PingedConfig>& rows) {
+            std::vector<QString> keys;
+            keys.reserve(rows.size());
+            for (const PingedConfig& r : rows) keys.push_back(keyOfLink(r.entry.uri));
+            return keys;
+        };
+        std::vector<std::vector<QString>> groupKeys;
+        groupKeys.reserve(gathered.groups.size());
+        for (const ConfigGroup& g : gathered.groups) groupKeys.push_back(keysOf(g.configs));
+        const std::vector<QString> importedKeys = keysOf(gathered.imported);
+
         std::vector<RowTarget> targets;
-        const auto unseen = [&index, &keyOf](const QString& link) {
-            return !ConfigParser::isInfoUri(link) && !index.contains(link) && !index.contains(keyOf(link));
+        const auto unseen = [&index](const QString& link, const QString& key) {
+            // The index first: telling an information line parses the link.
+            return !index.contains(link) && !index.contains(key) && !ConfigParser::isInfoUri(link);
         };
         if (pingNew) {
-            for (const ConfigGroup& g : gathered.groups) {
+            for (size_t gi = 0; gi < gathered.groups.size(); ++gi) {
+                const ConfigGroup& g = gathered.groups[gi];
                 if (!known.contains(g.id) || subFetchStateOf(states, g.id)) continue;
-                for (const PingedConfig& r : g.configs)
-                    if (unseen(r.entry.uri)) targets.push_back({g.id, r.entry.uri});
+                for (size_t i = 0; i < g.configs.size(); ++i)
+                    if (unseen(g.configs[i].entry.uri, groupKeys[gi][i]))
+                        targets.push_back({g.id, g.configs[i].entry.uri});
             }
-            for (const PingedConfig& r : gathered.imported)
-                if (unseen(r.entry.uri)) targets.push_back({kImportedId, r.entry.uri});
+            for (size_t i = 0; i < gathered.imported.size(); ++i)
+                if (unseen(gathered.imported[i].entry.uri, importedKeys[i]))
+                    targets.push_back({kImportedId, gathered.imported[i].entry.uri});
         }
         QSet<QString> pending;
         for (const RowTarget& t : targets) pending.insert(t.groupId + QChar(0) + t.uri);
 
-        const LatencyLookup lookup = seedWith(base, std::move(index), memo);
-        const auto carry = [&](const QString& groupId, const PingedConfig& row) {
-            return PingedConfig{
-                row.entry, lookup(groupId, row.entry.uri),
-                busy.contains(row.entry.uri) || pending.contains(groupId + QChar(0) + row.entry.uri)};
+        const auto carry = [&](const QString& groupId, const PingedConfig& row, const QString& key) {
+            const QString& link = row.entry.uri;
+            const bool flagged = (!busy.isEmpty() && busy.contains(link)) ||
+                                 (!pending.isEmpty() && pending.contains(groupId + QChar(0) + link));
+            return PingedConfig{row.entry, indexes->lookup(groupId, link, key), flagged};
         };
         std::vector<ConfigGroup> groups;
         groups.reserve(gathered.groups.size());
-        for (const ConfigGroup& g : gathered.groups) {
+        for (size_t gi = 0; gi < gathered.groups.size(); ++gi) {
+            const ConfigGroup& g = gathered.groups[gi];
             std::vector<PingedConfig> rows;
             rows.reserve(g.configs.size());
-            for (const PingedConfig& r : g.configs) rows.push_back(carry(g.id, r));
+            for (size_t i = 0; i < g.configs.size(); ++i)
+                rows.push_back(carry(g.id, g.configs[i], groupKeys[gi][i]));
             groups.push_back(g.withConfigs(std::move(rows)));
         }
         std::vector<PingedConfig> imported;
         imported.reserve(gathered.imported.size());
-        for (const PingedConfig& r : gathered.imported) imported.push_back(carry(kImportedId, r));
+        for (size_t i = 0; i < gathered.imported.size(); ++i)
+            imported.push_back(carry(kImportedId, gathered.imported[i], importedKeys[i]));
 
         setState(current().copyWith(
             {.groups = _sortGroups(std::move(groups)), .importedConfigs = std::move(imported)}));

@@ -3,10 +3,15 @@
 #include "features/configs/imported_configs_controller.h"
 
 #include "core/app_storage.h"
+#include "core/async_result.h"
+#include "core/off_loop.h"
+#include "platform/debug_console.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <numeric>
 
 namespace harlix {
@@ -129,14 +134,75 @@ QCoro::Task<bool> ConfigsController::applyLocalOrder() {
     co_return co_await _persistCache();
 }
 
+namespace {
+// Cache writes leave the event loop for their encoding, yet reach the store in the order they
+// were asked for: one encoding at a time, each handed to the store as it ends (the store takes
+// the value when called). Writes queued behind a running encoding for the same store are carried
+// by the newest of them, whose outcome they all share.
+struct CacheWrite {
+    std::shared_ptr<AppStorage> storage;
+    std::shared_ptr<const ConfigsState> state;
+    std::shared_ptr<AsyncResult<bool>> done;
+};
+
+struct CacheWrites {
+    std::deque<CacheWrite> queue;  // touched on the event loop only
+    bool pumping = false;
+};
+
+CacheWrites& cacheWrites() {
+    static CacheWrites writes;
+    return writes;
+}
+
+QCoro::Task<void> tellOutcome(QCoro::Task<bool> writing,
+                              std::vector<std::shared_ptr<AsyncResult<bool>>> waiting) {
+    const bool ok = co_await writing;
+    for (const auto& done : waiting) done->set(ok);
+}
+
+QCoro::Task<void> pumpCacheWrites() {
+    CacheWrites& writes = cacheWrites();
+    writes.pumping = true;
+    while (!writes.queue.empty()) {
+        CacheWrite job = std::move(writes.queue.front());
+        writes.queue.pop_front();
+        std::vector<std::shared_ptr<AsyncResult<bool>>> carried{job.done};
+        while (!writes.queue.empty() && writes.queue.front().storage == job.storage) {
+            job.state = std::move(writes.queue.front().state);
+            carried.push_back(std::move(writes.queue.front().done));
+            writes.queue.pop_front();
+        }
+        auto encoding = runOffLoop([state = job.state] { return dumpJson(configsCacheDocument(*state)); },
+                                   OffLoopOptions{});
+        OffLoopResult<QString> text = co_await encoding;
+        if (!text.value) {
+            dbg::print(dbg::storage, QStringLiteral("connect list cache not encoded: ") + text.error);
+            for (const auto& done : carried) done->set(false);
+            continue;
+        }
+        // Not awaited here: a store that goes away never answers, and must not hold the others up.
+        tellOutcome(job.storage->write(QString::fromLatin1(kConnectConfigsKey), std::move(*text.value)),
+                    std::move(carried));
+    }
+    writes.pumping = false;
+}
+}  // namespace
+
 QCoro::Task<bool> ConfigsController::_persistCache() {
     auto self = shared_from_this();
-    Json doc = configsCacheDocument(current());
-    co_return co_await parts_.storage->writeJson(QString::fromLatin1(kConnectConfigsKey), std::move(doc));
+    // The state as it is now; only its encoding waits for a thread.
+    auto done = std::make_shared<AsyncResult<bool>>();
+    CacheWrites& writes = cacheWrites();
+    writes.queue.push_back({parts_.storage, std::make_shared<const ConfigsState>(current()), done});
+    if (!writes.pumping) pumpCacheWrites();
+    co_return co_await *done;
 }
 
 QCoro::Task<std::optional<ConfigsState>> ConfigsController::_loadCache() {
     auto self = shared_from_this();
+    // Read on the event loop: a wait here would let a rebuild of the stores' lists come first and
+    // set the cached latencies aside.
     const std::optional<Json> doc =
         co_await parts_.storage->readJson(QString::fromLatin1(kConnectConfigsKey));
     if (!doc) co_return ConfigsState{};
