@@ -266,33 +266,6 @@ QCoro::Task<void> ConfigsController::_pingFreeProgressive() {
     auto self = shared_from_this();
     // With no source the free list is always empty, so no free sweep ever starts.
     if (_freeSweepBusy || current().refreshing || current().freeConfigs.empty()) co_return;
-    deferredCalls_.append(QStringLiteral("pingFreeProgressive"));
-}
-
-QCoro::Task<void> ConfigsController::refresh(bool autoRefresh, bool force) {
-    deferredCalls_.append(QStringLiteral("refresh auto=%1 force=%2").arg(autoRefresh).arg(force));
-    co_return;
-}
-
-QCoro::Task<void> ConfigsController::pingTargets(std::vector<RowTarget> targets) {
-    QStringList named;
-    for (const RowTarget& t : targets) named.append(t.groupId + u' ' + t.uri);
-    deferredCalls_.append(QStringLiteral("pingTargets ") + named.join(u','));
-    co_return;
-}
-
-SweepRunner& ConfigsController::runner() {
-    if (!_runner) {
-        std::weak_ptr<ConfigsController> weak = weak_from_this();
-        _runner = std::make_unique<SweepRunner>(
-            [weak](bool busy) {
-                auto self = weak.lock();
-                if (self && self->mounted() && self->current().sweeping != busy)
-                    self->setState(self->current().copyWith({.sweeping = busy}));
-            },
-            [] {});
-    }
-    return *_runner;
 }
 
 void ConfigsController::dispose() {

@@ -14,6 +14,8 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -65,11 +67,17 @@ struct ConfigsControllerParts {
     std::function<Strings()> strings;
     // Subscription id to fetch state.
     std::function<QHash<QString, QString>()> fetchStates;
+    // Replaces the whole map of fetch states; may be null.
+    std::function<void(QHash<QString, QString>)> setFetchStates;
     std::function<ConnectionView()> connection;
     ConfigsMeasuring measuring;
     ConfigsClock clock = ConfigsClock::system();
     std::chrono::milliseconds publishEvery{120};
     std::chrono::milliseconds settleAfter{20000};
+    // One subscription download of a refresh or a group update gives up after this long.
+    std::chrono::milliseconds slowSubscription{25000};
+    // What an automatic choice may spend waiting for a running sweep and measuring in all.
+    std::chrono::milliseconds rankBudget{14000};
 };
 
 // Link or connection key to latency.
@@ -158,11 +166,48 @@ public:
     QCoro::Task<void> _pingFreeWhenIdle();
     QCoro::Task<void> _pingFreeProgressive();
 
-    // Refreshing and measuring are built on top of this controller; until then these entry points
-    // only note that they were called, in deferredCalls().
+    // Measuring. A forced refresh pre-empts whatever sweep runs; an automatic one gives way.
     QCoro::Task<void> refresh(bool autoRefresh = false, bool force = false);
     QCoro::Task<void> pingTargets(std::vector<RowTarget> targets);
-    const QStringList& deferredCalls() const { return deferredCalls_; }
+    // None for a latency, a row not found or a measurement that did not happen; else the
+    // failure's text (empty when it has none).
+    QCoro::Task<std::optional<QString>> pingOne(QString groupId, QString link);
+    void cancelRefresh();
+    // A sweep body runs, also after it released the runner.
+    bool sweeping() const;
+
+    QCoro::Task<void> _pingTargets(std::vector<RowTarget> targets, PingCancelToken token);
+    // Rows measured with a latency; links of rows that had one and failed now go to failedKnown.
+    QCoro::Task<int> _pingProgressive(PingCancelToken token, std::shared_ptr<QSet<QString>> failedKnown,
+                                      QSet<QString> known);
+    void _markPing(const QString& groupId, const QString& link, std::optional<int> ms, bool pinging);
+    // -2 when the row is not found, -1 without a latency.
+    int _currentLatency(const QString& groupId, const QString& link) const;
+    std::vector<ConfigGroup> _clearPinging(std::vector<ConfigGroup> groups) const;
+    void _clearAllPinging();
+    void _markStalled(const QString& link, const QString& verdict);
+    // Lifts the marks of links about to be measured and gives back what it lifted.
+    QMap<QString, QString> _unstall(const QStringList& links);
+    void _restoreStalled(const QMap<QString, QString>& lifted);
+
+    // Groups: measuring new subscriptions, a live add, one group's update.
+    QCoro::Task<void> pingNewSubs(QSet<QString> ids, std::optional<PingCancelToken> token = std::nullopt);
+    QCoro::Task<void> addSubscriptionLive(QString name, QString link, bool adoptTitle);
+    // False when the download failed or gave nothing; true when updated or cancelled.
+    QCoro::Task<bool> refreshGroup(QString groupId);
+    QCoro::Task<void> _fetchNewSub(QString id, bool adoptTitle = false,
+                                   std::optional<PingCancelToken> token = std::nullopt);
+    QCoro::Task<void> _pingGroupById(QString groupId, PingCancelToken token);
+    QCoro::Task<void> _pingGroup(QString groupId, std::vector<PingedConfig> rows, PingCancelToken token);
+    void _settleGroup(const QString& groupId);
+    void _idleGroup(const QString& groupId);
+    void _sortGroupOnly(const QString& groupId);
+
+    // Ranking for an automatic choice: the given entries best first, stalled servers last unless
+    // all are; empty when none is listed any more.
+    QCoro::Task<std::vector<ConfigEntry>> rankForAuto(std::vector<ConfigEntry> entries);
+    QString _groupOf(const QString& link) const;
+    bool _exists(const QString& link) const;
 
     SweepRunner& runner();
     void dispose() override;
@@ -175,6 +220,14 @@ private:
     QCoro::Task<void> _softRefresh(bool pingNew);
     void _flush();
     void _onImportedChanged();
+    QCoro::Task<void> _refreshBody(bool autoRefresh, bool force, PingCancelToken token);
+    QCoro::Task<void> _refresh(bool autoRefresh, HttpCancel request, bool force, PingCancelToken token);
+    QCoro::Task<std::optional<PingResult>> _pingOneBody(QString link, PingCancelToken token);
+    QCoro::Task<bool> _refreshGroup(QString groupId, QString subId, PingCancelToken token);
+    void _setFetchState(const QString& subId, std::optional<QString> state);
+    // Sets _fetchCancel and returns the owner id that _releaseFetchCancel checks.
+    int _holdFetchCancel(HttpCancel token);
+    void _releaseFetchCancel(int owner);
     QStringList _importedLinks() const;
 
     ConfigsControllerParts parts_;
@@ -192,7 +245,13 @@ private:
     QStringList _pingingUris;
     std::unique_ptr<SweepRunner> _runner;
     std::optional<QStringList> _lastImportedLinks;
-    QStringList deferredCalls_;
+    // The downloads of the running refresh or group update, with the id of whoever set it.
+    std::optional<HttpCancel> _fetchCancel;
+    int _fetchCancelOwner = 0;
+    std::optional<std::chrono::milliseconds> _lastFullPing;
+    bool _sortedInSweep = false;
+    QHash<QString, int> _groupRefreshSeq;
+    int _runnerGeneration = 0;
     AsyncResult<bool> started_;
 };
 
