@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <string>
@@ -25,6 +26,7 @@ struct EngineSupervisor::Core {
     std::mutex pumpMu;
     std::condition_variable pumpCv;
     bool pumpDone = false;
+    std::uint64_t pumpReads = 0;  // reads that gave bytes: a pump still reading is not stuck
 
     std::promise<void> donePromise;
     std::shared_future<void> done = donePromise.get_future().share();

@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t kFirstBuffer = 16384;
 constexpr size_t kLongestLine = 1048576;
+constexpr int kDrainWaits = 5;
 
 }  // namespace
 
@@ -40,6 +41,10 @@ void EngineSupervisor::pump(std::shared_ptr<Core> core) {
         ssize_t n = ::read(core->output.get(), buf.data(), buf.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        {
+            std::lock_guard lock(core->pumpMu);
+            ++core->pumpReads;
+        }
         size_t start = 0;
         for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
             if (buf[i] != '\n') continue;
@@ -94,12 +99,18 @@ void EngineSupervisor::reap(std::shared_ptr<Core> core) {
             code = 128 + WTERMSIG(status);  // as a shell reports it
     }
     {
+        // The output is read to its end while it still flows (a busy machine reads a long last
+        // burst slowly), for at most a few waits; one quiet wait means something the core left
+        // behind holds the output open: stop reading it.
         std::unique_lock lock(core->pumpMu);
-        if (!core->pumpCv.wait_for(lock, options_.drainWait, [&] { return core->pumpDone; })) {
-            // Something the core left behind holds the output open: stop reading it.
-            std::uint64_t one = 1;
-            (void)!::write(core->pumpCancel.get(), &one, sizeof one);
-            core->pumpCv.wait(lock, [&] { return core->pumpDone; });
+        for (int waits = 0; !core->pumpDone; ++waits) {
+            const std::uint64_t before = core->pumpReads;
+            if (core->pumpCv.wait_for(lock, options_.drainWait, [&] { return core->pumpDone; })) break;
+            if (core->pumpReads == before || waits + 1 >= kDrainWaits) {
+                std::uint64_t one = 1;
+                (void)!::write(core->pumpCancel.get(), &one, sizeof one);
+                core->pumpCv.wait(lock, [&] { return core->pumpDone; });
+            }
         }
     }
     {

@@ -357,6 +357,15 @@ TEST_F(SupervisorTest, TailStaysBoundedAndStartsAtALine) {
     EXPECT_NE(tail.find("number 3999 of the engine\n"), std::string::npos);
 }
 
+TEST_F(SupervisorTest, ExitIsRecordedWhileSomethingLeftBehindHoldsTheOutput) {
+    // The background sleep inherits the output and keeps it open long after the core exits.
+    useScript("echo \"last words of the engine\"\nsleep 30 &\nexit 3\n");
+    ASSERT_EQ(start("singbox", kTunDoc).code, "");
+    ASSERT_TRUE(pollUntil([&] { return engine().Status().exitCode.has_value(); }, 10s));
+    EXPECT_EQ(engine().Status().exitCode, 3);
+    EXPECT_NE(engine().Status().log.find("last words of the engine\n"), std::string::npos);
+}
+
 // A client process the test can end, with the handle the socket peer check would give.
 struct ClientProcess {
     pid_t pid = ::fork();
