@@ -54,6 +54,9 @@ public:
     QCoro::Task<bool> removeGroup(QString id);
     QCoro::Task<bool> removeGroupWithConfigs(QString id);
     QCoro::Task<bool> reorderGroups(int from, int to);
+    // Adds a backup's configurations whose links are new (first) and its groups this installation
+    // lacks (last); the number of configurations, none when the save failed.
+    QCoro::Task<std::optional<int>> importBackup(Json items, std::optional<Json> groups);
 
     // The stored document of a state.
     static Json document(const ImportedState& state);

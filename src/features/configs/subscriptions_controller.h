@@ -73,6 +73,8 @@ public:
     QCoro::Task<bool> updateConfigUri(QString id, int index, QString newLink, QString oldLink);
     // The names of the dropped subscriptions, in list order.
     QCoro::Task<QStringList> pruneEnded(IsProtected isProtected);
+    // Adds a backup's subscriptions whose links are new, first; their number, none when the save failed.
+    QCoro::Task<std::optional<int>> importBackup(Json items);
 
     // Downloads.
     QCoro::Task<SubResult<SubFetchResult>> _fetch(QString url, std::optional<HttpCancel> cancelToken);

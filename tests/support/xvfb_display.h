@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "support/child_program.h"
+#include "support/test_paths.h"
+
+namespace harlix::test {
+
+// Xvfb on a display number of its own, ready once its socket exists; stopped by pid.
+class XvfbDisplay {
+public:
+    explicit XvfbDisplay(const TempDir& logDir);
+    bool ok() const { return ok_; }
+    const std::string& display() const { return display_; }  // ":N"
+
+private:
+    ChildProgram server_;
+    std::string display_;
+    bool ok_ = false;
+};
+
+}  // namespace harlix::test
