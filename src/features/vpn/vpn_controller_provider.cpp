@@ -19,6 +19,12 @@ ConnectionView connectionOf(ProviderContainer& container) {
     return ConnectionView{r.status == VpnState::connected, r.activeUri};
 }
 
+QCoro::Task<std::vector<ConfigEntry>> rankThrough(ProviderContainer* container,
+                                                  std::vector<ConfigEntry> entries) {
+    std::shared_ptr<ConfigsController> configs = container->get(configsControllerProvider);
+    co_return co_await configs->rankForAuto(std::move(entries));
+}
+
 [[maybe_unused]] const bool connectionPlugged = (plugConnectionSource(&connectionOf), true);
 
 }  // namespace
@@ -38,6 +44,10 @@ ObjectProvider<VpnController> vpnControllerProvider("vpnControllerProvider", [](
     parts.strings = [container] { return *container->get(stringsProvider); };
     parts.dockChoice = [container]() -> std::optional<DockChoice> {
         return dockChoiceHook ? dockChoiceHook(*container) : std::nullopt;
+    };
+    // Taken at the moment of ranking, so that building this controller builds no connect list.
+    parts.rankForAuto = [container](std::vector<ConfigEntry> entries) {
+        return rankThrough(container, std::move(entries));
     };
     parts.subscriptions = ref.read(subscriptionsProvider);
     auto controller = VpnController::create(std::move(parts));
