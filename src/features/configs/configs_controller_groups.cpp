@@ -82,7 +82,8 @@ QCoro::Task<void> ConfigsController::addSubscriptionLive(QString name, QString l
     for (const Subscription& s : *parts_.subscriptions->state())
         if (s.url == trimmed) co_return;
     const QString id = newId();
-    co_await parts_.subscriptions->addPending(name, link, id, !adoptTitle);
+    auto adding = parts_.subscriptions->addPending(name, link, id, !adoptTitle);
+    co_await std::move(adding);
     _setFetchState(id, kFetching);
     if (!_groupOrder.isEmpty()) {
         const QString groupId = kSubPrefix + id;
@@ -94,10 +95,12 @@ QCoro::Task<void> ConfigsController::addSubscriptionLive(QString name, QString l
         for (const QString& g : order) saved.push_back(toStd(g));
         Json doc = Json::object();
         doc["order"] = std::move(saved);
-        co_await parts_.storage->writeJson(QString::fromLatin1(kGroupOrderKey), std::move(doc));
+        auto writing = parts_.storage->writeJson(QString::fromLatin1(kGroupOrderKey), std::move(doc));
+        co_await std::move(writing);
     }
     co_await _softRefreshQuiet();
-    co_await _fetchNewSub(id, adoptTitle);
+    auto fetching = _fetchNewSub(id, adoptTitle);
+    co_await std::move(fetching);
 }
 
 QCoro::Task<void> ConfigsController::_fetchNewSub(QString id, bool adoptTitle,
@@ -117,7 +120,8 @@ QCoro::Task<void> ConfigsController::_fetchNewSub(QString id, bool adoptTitle,
     options.cancelToken = request;
     SubResult<Subscription> got;
     try {
-        got = co_await parts_.subscriptions->refresh(id, options);
+        auto downloading = parts_.subscriptions->refresh(id, options);
+        got = co_await std::move(downloading);
     } catch (const std::exception& e) {
         got = SubResult<Subscription>::failed(SubFetchError::ofAnswer(QString::fromUtf8(e.what())));
     }
@@ -137,7 +141,8 @@ QCoro::Task<void> ConfigsController::_fetchNewSub(QString id, bool adoptTitle,
     if (token && token->isCancelled()) co_return;
     QSet<QString> only;
     only.insert(id);
-    co_await pingNewSubs(std::move(only), token);
+    auto measuring = pingNewSubs(std::move(only), token);
+    co_await std::move(measuring);
 }
 
 QCoro::Task<void> ConfigsController::pingNewSubs(QSet<QString> ids, std::optional<PingCancelToken> token) {
@@ -149,7 +154,8 @@ QCoro::Task<void> ConfigsController::pingNewSubs(QSet<QString> ids, std::optiona
 
     QStringList order;
     try {
-        const GatheredLists gathered = co_await _gather(std::nullopt, false);
+        auto gathering = _gather(std::nullopt, false);
+        const GatheredLists gathered = co_await std::move(gathering);
         if (!mounted()) co_return;
         std::vector<PingedConfig> present;
         for (const ConfigGroup& g : current().groups)
@@ -193,16 +199,19 @@ QCoro::Task<void> ConfigsController::pingNewSubs(QSet<QString> ids, std::optiona
                 for (const QString& left : order) _idleGroup(left);
                 co_return;
             }
-            co_await _pingGroupById(groupId, *token);
+            auto measuring = _pingGroupById(groupId, *token);
+            co_await std::move(measuring);
             continue;
         }
         const int g = groupIndexOf(current(), groupId);
         if (g < 0 || current().groups[size_t(g)].configs.empty()) continue;
         SweepRunner::RunOptions options;
         options.waitIfBusy = true;
-        const bool ran = co_await runner().run(
-            [self, groupId](PingCancelToken t) { return self->_pingGroupById(groupId, std::move(t)); },
-            options);
+        SweepRunner::Body body = [self, groupId](PingCancelToken t) {
+            return self->_pingGroupById(groupId, std::move(t));
+        };
+        auto running = runner().run(std::move(body), options);
+        const bool ran = co_await std::move(running);
         if (!ran && mounted()) _idleGroup(groupId);
     }
 }
@@ -212,7 +221,8 @@ QCoro::Task<void> ConfigsController::_pingGroupById(QString groupId, PingCancelT
     dbg::print(u"sweep", QStringLiteral("group ") + groupId);
     const int g = groupIndexOf(current(), groupId);
     if (g < 0 || current().groups[size_t(g)].configs.empty()) co_return;
-    co_await _pingGroup(groupId, current().groups[size_t(g)].configs, std::move(token));
+    auto measuring = _pingGroup(groupId, current().groups[size_t(g)].configs, std::move(token));
+    co_await std::move(measuring);
 }
 
 QCoro::Task<void> ConfigsController::_pingGroup(QString groupId, std::vector<PingedConfig> rows,
@@ -250,7 +260,8 @@ QCoro::Task<void> ConfigsController::_pingGroup(QString groupId, std::vector<Pin
             *pinged = true;
             c->runner().release();
         };
-        co_await parts_.measuring.pingBatch(links, token, onResult, onStall, onPinged);
+        auto measuring = parts_.measuring.pingBatch(links, token, onResult, onStall, onPinged);
+        co_await std::move(measuring);
         if (mounted() && token.isCancelled()) _restoreStalled(lifted);
     } catch (const std::exception& e) {
         dbg::print(u"sweep", QStringLiteral("group failed: ") + QString::fromUtf8(e.what()));
@@ -270,8 +281,11 @@ QCoro::Task<bool> ConfigsController::refreshGroup(QString groupId) {
     const QHash<QString, QString> states =
         parts_.fetchStates ? parts_.fetchStates() : QHash<QString, QString>{};
     if (states.contains(subId)) {
-        co_await runner().run(
-            [self, subId](PingCancelToken t) { return self->_fetchNewSub(subId, false, std::move(t)); });
+        SweepRunner::Body fetch = [self, subId](PingCancelToken t) {
+            return self->_fetchNewSub(subId, false, std::move(t));
+        };
+        auto fetching = runner().run(std::move(fetch));
+        co_await std::move(fetching);
         co_return true;
     }
     auto result = std::make_shared<bool>(true);
@@ -281,11 +295,13 @@ QCoro::Task<bool> ConfigsController::refreshGroup(QString groupId) {
     const auto body = [self, groupId, subId, result, cancelled](PingCancelToken t) -> QCoro::Task<void> {
         return [](std::shared_ptr<ConfigsController> c, QString g, QString s, PingCancelToken token,
                   std::shared_ptr<bool> out, std::shared_ptr<bool> stopped) -> QCoro::Task<void> {
-            *out = co_await c->_refreshGroup(g, s, token);
+            auto updating = c->_refreshGroup(g, s, token);
+            *out = co_await std::move(updating);
             *stopped = token.isCancelled();
         }(self, groupId, subId, std::move(t), result, cancelled);
     };
-    co_await runner().run(body);
+    auto running = runner().run(body);
+    co_await std::move(running);
     // Pre-empted by another sweep (not by the user, and no newer update of this group): once more,
     // after that sweep.
     if (*cancelled && generation == _runnerGeneration && _groupRefreshSeq.value(groupId) == seq) {
@@ -294,7 +310,8 @@ QCoro::Task<bool> ConfigsController::refreshGroup(QString groupId) {
         co_await std::move(pause);
         SweepRunner::RunOptions options;
         options.waitIfBusy = true;
-        co_await runner().run(body, options);
+        auto retrying = runner().run(body, options);
+        co_await std::move(retrying);
     }
     const bool out = *result;
     co_return out;
@@ -314,7 +331,8 @@ QCoro::Task<bool> ConfigsController::_refreshGroup(QString groupId, QString subI
     try {
         SubRefreshOptions options;
         options.cancelToken = request;
-        const SubResult<Subscription> got = co_await parts_.subscriptions->refresh(subId, options);
+        auto downloading = parts_.subscriptions->refresh(subId, options);
+        const SubResult<Subscription> got = co_await std::move(downloading);
         ok = got.ok() && !got.value->emptyFetchAt;
     } catch (const std::exception& e) {
         dbg::print(u"sweep", QStringLiteral("group update failed: ") + QString::fromUtf8(e.what()));
@@ -326,7 +344,8 @@ QCoro::Task<bool> ConfigsController::_refreshGroup(QString groupId, QString subI
             _releaseFetchCancel(owner);
             co_return true;
         }
-        co_await _pingGroupById(groupId, token);
+        auto measuring = _pingGroupById(groupId, token);
+        co_await std::move(measuring);
     } catch (...) {
         _releaseFetchCancel(owner);
         throw;

@@ -156,11 +156,12 @@ QCoro::Task<void> ConfigsController::refresh(bool autoRefresh, bool force) {
     if (current().refreshing && !(force && !autoRefresh)) co_return;
     SweepRunner::RunOptions options;
     options.yieldIfBusy = autoRefresh;
-    co_await runner().run(
-        [self, autoRefresh, force](PingCancelToken token) {
-            return self->_refreshBody(autoRefresh, force, std::move(token));
-        },
-        options);
+    // Temporaries stay out of co_await expressions: the compiler has destroyed them twice there.
+    SweepRunner::Body body = [self, autoRefresh, force](PingCancelToken token) {
+        return self->_refreshBody(autoRefresh, force, std::move(token));
+    };
+    auto running = runner().run(std::move(body), options);
+    co_await std::move(running);
 }
 
 QCoro::Task<void> ConfigsController::_refreshBody(bool autoRefresh, bool force, PingCancelToken token) {
@@ -168,7 +169,8 @@ QCoro::Task<void> ConfigsController::_refreshBody(bool autoRefresh, bool force, 
     const HttpCancel request;
     const int owner = _holdFetchCancel(request);
     try {
-        co_await _refresh(autoRefresh, request, force, token);
+        auto refreshing = _refresh(autoRefresh, request, force, token);
+        co_await std::move(refreshing);
     } catch (...) {
         _releaseFetchCancel(owner);
         throw;
@@ -202,8 +204,10 @@ QCoro::Task<void> ConfigsController::_refresh(bool autoRefresh, HttpCancel reque
         if (download || (groups.empty() && imported.empty())) {
             std::optional<GatheredLists> gathered;
             try {
-                gathered = co_await _gather(
-                    request, true, autoRefresh ? std::optional<std::chrono::seconds>(3600s) : std::nullopt);
+                std::optional<std::chrono::seconds> skip;
+                if (autoRefresh) skip = 3600s;
+                auto gathering = _gather(request, true, skip);
+                gathered = co_await std::move(gathering);
             } catch (const std::exception& e) {
                 dbg::print(u"sweep", QStringLiteral("gather failed: ") + QString::fromUtf8(e.what()));
             }
@@ -261,13 +265,17 @@ QCoro::Task<void> ConfigsController::_refresh(bool autoRefresh, HttpCancel reque
                     if (r.pinging) targets.push_back({g.id, r.entry.uri});
             for (const PingedConfig& r : current().importedConfigs)
                 if (r.pinging) targets.push_back({kImportedId, r.entry.uri});
-            if (!targets.empty()) co_await _pingTargets(std::move(targets), token);
+            if (!targets.empty()) {
+                auto measuring = _pingTargets(std::move(targets), token);
+                co_await std::move(measuring);
+            }
         } else {
             QSet<QString> known;
             for (auto it = seed.cbegin(); it != seed.cend(); ++it)
                 if (it.value()) known.insert(it.key());
             auto failedKnown = std::make_shared<QSet<QString>>();
-            const int measured = co_await _pingProgressive(token, failedKnown, std::move(known));
+            auto measuring = _pingProgressive(token, failedKnown, std::move(known));
+            const int measured = co_await std::move(measuring);
             if (!mounted()) co_return;
             if (!token.isCancelled()) _lastFullPing = parts_.clock.monotonic();
             if (token.isCancelled()) {
@@ -354,7 +362,8 @@ QCoro::Task<int> ConfigsController::_pingProgressive(PingCancelToken token,
         c->runner().release();
     };
     try {
-        co_await parts_.measuring.pingBatch(links, token, onResult, onStall, onPinged);
+        auto measuring = parts_.measuring.pingBatch(links, token, onResult, onStall, onPinged);
+        co_await std::move(measuring);
     } catch (...) {
         if (mounted()) _clearAllPinging();
         throw;
@@ -373,9 +382,11 @@ QCoro::Task<void> ConfigsController::pingTargets(std::vector<RowTarget> targets)
     if (targets.empty()) co_return;
     SweepRunner::RunOptions options;
     options.waitIfBusy = true;
-    const bool ran = co_await runner().run(
-        [self, targets](PingCancelToken token) { return self->_pingTargets(targets, std::move(token)); },
-        options);
+    SweepRunner::Body body = [self, targets](PingCancelToken token) {
+        return self->_pingTargets(targets, std::move(token));
+    };
+    auto running = runner().run(std::move(body), options);
+    const bool ran = co_await std::move(running);
     if (ran || !mounted()) co_return;
     for (const RowTarget& t : targets) {
         const int ms = _currentLatency(t.groupId, t.uri);
@@ -424,7 +435,8 @@ QCoro::Task<void> ConfigsController::_pingTargets(std::vector<RowTarget> targets
         auto onPinged = [weak] {
             if (auto c = weak.lock()) c->runner().release();
         };
-        co_await parts_.measuring.pingBatch(links, token, onResult, onStall, onPinged);
+        auto measuring = parts_.measuring.pingBatch(links, token, onResult, onStall, onPinged);
+        co_await std::move(measuring);
         if (mounted() && token.isCancelled()) _restoreStalled(lifted);
     } catch (const std::exception& e) {
         dbg::print(u"sweep", QStringLiteral("targets failed: ") + QString::fromUtf8(e.what()));
@@ -448,14 +460,15 @@ QCoro::Task<std::optional<QString>> ConfigsController::pingOne(QString groupId, 
     options.waitIfBusy = true;
     std::exception_ptr failure;
     try {
-        co_await runner().run(
-            [self, link, result](PingCancelToken token) -> QCoro::Task<void> {
-                return [](std::shared_ptr<ConfigsController> c, QString l, PingCancelToken t,
-                          std::shared_ptr<std::optional<PingResult>> out) -> QCoro::Task<void> {
-                    *out = co_await c->_pingOneBody(std::move(l), std::move(t));
-                }(self, link, std::move(token), result);
-            },
-            options);
+        SweepRunner::Body body = [self, link, result](PingCancelToken token) -> QCoro::Task<void> {
+            return [](std::shared_ptr<ConfigsController> c, QString l, PingCancelToken t,
+                      std::shared_ptr<std::optional<PingResult>> out) -> QCoro::Task<void> {
+                auto measuring = c->_pingOneBody(std::move(l), std::move(t));
+                *out = co_await std::move(measuring);
+            }(self, link, std::move(token), result);
+        };
+        auto running = runner().run(std::move(body), options);
+        co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -485,7 +498,8 @@ QCoro::Task<std::optional<PingResult>> ConfigsController::_pingOneBody(QString l
     [](std::shared_ptr<Race> r, ConfigsMeasuring::PingOne measure, QString l) -> QCoro::Task<void> {
         PingResult got;
         try {
-            got = co_await measure(std::move(l));
+            auto measuring = measure(std::move(l));
+            got = co_await std::move(measuring);
         } catch (const std::exception& e) {
             got = PingResult::failed(QString::fromUtf8(e.what()));
         }
@@ -494,7 +508,8 @@ QCoro::Task<std::optional<PingResult>> ConfigsController::_pingOneBody(QString l
         r->done.complete();
     }(race, parts_.measuring.pingOne, link);
     const int hook = token.whenCancelled().onComplete([race] { race->done.complete(); });
-    co_await race->done.wait();
+    auto waiting = race->done.wait();
+    co_await std::move(waiting);
     token.whenCancelled().removeListener(hook);
     std::optional<PingResult> out = race->result;
     co_return out;

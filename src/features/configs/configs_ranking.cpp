@@ -128,25 +128,26 @@ QCoro::Task<std::vector<ConfigEntry>> ConfigsController::rankForAuto(std::vector
         }
         SweepRunner::RunOptions options;
         options.yieldIfBusy = true;
-        co_await runner().run(
-            [self, targets, budget](PingCancelToken token) -> QCoro::Task<void> {
-                return [](std::shared_ptr<ConfigsController> c, std::vector<RowTarget> t, PingCancelToken tok,
-                          std::chrono::milliseconds limit) -> QCoro::Task<void> {
-                    // The measuring never outlasts what is left of the budget.
-                    auto stop = std::make_shared<QTimer>();
-                    stop->setSingleShot(true);
-                    QObject::connect(stop.get(), &QTimer::timeout, [tok]() mutable { tok.cancel(); });
-                    stop->start(std::max(limit, 0ms));
-                    try {
-                        co_await c->_pingTargets(std::move(t), tok);
-                    } catch (...) {
-                        stop->stop();
-                        throw;
-                    }
+        SweepRunner::Body body = [self, targets, budget](PingCancelToken token) -> QCoro::Task<void> {
+            return [](std::shared_ptr<ConfigsController> c, std::vector<RowTarget> t, PingCancelToken tok,
+                      std::chrono::milliseconds limit) -> QCoro::Task<void> {
+                // The measuring never outlasts what is left of the budget.
+                auto stop = std::make_shared<QTimer>();
+                stop->setSingleShot(true);
+                QObject::connect(stop.get(), &QTimer::timeout, [tok]() mutable { tok.cancel(); });
+                stop->start(std::max(limit, 0ms));
+                try {
+                    auto measuring = c->_pingTargets(std::move(t), tok);
+                    co_await std::move(measuring);
+                } catch (...) {
                     stop->stop();
-                }(self, targets, std::move(token), budget);
-            },
-            options);
+                    throw;
+                }
+                stop->stop();
+            }(self, targets, std::move(token), budget);
+        };
+        auto running = runner().run(std::move(body), options);
+        co_await std::move(running);
     }
     if (!mounted()) co_return std::vector<ConfigEntry>{};
 

@@ -6,6 +6,7 @@
 #include "features/configs/configs_cache.h"
 #include "features/configs/configs_controller_provider.h"
 #include "features/configs/imported_configs_controller.h"
+#include "features/configs/scripted_measuring.h"
 #include "features/configs/subscriptions_controller.h"
 #include "features/settings/settings_controller.h"
 #include "support/qt_app.h"
@@ -123,6 +124,9 @@ protected:
     void TearDown() override { stop(); }
 
     void stop() {
+        // Nothing may stay suspended on a measurement once the controller goes.
+        scripted.releaseAll();
+        test::settle();
         if (controller) controller->dispose();
         controller.reset();
         settings.reset();
@@ -157,6 +161,8 @@ protected:
         parts.clock.monotonic = [this] { return monotonic; };
         parts.clock.now = [this] { return wall; };
         parts.settleAfter = settleAfter;
+        parts.measuring = scripted.measuring();
+        scripted.batches.clear();
         seen.clear();
         controller = ConfigsController::create(std::move(parts));
         seen.push_back(*controller->state());
@@ -170,6 +176,16 @@ protected:
     }
     // The stored document as compact JSON text, so that spacing does not count.
     QString storedJson(const char* key) { return toQ(Json::parse(toStd(stored(key))).dump()); }
+    // Refreshes started since the last start, told by `refreshing` turning true.
+    int refreshesSeen() const {
+        int n = 0;
+        bool was = false;
+        for (const ConfigsState& s : seen) {
+            if (s.refreshing && !was) ++n;
+            was = s.refreshing;
+        }
+        return n;
+    }
     void pause(std::chrono::milliseconds ms) {
         test::await([](std::chrono::milliseconds d) -> QCoro::Task<void> {
             auto p = QCoro::sleepFor(d);
@@ -190,6 +206,8 @@ protected:
     QDateTime wall{QDate(2027, 3, 10), QTime(12, 0)};
     std::chrono::milliseconds settleAfter{20'000};
     std::vector<ConfigsState> seen;
+    // Sweeps wait for the test; none is answered unless a test says so.
+    test::ScriptedMeasuring scripted;
 
     std::shared_ptr<AppStorage> storage;
     std::shared_ptr<SubscriptionsController> subs;
@@ -228,7 +246,7 @@ TEST_F(ConfigsList, StartShowsTheCachedListAtOnceThenRebuildsItWithLatenciesKept
     EXPECT_TRUE(s.cacheLoaded);
     EXPECT_EQ(rowsOf(s.groups[0].configs), (std::vector<std::string>{"A2 40", "A1 90", "Traffic -"}));
     EXPECT_EQ(rowsOf(s.importedConfigs), (std::vector<std::string>{"Hand 1 15"}));
-    EXPECT_FALSE(controller->deferredCalls().join(u'|').contains(u"pingTargets"));
+    EXPECT_TRUE(scripted.batches.empty());
 
     const QString expected =
         cacheText({group("sub_a", "Panel", "2 configs", {row(a2, 40), row(a1, 90), row(info, std::nullopt)})},
@@ -309,15 +327,15 @@ TEST_F(ConfigsList, RebuildsCarryLatenciesByLinkThenConnectionKeyAndMeasureOnlyN
     EXPECT_EQ(rowsOf(s.groups[1].configs), (std::vector<std::string>{"B1 20", "Both 200", "B2 -"}));
     EXPECT_EQ(rowsOf(s.groups[2].configs), (std::vector<std::string>{"C1 -"}));
     EXPECT_EQ(rowsOf(s.importedConfigs), (std::vector<std::string>{"Hand 1 15", "Hand 2 - pinging"}));
-    EXPECT_EQ(controller->deferredCalls(),
-              QStringList{QStringLiteral("pingTargets sub_a ") + fresh + QStringLiteral(",imported ") + h2});
+    ASSERT_EQ(scripted.batches.size(), 1u);
+    EXPECT_EQ(scripted.batches[0]->links, (QStringList{fresh, h2}));
 
     // A quiet rebuild (a language change, a prune) measures nothing and marks nothing new; the row
     // still being measured keeps its mark.
     const QString h3 = link("203.0.113.11", "H3");
     ASSERT_TRUE(test::await(imported->importDetailed(h3)));
     test::await(controller->_softRefreshQuiet());
-    EXPECT_EQ(controller->deferredCalls().size(), 1);
+    EXPECT_EQ(scripted.batches.size(), 1u);
     const auto rowFor = [this](const QString& uri) {
         for (const PingedConfig& r : controller->state()->importedConfigs)
             if (r.entry.uri == uri) return r;
@@ -330,7 +348,7 @@ TEST_F(ConfigsList, RebuildsCarryLatenciesByLinkThenConnectionKeyAndMeasureOnlyN
     // Once listed, even unmeasured, a row is no longer new: the next plain rebuild leaves it to a
     // refresh too.
     test::await(controller->softRefresh());
-    EXPECT_EQ(controller->deferredCalls().size(), 1);
+    EXPECT_EQ(scripted.batches.size(), 1u);
 }
 
 TEST_F(ConfigsList, GroupsFollowTheSavedOrderAndReorderSavesIt) {
@@ -580,7 +598,7 @@ TEST_F(ConfigsList, CoalescedChangesPublishOnceAfterTheIntervalAndADirectChangeA
 
 TEST_F(ConfigsList, OpenTimeWorkRunsAtMostEvery15sAndOnResumeAfter300s) {
     start();  // default settings: automatic updates on
-    const auto refreshes = [this] { return controller->deferredCalls().filter(u"refresh ").size(); };
+    const auto refreshes = [this] { return refreshesSeen(); };
     EXPECT_EQ(refreshes(), 1);
     EXPECT_TRUE(controller->state()->subsSettled);
 
@@ -611,9 +629,9 @@ TEST_F(ConfigsList, OpenTimeWorkRunsAtMostEvery15sAndOnResumeAfter300s) {
 
 TEST_F(ConfigsList, WithoutAutomaticWorkTheOpenTimeRefreshRunsOnlyForAnEmptyList) {
     start({{kSettings, kQuietSettings}});
-    EXPECT_EQ(controller->deferredCalls().filter(u"refresh ").size(), 1);  // the list is empty
+    EXPECT_EQ(refreshesSeen(), 1);  // the list is empty
     start({{kSubs, subsDocument({subItem("a", "A", {link("198.51.100.1", "A1")})})}});
-    EXPECT_EQ(controller->deferredCalls().filter(u"refresh ").size(), 0);
+    EXPECT_EQ(refreshesSeen(), 0);
     // Settling comes at the end of the open-time work, not only from the timer.
     EXPECT_TRUE(controller->state()->subsSettled);
 }
@@ -664,7 +682,7 @@ TEST_F(ConfigsList, ALanguageChangeRebuildsTheGroupTextsQuietly) {
     pause(50ms);
     EXPECT_EQ(controller->state()->groups.at(0).name, Strings(locale).t(u"subscriptionDefault"));
     EXPECT_NE(controller->state()->groups.at(0).name, QStringLiteral("Subscription"));
-    EXPECT_FALSE(controller->deferredCalls().join(u'|').contains(u"pingTargets"));
+    EXPECT_TRUE(scripted.batches.empty());
 }
 
 TEST_F(ConfigsList, TheProviderHandsOutOneControllerOverTheContainersStores) {
