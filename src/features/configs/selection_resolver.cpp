@@ -85,7 +85,7 @@ std::optional<SelHit> resolveSelection(const QString& key, const ConfigsState& s
     RowKeys& keys = RowKeys::forRows(rows);
 
     // Equal links have equal keys, so the exact match is among the same-key rows.
-    const std::vector<int>& same = keys.withConnKey(connKey(key));
+    const std::vector<int> same = keys.withConnKey(connKey(key));
     for (int p : same)
         if (rows[size_t(p)].row->entry.uri == key) return hitOf(rows[size_t(p)]);
     if (!same.empty()) {

@@ -2,6 +2,9 @@
 
 #include "vpn_core/parse/connection_keys.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace harlix::selection {
 
 namespace {
@@ -61,10 +64,11 @@ void RowKeys::rebuild(const std::vector<RowRef>& rows) {
     links_.clear();
     connKeys_.clear();
     serverKeys_.clear();
-    byConnKey_.clear();
+    firstWithKey_.clear();
     links_.reserve(rows.size());
     connKeys_.reserve(rows.size());
     serverKeys_.reserve(rows.size());
+    std::vector<size_t> fresh;
     for (size_t i = 0; i < rows.size(); ++i) {
         const QString& link = rows[i].row->entry.uri;
         std::optional<size_t> from;
@@ -77,18 +81,51 @@ void RowKeys::rebuild(const std::vector<RowRef>& rows) {
             connKeys_.push_back(oldConn[*from]);
             serverKeys_.push_back(oldServer[*from]);
         } else {
-            connKeys_.push_back(connKey(link));
+            connKeys_.emplace_back();
             serverKeys_.push_back(std::nullopt);
+            fresh.push_back(i);
         }
     }
-    byConnKey_.reserve(qsizetype(rows.size()));
-    for (size_t i = 0; i < connKeys_.size(); ++i) byConnKey_[connKeys_[i]].push_back(int(i));
+    computeConnKeys(fresh);
+    // Chains of equal keys, built backwards so that each runs in ascending order; no list per key.
+    firstWithKey_.reserve(qsizetype(rows.size()));
+    nextWithKey_.assign(rows.size(), -1);
+    // The hash holds position + 1, so that its default 0 means "none yet".
+    for (size_t i = connKeys_.size(); i-- > 0;) {
+        int& head = firstWithKey_[connKeys_[i]];
+        nextWithKey_[i] = head - 1;
+        head = int(i) + 1;
+    }
 }
 
-const std::vector<int>& RowKeys::withConnKey(const QString& key) const {
-    static const std::vector<int> none;
-    const auto it = byConnKey_.constFind(key);
-    return it == byConnKey_.constEnd() ? none : *it;
+void RowKeys::computeConnKeys(const std::vector<size_t>& positions) {
+    // A first list of many thousand rows is worth a few threads: the parse is pure, and each
+    // thread writes its own positions only.
+    constexpr size_t kPerThread = 2500;
+    const size_t threads = std::min<size_t>(
+        {positions.size() / kPerThread, std::max(1u, std::thread::hardware_concurrency()), 8});
+    const auto work = [this, &positions](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) connKeys_[positions[k]] = connKey(links_[positions[k]]);
+    };
+    if (threads < 2) {
+        work(0, positions.size());
+        return;
+    }
+    std::vector<std::thread> pool;
+    const size_t chunk = (positions.size() + threads - 1) / threads;
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work, std::min(t * chunk, positions.size()),
+                          std::min((t + 1) * chunk, positions.size()));
+    work(0, std::min(chunk, positions.size()));
+    for (std::thread& th : pool) th.join();
+}
+
+std::vector<int> RowKeys::withConnKey(const QString& key) const {
+    std::vector<int> positions;
+    const auto it = firstWithKey_.constFind(key);
+    for (int p = it == firstWithKey_.constEnd() ? -1 : *it - 1; p >= 0; p = nextWithKey_[size_t(p)])
+        positions.push_back(p);
+    return positions;
 }
 
 const QString& RowKeys::serverKeyAt(int position) {

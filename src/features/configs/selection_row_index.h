@@ -31,18 +31,20 @@ public:
     static RowKeys& forRows(const std::vector<RowRef>& rows);
 
     // Positions whose connection key is key, ascending; empty when none.
-    const std::vector<int>& withConnKey(const QString& key) const;
+    std::vector<int> withConnKey(const QString& key) const;
     // serverKey of the row's link, worked out on first use.
     const QString& serverKeyAt(int position);
 
 private:
     bool matches(const std::vector<RowRef>& rows) const;
     void rebuild(const std::vector<RowRef>& rows);
+    void computeConnKeys(const std::vector<size_t>& positions);
 
     std::vector<QString> links_;
     std::vector<QString> connKeys_;
     std::vector<std::optional<QString>> serverKeys_;
-    QHash<QString, std::vector<int>> byConnKey_;
+    QHash<QString, int> firstWithKey_;
+    std::vector<int> nextWithKey_;
 };
 
 }  // namespace harlix::selection
