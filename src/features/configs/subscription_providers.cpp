@@ -16,10 +16,21 @@ ObjectProvider<SubClient> _subClientProvider("_subClientProvider", [](ProviderRe
     return std::make_shared<SubClient>(ref.read(httpClientProvider), version);
 });
 
+namespace {
+OwnProxyHook ownProxyHook = nullptr;
+}  // namespace
+
+void plugOwnProxy(OwnProxyHook hook) { ownProxyHook = hook; }
+
 ObjectProvider<SubscriptionsController> subscriptionsProvider("subscriptionsProvider", [](ProviderRef& ref) {
-    auto noOwnProxy = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    ProviderContainer* container = &ref.container();
+    auto ownProxy = [container]() -> QCoro::Task<std::optional<QString>> {
+        if (!ownProxyHook) co_return std::nullopt;
+        auto asking = ownProxyHook(container);
+        co_return co_await asking;
+    };
     auto controller = SubscriptionsController::create(ref.watch(appStorageProvider),
-                                                      ref.watch(_subClientProvider), noOwnProxy);
+                                                      ref.watch(_subClientProvider), ownProxy);
     ref.notifyWhen(controller.get(), &NotifierBase::changed);
     return controller;
 });

@@ -17,6 +17,10 @@ extern ObjectProvider<SubClient> _subClientProvider;
 // callback gives none until the connection controller lends its local proxy.
 extern ObjectProvider<SubscriptionsController> subscriptionsProvider;
 
+// The connection controller sits above this room and lends its local proxy through this hook.
+using OwnProxyHook = QCoro::Task<std::optional<QString>> (*)(ProviderContainer*);
+void plugOwnProxy(OwnProxyHook hook);
+
 // Subscription id to the fetch state the lists show: "fetching", "empty", "failed",
 // "unreachable" or "invalid". Written by the connect-list controller.
 extern StateProvider<QHash<QString, QString>> subFetchStatusProvider;

@@ -210,6 +210,10 @@ private:
     void _dnsKeepalive();
     void _cancelDnsKeepalive();
     QCoro::Task<void> _dnsTick();
+    // Made on first use; each keeps its own generation and timer.
+    std::shared_ptr<class InternetCheck> _internetCheck();
+    std::shared_ptr<class InternetCheck> _internet;
+    std::shared_ptr<class DnsKeepalive> _keepalive;
     // --- health watchers: end ---
 
     VpnControllerParts parts_;
