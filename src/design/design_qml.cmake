@@ -14,6 +14,16 @@ foreach(f IN LISTS design_qml_files)
   set_source_files_properties(${design_dir}/${f} PROPERTIES QT_RESOURCE_ALIAS ${f})
 endforeach()
 
+# Debian's Qt5Compat.GraphicalEffects ships its private helpers without their type information,
+# so qmllint warns at every import of the effects. The linter finds this copy of the module first
+# (it has no plugin, so nothing loads it at run time), with an empty description of the helpers.
+set(effects_dir ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_QML}/Qt5Compat/GraphicalEffects)
+if(EXISTS ${effects_dir}/qmldir AND NOT EXISTS ${effects_dir}/private/plugins.qmltypes)
+  set(effects_copy ${CMAKE_BINARY_DIR}/qml/Qt5Compat/GraphicalEffects)
+  file(COPY ${effects_dir}/ DESTINATION ${effects_copy} PATTERN "*.so" EXCLUDE)
+  file(WRITE ${effects_copy}/private/plugins.qmltypes "import QtQuick.tooling 1.2\nModule {}\n")
+endif()
+
 set_source_files_properties(${design_dir}/assets/brand/tolmar_logo.png
   PROPERTIES QT_RESOURCE_ALIAS assets/brand/tolmar_logo.png)
 qt_add_qml_module(harlix_design

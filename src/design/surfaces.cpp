@@ -46,9 +46,18 @@ bool GlassConfig::reduceOf(const QQuickItem* item) {
     for (const QQuickItem* at = item; at; at = at->parentItem()) {
         auto* config = qobject_cast<GlassConfig*>(
             qmlAttachedPropertiesObject<GlassConfig>(const_cast<QQuickItem*>(at), false));
-        if (config) return config->reduce();
+        if (config && config->reduceSet_) return config->reduce();
     }
     return false;
+}
+
+QQuickItem* GlassConfig::backdropOf(const QQuickItem* item) {
+    for (const QQuickItem* at = item; at; at = at->parentItem()) {
+        auto* config = qobject_cast<GlassConfig*>(
+            qmlAttachedPropertiesObject<GlassConfig>(const_cast<QQuickItem*>(at), false));
+        if (config && config->backdrop()) return config->backdrop();
+    }
+    return nullptr;
 }
 
 QColor TolmarSurfaces::auroraTop(bool dark, bool simple, int) const {

@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 
@@ -32,25 +33,34 @@ public:
 // The glass settings inherited by everything below the item that carries them: set
 // `GlassConfig.reduce: true` on an item, and `GlassConfig.reduceOf(item)` of anything below it
 // answers true. A change is never announced to readers (the root always sets the same flag).
+// `GlassConfig.backdrop` names the item that lies behind the cards below (the page background),
+// which a blurring card samples; each setting is inherited on its own.
 class GlassConfig : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_ATTACHED(GlassConfig)
     QML_UNCREATABLE("GlassConfig is attached to an item")
     Q_PROPERTY(bool reduce READ reduce WRITE setReduce)
-
+    Q_PROPERTY(QQuickItem* backdrop READ backdrop WRITE setBackdrop)
 public:
     explicit GlassConfig(QObject* owner) : QObject(owner) {}
-
     bool reduce() const { return reduce_; }
-    void setReduce(bool on) { reduce_ = on; }
-
+    void setReduce(bool on) {
+        reduce_ = on;
+        reduceSet_ = true;
+    }
+    QQuickItem* backdrop() const { return backdrop_; }
+    void setBackdrop(QQuickItem* item) { backdrop_ = item; }
     // The flag of the nearest carrier above `item` (the item itself included); false without one.
     static bool reduceOf(const QQuickItem* item);
+    // The backdrop of the nearest carrier above `item` that names one; null without one.
+    static QQuickItem* backdropOf(const QQuickItem* item);
     static GlassConfig* qmlAttachedProperties(QObject* owner) { return new GlassConfig(owner); }
 
 private:
     bool reduce_ = false;
+    bool reduceSet_ = false;
+    QPointer<QQuickItem> backdrop_;
 };
 
 // The colour rules of this file and of the theme for QML. Every answer reads the tokens, so a
@@ -77,6 +87,12 @@ public:
         Q_UNUSED(window)
         Q_UNUSED(parent)
         return GlassConfig::reduceOf(item);
+    }
+    Q_INVOKABLE QQuickItem* backdropOf(QQuickItem* item, QObject* window = nullptr,
+                                       QObject* parent = nullptr) const {
+        Q_UNUSED(window)
+        Q_UNUSED(parent)
+        return GlassConfig::backdropOf(item);
     }
     Q_INVOKABLE QColor withAlpha(const QColor& c, qreal a) const { return harlix::withAlpha(c, a); }
     // The cubic ease-out of t, for values animated linearly and eased where they are read.
