@@ -234,7 +234,7 @@ namespace {
 // One subscription's download inside a gather: cancelled when it takes too long or when the
 // gather's own token fires; its failure leaves the subscription as the store has it.
 QCoro::Task<void> refetchOne(std::shared_ptr<SubscriptionsController> subs, QString id,
-                             std::optional<HttpCancel> outer) {
+                             std::optional<HttpCancel> outer, std::chrono::milliseconds limit) {
     if (outer && outer->isCancelled()) co_return;
     HttpCancel fresh;
     auto slow = std::make_shared<QTimer>();
@@ -242,7 +242,7 @@ QCoro::Task<void> refetchOne(std::shared_ptr<SubscriptionsController> subs, QStr
     QObject::connect(slow.get(), &QTimer::timeout, [fresh] {
         if (!fresh.isCancelled()) fresh.cancel();
     });
-    slow->start(25s);
+    slow->start(limit);
     int hook = -1;
     if (outer)
         hook = outer->onCancel([fresh] {
@@ -270,7 +270,7 @@ QCoro::Task<GatheredLists> ConfigsController::_gather(std::optional<HttpCancel> 
         for (const Subscription& s : *parts_.subscriptions->state()) {
             if (skipFresherThan && s.updatedAt && s.updatedAt->secsTo(now) < skipFresherThan->count())
                 continue;
-            fetches.push_back(refetchOne(parts_.subscriptions, s.id, cancelToken));
+            fetches.push_back(refetchOne(parts_.subscriptions, s.id, cancelToken, parts_.slowSubscription));
         }
         for (auto& f : fetches) co_await std::move(f);
     }

@@ -317,6 +317,22 @@ TEST_F(Sweeps, ACancelDuringTheDownloadEndsTheRefreshWithoutMeasuring) {
     EXPECT_FALSE(controller->sweeping());
 }
 
+TEST_F(Sweeps, AForcedRefreshGivesUpASlowSubscriptionAndMeasuresItsGroupAsStored) {
+    test::TcpListener silent("127.0.0.2");  // takes the connection and never answers
+    ASSERT_TRUE(silent.ok()) << silent.error();
+    slowSubscription = 300ms;
+    startList("http://" + silent.target() + "/a");
+    auto forced = startVoid(controller->refresh(false, true));
+    ASSERT_TRUE(batchCount(1));
+    // The store's rows, in its order, with their latencies.
+    EXPECT_EQ(scripted.last()->links, (QStringList{a1, a2, a3, h1}));
+    scripted.last()->end();
+    ASSERT_TRUE(waitFor([&] { return forced.done(); }));
+    EXPECT_FALSE(forced.error->has_value());
+    EXPECT_EQ(group(0), (Rows{"A2 40", "A1 90", "A3 -", "Traffic -"}));
+    EXPECT_FALSE(now().refreshing);
+}
+
 TEST_F(Sweeps, AFailingMeasuringEngineReachesTheCallerAndLeavesTheListIdle) {
     startList();
     autoPing(true);
