@@ -193,5 +193,37 @@ TEST_F(InspectConfigsScript, ALiveAddOfAnEmptySubscriptionShowsItsFetchStateUnti
     EXPECT_EQ(again.state["subFetch"], Json::object());
 }
 
+TEST_F(InspectConfigsScript, WhileConnectedTheStartUpRefreshLeavesKnownLatenciesAlone) {
+    struct Case {
+        const char* name;
+        bool connected;
+        bool remeasured;
+    };
+    for (const Case& c : {Case{"connected", true, false}, Case{"not connected", false, true}}) {
+        SCOPED_TRACE(c.name);
+        const Json rows = Json::array({Json{{"remark", "Live"}, {"uri", liveLink}, {"ping", 999}},
+                                       Json{{"remark", "Dead"}, {"uri", deadLink}, {"ping", 5}}});
+        const Json cache{{"groups", Json::array({Json{{"id", "sub_a"}, {"name", "A"}, {"configs", rows}}})},
+                         {"imported", Json::array()}};
+        write(
+            {{SettingsController::kStorageKey, quietSettings(true)},
+             {SubscriptionsController::kStorageKey, subsOf("http://127.0.0.3:9/none", {liveLink, deadLink})},
+             {kConnectConfigsKey, cache}});
+        std::vector<std::string> flags;
+        if (c.connected) flags = {"--connected", liveLink};
+        const Run r = run({}, flags);
+        ASSERT_EQ(r.code, 0) << r.errors;
+        const std::map<std::string, Json> p = pings(r.state["groups"][0]["configs"]);
+        if (c.remeasured) {
+            ASSERT_TRUE(p.at(liveLink).is_number());
+            EXPECT_LT(p.at(liveLink).get<int>(), 999);
+            EXPECT_TRUE(p.at(deadLink).is_null());
+        } else {
+            EXPECT_EQ(p.at(liveLink), 999);
+            EXPECT_EQ(p.at(deadLink), 5);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace harlix
