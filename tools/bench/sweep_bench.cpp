@@ -202,7 +202,8 @@ void direct(Lateness& lateness) {
 }
 
 // nginx over TLS on port 443 of the loopback addresses, for "localhost", serving the paths of the
-// speed-test endpoint that sweeps use as static files.
+// speed-test endpoint that sweeps use as static files. Several workers, as the public endpoint
+// takes many handshakes at once: with one, the sweep would time nginx's own queue.
 struct Endpoint {
     pid_t pid = -1;
     ~Endpoint() {
@@ -230,8 +231,7 @@ bool startEndpoint(const fs::path& dir, Endpoint& endpoint) {
         "-extfile san.ext -out cert.pem >/dev/null 2>&1";
     if (run(certs) != 0) return false;
     std::ofstream(dir / "nginx.conf")
-        << "daemon off;\nmaster_process off;\nworker_processes 1;\nerror_log " << d << "/error.log;\npid "
-        << d
+        << "daemon off;\nmaster_process on;\nworker_processes 8;\nerror_log " << d << "/error.log;\npid " << d
         << "/nginx.pid;\nevents { worker_connections 4096; }\nhttp {\n  access_log off;\n  "
            "client_body_temp_path "
         << d << ";\n  proxy_temp_path " << d << ";\n  fastcgi_temp_path " << d << ";\n  uwsgi_temp_path " << d

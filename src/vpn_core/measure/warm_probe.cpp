@@ -4,11 +4,13 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/builtin_values.h"
 #include "vpn_core/measure/probe_link.h"
 #include "vpn_core/measure/warm_probe_conn.h"
+#include "vpn_core/measure/warm_probe_thread.h"
 
 namespace harlix {
 
@@ -20,8 +22,9 @@ constexpr milliseconds kOpenBudget{8000};
 constexpr milliseconds kRttBudget{4000};
 constexpr milliseconds kBulkWindowFloor{3500};
 
-int& inFlight() {
-    static int count = 0;
+// Probes run on threads of their own (see runHere), the speed test on the app's thread.
+std::atomic<int>& inFlight() {
+    static std::atomic<int> count{0};
     return count;
 }
 
@@ -35,7 +38,7 @@ struct Closing {
 
 }  // namespace
 
-int WarmProbe::bulkInFlight() { return inFlight(); }
+int WarmProbe::bulkInFlight() { return inFlight().load(); }
 
 QString WarmProbe::endpointHost() {
     return BuiltinValues::instance().speedTestHost().value_or(QStringLiteral("speed.cloudflare.com"));
@@ -56,12 +59,15 @@ int WarmProbe::_value(const std::vector<int>& samples, int warmupMs) {
     return static_cast<int>(std::lround((sorted[mid - 1] + sorted[mid]) / 2.0));
 }
 
-QCoro::Task<PingResult> WarmProbe::run(milliseconds budget, std::function<bool()> cancelled, QString proxy,
-                                       bool checkBulk, int samples) {
+namespace {
+
+// WarmProbe::run on the probe's thread; the cancel test is asked on the caller's.
+QCoro::Task<PingResult> runHere(milliseconds budget, std::shared_ptr<CancelQuestion> cancel, QString proxy,
+                                bool checkBulk, int samples) {
+    using _Conn = WarmProbe::_Conn;
     QElapsedTimer stopwatch;
     stopwatch.start();
     const auto remaining = [&] { return budget - milliseconds(stopwatch.elapsed()); };
-    const auto isCancelled = [&] { return cancelled && cancelled(); };
 
     auto opening = _Conn::open(std::move(proxy), budget);
     _Conn::Opened opened = co_await opening;
@@ -77,8 +83,9 @@ QCoro::Task<PingResult> WarmProbe::run(milliseconds budget, std::function<bool()
 
     std::vector<int> taken;
     for (int i = 0; i < samples; ++i) {
-        if (isCancelled() || remaining().count() <= 0) break;
-        while (bulkInFlight() > 0 && remaining().count() > 0) {  // _quietLink
+        auto asking = cancel->ask(cancel);
+        if (co_await asking || remaining().count() <= 0) break;
+        while (WarmProbe::bulkInFlight() > 0 && remaining().count() > 0) {  // _quietLink
             auto pause = QCoro::sleepFor(milliseconds(15));
             co_await pause;
         }
@@ -90,13 +97,18 @@ QCoro::Task<PingResult> WarmProbe::run(milliseconds budget, std::function<bool()
         }
         taken.push_back(got.ms);
     }
-    const int value = _value(taken, warm.ms);
+    const int value = WarmProbe::_value(taken, warm.ms);
 
-    if (checkBulk && !isCancelled()) {
+    bool bulkWanted = checkBulk;
+    if (bulkWanted) {
+        auto asking = cancel->ask(cancel);
+        bulkWanted = !co_await asking;
+    }
+    if (bulkWanted) {
         const milliseconds window = std::max(remaining(), kBulkWindowFloor);
         QElapsedTimer waited;
         waited.start();
-        while (bulkInFlight() >= 1 && waited.elapsed() < window.count()) {
+        while (WarmProbe::bulkInFlight() >= 1 && waited.elapsed() < window.count()) {
             auto pause = QCoro::sleepFor(milliseconds(20));
             co_await pause;
         }
@@ -109,13 +121,29 @@ QCoro::Task<PingResult> WarmProbe::run(milliseconds budget, std::function<bool()
     co_return PingResult::ok(std::max(value, 1));
 }
 
-QCoro::Task<std::optional<QString>> WarmProbe::stallCheck(QString proxy) {
-    auto opening = _Conn::open(std::move(proxy), kOpenBudget);
-    _Conn::Opened opened = co_await opening;
+QCoro::Task<std::optional<QString>> stallCheckHere(QString proxy) {
+    auto opening = WarmProbe::_Conn::open(std::move(proxy), kOpenBudget);
+    WarmProbe::_Conn::Opened opened = co_await opening;
     if (opened.error) co_return std::nullopt;
     const Closing closing{opened.conn};
     auto checking = opened.conn->bulk(QStringLiteral("/__down?bytes=262144"), 262144, kOpenBudget, true);
     co_return co_await checking;
+}
+
+}  // namespace
+
+QCoro::Task<PingResult> WarmProbe::run(milliseconds budget, std::function<bool()> cancelled, QString proxy,
+                                       bool checkBulk, int samples) {
+    return onProbeThread<PingResult>(
+        [budget, proxy = std::move(proxy), checkBulk, samples](std::shared_ptr<CancelQuestion> cancel) {
+            return runHere(budget, std::move(cancel), proxy, checkBulk, samples);
+        },
+        std::move(cancelled));
+}
+
+QCoro::Task<std::optional<QString>> WarmProbe::stallCheck(QString proxy) {
+    return onProbeThread<std::optional<QString>>(
+        [proxy = std::move(proxy)](std::shared_ptr<CancelQuestion>) { return stallCheckHere(proxy); }, {});
 }
 
 QCoro::Task<ProbeLinkResult> WarmProbe::link(QString proxy) {

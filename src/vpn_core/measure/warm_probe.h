@@ -32,7 +32,9 @@ struct ProbeLinkResult {
 // Latency of small HTTPS requests on one kept-alive TLS connection to the speed-test endpoint,
 // directly ("DIRECT", or any text that is no proxy) or through an HTTP CONNECT proxy
 // ("PROXY [user[:password]@]host:port"), and whether a bulk download keeps flowing.
-// Process-wide, on the app's event-loop thread.
+// Process-wide. run() and stallCheck() are called on the app's event-loop thread and do their
+// work on a thread of their own each, so that ten TLS handshakes at once do not queue on that
+// loop; a link, used by the speed test, stays on the caller's thread.
 class WarmProbe {
 public:
     WarmProbe() = delete;
@@ -41,7 +43,8 @@ public:
 
     // The warm-up request, then up to `samples` timed requests: the smallest of 1 to 4 samples,
     // the median of 5 or more. With checkBulk, a 128 KiB download whose stall is the error.
-    // The cancel test may be empty. Never fails but as a value.
+    // The cancel test may be empty; it is called on the caller's thread. Never fails but as a
+    // value.
     static QCoro::Task<PingResult> run(std::chrono::milliseconds budget, std::function<bool()> cancelled,
                                        QString proxy, bool checkBulk = true, int samples = 5);
 

@@ -13,11 +13,14 @@
 #include "support/speed_host.h"
 #include "support/tinyproxy_server.h"
 
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -170,6 +173,57 @@ TEST_F(WarmProbeTest, CancelledRunStopsAfterTheWarmUp) {
     const auto requests = logged(*e, 1);
     test::pollUntil([] { return false; }, milliseconds(200));  // a late line would show here
     EXPECT_EQ(e->requests().size(), 1u);
+}
+
+TEST_F(WarmProbeTest, CancelTestIsAskedOnTheCallersThreadBeforeEachSampleAndTheBulkCheck) {
+    struct Case {
+        std::string name;
+        std::vector<bool> answers;  // the test's answers in turn; the last one repeats
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"cancelled before the first sample", {true}, 1},
+        {"cancelled before the third sample", {false, false, true}, 3},
+        {"cancelled at the bulk check", {false, false, false, false, false, true}, 6},
+        {"never cancelled", {false}, 7},
+    };
+    std::size_t before = 0;
+    auto e = endpoint();
+    for (const Case& c : cases) {
+        std::size_t calls = 0;
+        bool elsewhere = false;
+        QThread* const caller = QThread::currentThread();
+        const auto cancelled = [&] {
+            elsewhere = elsewhere || QThread::currentThread() != caller;
+            return c.answers[std::min(calls++, c.answers.size() - 1)];
+        };
+        const PingResult r = test::await(WarmProbe::run(milliseconds(8000), cancelled, "DIRECT"));
+        EXPECT_TRUE(r.delay) << c.name << ": " << s(r.error.value_or(""));
+        EXPECT_FALSE(elsewhere) << c.name;
+        const auto requests = logged(*e, before + c.requests);
+        test::pollUntil([] { return false; }, milliseconds(100));  // a late line would show here
+        EXPECT_EQ(e->requests().size() - before, c.requests) << c.name;
+        before = e->requests().size();
+    }
+}
+
+TEST_F(WarmProbeTest, RunsAtOnceEachKeepTheirConnectionAndTakeTurnsForTheBulkCheck) {
+    auto e = endpoint();
+    std::vector<QCoro::Task<PingResult>> runs;
+    for (int i = 0; i < 3; ++i) runs.push_back(WarmProbe::run(milliseconds(8000), {}, "DIRECT"));
+    for (auto& run : runs) {
+        const PingResult r = test::await(std::move(run));
+        EXPECT_TRUE(r.delay) << s(r.error.value_or(""));
+    }
+    EXPECT_EQ(WarmProbe::bulkInFlight(), 0);
+    const auto requests = logged(*e, 21);
+    std::map<std::string, std::vector<std::string>> byConnection;
+    for (const auto& q : requests) byConnection[q.connection].push_back(q.uri);
+    ASSERT_EQ(byConnection.size(), 3u);
+    for (const auto& [connection, uris] : byConnection) {
+        ASSERT_EQ(uris.size(), 7u) << connection;
+        EXPECT_EQ(uris.back(), "/__down?bytes=131072") << connection;
+    }
 }
 
 TEST_F(WarmProbeTest, CertificateForAnotherNameFails) {

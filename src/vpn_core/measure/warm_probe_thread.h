@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QPromise>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "core/off_loop.h"
+
+namespace harlix {
+
+// The caller's cancel test, asked from a probe's thread: the test reads state of the caller's
+// thread, so it is run there, at the moment the probe asks.
+class CancelQuestion {
+public:
+    CancelQuestion(std::function<bool()> test, QObject* callerContext)
+        : test_(std::move(test)), context_(callerContext) {}
+
+    // On the probe's thread: the test's answer; false without a test, true once the caller has
+    // gone away.
+    QCoro::Task<bool> ask(std::shared_ptr<CancelQuestion> self);
+    // On the caller's thread, before its context ends: later questions are answered "cancelled".
+    void callerGone();
+
+private:
+    std::function<bool()> test_;
+    std::mutex mutex_;  // keeps the context from ending while a question is being posted to it
+    QObject* context_;
+    bool gone_ = false;
+};
+
+namespace probe_thread {
+
+// Tells the question that the caller is done, then ends the context its questions are posted
+// to; also when the caller goes away before the probe ends (its thread then deletes itself once
+// it ends).
+struct Ending {
+    std::shared_ptr<CancelQuestion> question;
+    std::shared_ptr<QObject> context;
+    ~Ending();
+};
+
+}  // namespace probe_thread
+
+// Runs a probe on a thread of its own with an event loop of its own, so that its connection,
+// TLS handshake and requests never hold the caller's loop; the caller resumes on its own thread
+// with the value. The thread is made by the caller's thread and so shares its network namespace.
+// Not a coroutine itself, so that the callable stays out of coroutine frames.
+template <typename T>
+QCoro::Task<T> onProbeThread(std::function<QCoro::Task<T>(std::shared_ptr<CancelQuestion>)> body,
+                             std::function<bool()> cancelled);
+
+namespace probe_thread {
+
+template <typename T>
+QCoro::Task<T> await(QThread* started, QFuture<T> result, std::shared_ptr<QObject> context,
+                     std::shared_ptr<CancelQuestion> question) {
+    QPointer<QThread> thread = started;
+    const Ending ending{std::move(question), std::move(context)};
+    auto finishing = off_loop::finishes(result, std::nullopt);
+    co_await finishing;
+    // The value is in; the thread only has its own loop left to end.
+    if (thread) {
+        thread->wait();
+        delete thread.data();
+    }
+    T value = result.takeResult();
+    co_return value;
+}
+
+}  // namespace probe_thread
+
+template <typename T>
+QCoro::Task<T> onProbeThread(std::function<QCoro::Task<T>(std::shared_ptr<CancelQuestion>)> body,
+                             std::function<bool()> cancelled) {
+    auto context = std::make_shared<QObject>();
+    auto question = std::make_shared<CancelQuestion>(std::move(cancelled), context.get());
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> result = promise->future();
+    promise->start();
+    QThread* thread = QThread::create([body = std::move(body), question, promise] {
+        T value = QCoro::waitFor(body(question));
+        promise->addResult(std::move(value));
+        promise->finish();
+    });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return probe_thread::await(thread, std::move(result), std::move(context), std::move(question));
+}
+
+}  // namespace harlix
