@@ -323,7 +323,8 @@ TEST_F(Health, AStopDuringTheRankingCancelsTheSwitch) {
     clockNow = base + 90s;
     feed(VpnStats{1, 5, 0, 0});
     clockNow = base + 100s;
-    auto switching = [&]() -> QCoro::Task<bool> {
+    // A named lambda: the coroutine reads its captures through it while suspended.
+    const auto stopDuringRanking = [&]() -> QCoro::Task<bool> {
         // The status event starts the switch; this waits for its ranking to be under way.
         core->traffic(VpnStats{5000, 5, 0, 0});
         while (rankInputs.size() < 2) {
@@ -333,8 +334,8 @@ TEST_F(Health, AStopDuringTheRankingCancelsTheSwitch) {
         co_await controller->disconnect();
         release = true;
         co_return true;
-    }();
-    ASSERT_TRUE(t::await(std::move(switching)));
+    };
+    ASSERT_TRUE(t::await(stopDuringRanking()));
     spinFor(100ms);
     EXPECT_EQ(core->starts, 1);
     EXPECT_EQ(now().status, VpnState::disconnected);
