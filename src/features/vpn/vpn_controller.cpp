@@ -49,7 +49,8 @@ void VpnController::_init() {
     // The takeover runs on by itself; its end is told through resynced().
     [](std::shared_ptr<VpnController> self) -> QCoro::Task<void> {
         try {
-            co_await self->_resync();
+            auto resyncing = self->_resync();
+            co_await resyncing;
         } catch (const std::exception& e) {
             dbg::print(dbg::vpn, QStringLiteral("resync failed: ") + QString::fromUtf8(e.what()));
         }
@@ -91,11 +92,14 @@ std::vector<ConfigEntry> VpnController::autoPool(std::vector<ConfigEntry> entrie
 
 QCoro::Task<void> VpnController::_resync() {
     auto self = shared_from_this();
-    const VpnState native = co_await parts_.core->query();
+    auto asking = parts_.core->query();
+    const VpnState native = co_await asking;
     std::optional<Json> record;
     if (native == VpnState::connected || native == VpnState::connecting) {
         try {
-            record = co_await parts_.storage->readJson(QString::fromLatin1(kLiveSessionKey));
+            const QString key = QString::fromLatin1(kLiveSessionKey);
+            auto reading = parts_.storage->readJson(key);
+            record = co_await reading;
         } catch (const std::exception&) {
             record.reset();
         }
@@ -184,10 +188,13 @@ void VpnController::_saveSession(std::shared_ptr<Target> target, const StartPlan
     [](std::shared_ptr<AppStorage> storage, std::optional<Json> value) -> QCoro::Task<void> {
         try {
             const QString key = QString::fromLatin1(kLiveSessionKey);
-            if (value)
-                co_await storage->writeJson(key, std::move(*value));
-            else
-                co_await storage->remove(key);
+            if (value) {
+                auto writing = storage->writeJson(key, std::move(*value));
+                co_await writing;
+            } else {
+                auto removing = storage->remove(key);
+                co_await removing;
+            }
         } catch (...) {
         }
     }(parts_.storage, std::move(record));

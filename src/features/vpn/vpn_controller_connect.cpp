@@ -18,7 +18,8 @@ QCoro::Task<bool> VpnController::connect(ConfigEntry entry, bool persist, std::o
     const QString remark = entry.remark;
     _target = std::make_shared<Target>(
         Target{{std::move(entry)}, std::move(sessionId), remark, false, persist, routeSelf});
-    co_return co_await _start();
+    auto starting = _start();
+    co_return co_await starting;
 }
 
 QCoro::Task<bool> VpnController::connectBest(std::vector<ConfigEntry> entries, QString remark, bool persist,
@@ -42,7 +43,8 @@ QCoro::Task<bool> VpnController::connectBest(std::vector<ConfigEntry> entries, Q
     std::vector<ConfigEntry> ranked;
     if (parts_.rankForAuto) {
         try {
-            ranked = co_await parts_.rankForAuto(entries);
+            auto ranking = parts_.rankForAuto(entries);
+            ranked = co_await ranking;
         } catch (const std::exception& e) {
             dbg::print(dbg::vpn, QStringLiteral("ranking failed: ") + QString::fromUtf8(e.what()));
             ranked = entries;
@@ -56,7 +58,8 @@ QCoro::Task<bool> VpnController::connectBest(std::vector<ConfigEntry> entries, Q
     std::vector<ConfigEntry> pool = autoPool(ranked.empty() ? std::move(entries) : std::move(ranked));
     _target =
         std::make_shared<Target>(Target{std::move(pool), std::nullopt, remark, true, persist, routeSelf});
-    co_return co_await _start();
+    auto starting = _start();
+    co_return co_await starting;
 }
 
 BuildOptions VpnController::_buildOptions() const {
@@ -117,7 +120,8 @@ QCoro::Task<void> VpnController::_pushNotificationLabels() {
         labels.insert(QStringLiteral("pause"), strings.t("notifPause"));
         labels.insert(QStringLiteral("resume"), strings.t("notifResume"));
         labels.insert(QStringLiteral("paused"), strings.t("notifPaused"));
-        co_await parts_.core->setNotificationLabels(std::move(labels));
+        auto handing = parts_.core->setNotificationLabels(std::move(labels));
+        co_await handing;
     } catch (...) {
     }
 }
@@ -166,7 +170,9 @@ QCoro::Task<bool> VpnController::_start() {
     if (plan.engine == VpnEngine::openvpn && plan.needsAuth) {
         if (plan.uri && parts_.credentials) {
             try {
-                auth = co_await parts_.credentials->read(*plan.uri);
+                const QString link = *plan.uri;
+                auto reading = parts_.credentials->read(link);
+                auth = co_await reading;
             } catch (...) {
                 auth.reset();
             }
@@ -205,13 +211,16 @@ QCoro::Task<bool> VpnController::_start() {
     appLog(LogLevel::info, line + QStringLiteral(")"));
 
     try {
-        co_await _pushNotificationLabels();
+        auto labelling = _pushNotificationLabels();
+        co_await labelling;
         if (_gone(target)) co_return false;
-        co_await parts_.recordWgKeys(plan.configText);
+        auto recording = parts_.recordWgKeys(plan.configText);
+        co_await recording;
         if (_gone(target)) co_return false;
         _saveSession(target, &plan);
         _lastNative = VpnState::connecting;
-        co_await parts_.core->start(plan.configText, plan.engine, std::move(auth));
+        auto starting = parts_.core->start(plan.configText, plan.engine, std::move(auth));
+        co_await starting;
         co_return true;
     } catch (const std::exception& e) {
         const auto* platform = dynamic_cast<const PlatformError*>(&e);

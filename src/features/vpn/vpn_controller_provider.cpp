@@ -22,7 +22,8 @@ ConnectionView connectionOf(ProviderContainer& container) {
 QCoro::Task<std::vector<ConfigEntry>> rankThrough(ProviderContainer* container,
                                                   std::vector<ConfigEntry> entries) {
     std::shared_ptr<ConfigsController> configs = container->get(configsControllerProvider);
-    co_return co_await configs->rankForAuto(std::move(entries));
+    auto ranking = configs->rankForAuto(std::move(entries));
+    co_return co_await ranking;
 }
 
 [[maybe_unused]] const bool connectionPlugged = (plugConnectionSource(&connectionOf), true);

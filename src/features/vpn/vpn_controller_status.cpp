@@ -136,7 +136,8 @@ QCoro::Task<void> VpnController::disconnect() {
     _publishWith({.status = VpnState::disconnecting, .reconnecting = false});
     _armStopWatchdog();
     try {
-        co_await parts_.core->stop();
+        auto stopping = parts_.core->stop();
+        co_await stopping;
     } catch (...) {
     }
 }
@@ -152,7 +153,8 @@ void VpnController::_armStopWatchdog() {
                 .arg(std::chrono::duration_cast<std::chrono::seconds>(parts_.periods.stopResend).count()));
         [](std::shared_ptr<VpnCore> core) -> QCoro::Task<void> {
             try {
-                co_await core->stop();
+                auto stopping = core->stop();
+                co_await stopping;
             } catch (...) {
             }
         }(parts_.core);
@@ -167,7 +169,8 @@ QCoro::Task<void> VpnController::_stopWatchdogSecond() {
     auto self = shared_from_this();
     VpnState native = VpnState::error;
     try {
-        native = co_await parts_.core->query();
+        auto asking = parts_.core->query();
+        native = co_await asking;
     } catch (...) {
     }
     if (!mounted() || state()->status != VpnState::disconnecting) co_return;
@@ -197,14 +200,17 @@ QCoro::Task<bool> VpnController::retryLast() {
     _attempts = 0;
     _gaveUp = false;
     appLog(LogLevel::info, QStringLiteral("Retrying the last connect"));
-    co_return co_await _start();
+    auto starting = _start();
+    co_return co_await starting;
 }
 
 QCoro::Task<bool> VpnController::_awaitOwnStop(std::shared_ptr<Target> target) {
     auto self = shared_from_this();
     const int stops = _stops;
-    for (int i = 0; i < parts_.periods.disconnectPolls && state()->status != VpnState::disconnected; ++i)
-        co_await QCoro::sleepFor(parts_.periods.disconnectPoll);
+    for (int i = 0; i < parts_.periods.disconnectPolls && state()->status != VpnState::disconnected; ++i) {
+        auto pause = QCoro::sleepFor(parts_.periods.disconnectPoll);
+        co_await pause;
+    }
     co_return mounted() && !_quitting && _stops == stops && _target == target;
 }
 
@@ -212,9 +218,12 @@ QCoro::Task<bool> VpnController::reconnectNow() {
     auto self = shared_from_this();
     std::shared_ptr<Target> target = _target;
     if (!target || _quitting) co_return false;
-    co_await disconnect();
-    if (!co_await _awaitOwnStop(target)) co_return false;
-    co_return co_await retryLast();
+    auto stopping = disconnect();
+    co_await stopping;
+    auto landing = _awaitOwnStop(target);
+    if (!co_await landing) co_return false;
+    auto retrying = retryLast();
+    co_return co_await retrying;
 }
 
 QCoro::Task<bool> VpnController::retryAfterGiveUp() {
@@ -234,13 +243,15 @@ QCoro::Task<bool> VpnController::retryAfterGiveUp() {
     if (!retry) co_return false;
     _attempts = 4;
     appLog(LogLevel::info, QStringLiteral("Back in the foreground; trying the dropped connection again"));
-    co_return co_await _start();
+    auto starting = _start();
+    co_return co_await starting;
 }
 
 QCoro::Task<void> VpnController::reconnectForMode() {
     auto self = shared_from_this();
     if (_isOpenVpn || _ranking || !isUp(state()->status)) co_return;
-    co_await retryLast();
+    auto retrying = retryLast();
+    co_await retrying;
 }
 
 QCoro::Task<void> VpnController::switchTo(ConfigEntry entry, std::optional<QString> sessionId) {
@@ -249,10 +260,13 @@ QCoro::Task<void> VpnController::switchTo(ConfigEntry entry, std::optional<QStri
     const VpnState s = state()->status;
     if (isUp(s) || s == VpnState::disconnecting) {
         std::shared_ptr<Target> target = _target;
-        co_await disconnect();
-        if (!co_await _awaitOwnStop(target)) co_return;
+        auto stopping = disconnect();
+        co_await stopping;
+        auto landing = _awaitOwnStop(target);
+        if (!co_await landing) co_return;
     }
-    co_await connect(std::move(entry), true, std::move(sessionId));
+    auto connecting = connect(std::move(entry), true, std::move(sessionId));
+    co_await connecting;
 }
 
 void VpnController::relabelActive(QString remark, QString uri) {
