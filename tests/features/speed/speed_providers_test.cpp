@@ -1,0 +1,93 @@
+// The speed-test controller's provider over the app's own providers: one controller, which sees
+// the connect list's sweeps and follows the connection controller.
+#include "features/speed/speed_providers.h"
+
+#include "core/app_storage.h"
+#include "core/providers/providers.h"
+#include "features/configs/configs_controller_provider.h"
+#include "features/vpn/vpn_controller_provider.h"
+#include "vpn_core/runtime/core_events.h"
+
+#include "support/qt_app.h"
+#include "support/test_paths.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace harlix {
+namespace {
+
+namespace t = harlix::test;
+using namespace std::chrono_literals;
+
+// Stays connecting after a start: a connection on its way up.
+class SlowCore final : public VpnCore {
+public:
+    QCoro::Task<void> start(QString, VpnEngine, std::optional<OpenVpnCredentials>) override {
+        publish(VpnStatus{VpnState::connecting, {}, std::nullopt});
+        co_return;
+    }
+    QCoro::Task<void> stop() override {
+        publish(VpnStatus{VpnState::disconnected, {}, std::nullopt});
+        co_return;
+    }
+    QCoro::Task<VpnState> query() override { co_return VpnState::disconnected; }
+    std::unique_ptr<CoreLogListening> coreLogs(QObject*, std::function<void(const QString&)>) override {
+        return nullptr;
+    }
+};
+
+TEST(SpeedProviders, OneControllerThatSeesTheSweepsAndTheConnection) {
+    t::qtApp();
+    t::TempDir dir;
+    t::ScopedEnv appData("APPDATA", (dir / "roaming").string());
+    t::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    t::ScopedEnv xdgData("XDG_DATA_HOME", (dir / "xdg").string());
+    VpnCore::install(std::make_shared<SlowCore>());
+    auto storage = std::make_shared<AppStorage>();
+    ProviderContainer container;
+    container.override(appStorageProvider, [storage](ProviderRef&) { return storage; });
+
+    auto speed = container.get(speedControllerProvider);
+    EXPECT_EQ(speed, container.get(speedControllerProvider));
+    t::await(speed->loaded());
+    EXPECT_FALSE(speed->sweepBusy());
+
+    // A sweep body of the connect list's runner makes the test wait.
+    bool release = false;
+    auto configs = container.get(configsControllerProvider);
+    auto sweep = configs->runner().run([&release](PingCancelToken) -> QCoro::Task<void> {
+        while (!release) {
+            auto pause = QCoro::sleepFor(5ms);
+            co_await pause;
+        }
+    });
+    ASSERT_TRUE(t::spinUntil([&] { return configs->runner().isRunning(); }, 2s));
+    EXPECT_TRUE(speed->sweepBusy());
+    release = true;
+    EXPECT_TRUE(t::await(std::move(sweep)));
+    EXPECT_FALSE(speed->sweepBusy());
+
+    // A connection on its way up blocks a start: nothing is published.
+    auto vpn = container.get(vpnControllerProvider);
+    ASSERT_TRUE(t::await(vpn->connect(
+        ConfigEntry{
+            QStringLiteral("Home"),
+            QStringLiteral("vless://11111111-2222-3333-4444-555555555555@192.0.2.10:443?encryption=none&type="
+                           "tcp#Home")},
+        false, std::nullopt)));
+    ASSERT_TRUE(t::spinUntil([&] { return vpn->state()->status == VpnState::connecting; }, 2s));
+    int published = 0;
+    QObject::connect(speed.get(), &NotifierBase::changed, [&] { ++published; });
+    t::await(speed->start());
+    EXPECT_EQ(published, 0);
+    EXPECT_EQ(speed->state()->phase, SpeedPhase::idle);
+    vpn->dispose();
+    speed->dispose();
+}
+
+}  // namespace
+}  // namespace harlix
