@@ -61,6 +61,29 @@ void ConfigsController::_releaseFetchCancel(int owner) {
 void ConfigsController::_markPing(const QString& groupId, const QString& link, std::optional<int> ms,
                                   bool pinging) {
     const bool flag = pinging || _pingingUris.contains(link);
+    if (_coalescing && _pending) {
+        // The state waiting for the publish timer is this controller's own copy: a result changes
+        // its row in place instead of copying the whole list again.
+        std::vector<PingedConfig>* rows = nullptr;
+        if (groupId == kImportedId) {
+            rows = &_pending->importedConfigs;
+        } else if (groupId == kFreeId) {
+            rows = &_pending->freeConfigs;
+        } else {
+            for (ConfigGroup& g : _pending->groups)
+                if (g.id == groupId) {
+                    rows = &g.configs;
+                    break;
+                }
+        }
+        if (!rows) return;
+        const int i = _indexOfConfig(*rows, link);
+        if (i < 0) return;
+        PingedConfig& row = (*rows)[size_t(i)];
+        row.ping = ms;
+        row.pinging = flag;
+        return;
+    }
     const ConfigsState& s = current();
     if (groupId == kImportedId || groupId == kFreeId) {
         const bool imported = groupId == kImportedId;
