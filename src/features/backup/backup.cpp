@@ -110,6 +110,10 @@ QCoro::Task<BackupRestore> Backup::importFromText(BackupParts parts, QString tex
 }
 
 QCoro::Task<QString> Backup::exportToClipboard(BackupParts parts, std::chrono::milliseconds clearAfter) {
+    // A copy made while a store still loads would leave its part out.
+    co_await parts.imported->ready();
+    co_await parts.subscriptions->ready();
+    co_await parts.settings->loaded();
     const QString text = build(parts);
     putSecretText(*QGuiApplication::clipboard(), text, clearAfter);
     co_return text;

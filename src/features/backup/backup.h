@@ -57,9 +57,9 @@ public:
     // Adds what is new, never removes or overwrites, except the settings, which it replaces.
     static QCoro::Task<BackupRestore> importFromText(BackupParts parts, QString text);
 
-    // Puts build() on the clipboard, marked secret for clipboard managers, and clears it after
-    // `clearAfter` if the clipboard still holds it. Needs a QGuiApplication.
-    // Gives the text it put there.
+    // Once the stores have loaded, puts build() on the clipboard, marked secret for clipboard managers, and
+    // clears it after `clearAfter` if the clipboard still holds it. Needs a QGuiApplication. Gives the text
+    // it put there.
     static QCoro::Task<QString> exportToClipboard(
         BackupParts parts, std::chrono::milliseconds clearAfter = std::chrono::seconds(60));
 };
