@@ -23,21 +23,16 @@ namespace {
 namespace t = harlix::test;
 using namespace std::chrono_literals;
 
-// Stays connecting after a start: a connection on its way up.
+// Tells of a connection on its way up when asked; starts nothing.
 class SlowCore final : public VpnCore {
 public:
-    QCoro::Task<void> start(QString, VpnEngine, std::optional<OpenVpnCredentials>) override {
-        publish(VpnStatus{VpnState::connecting, {}, std::nullopt});
-        co_return;
-    }
-    QCoro::Task<void> stop() override {
-        publish(VpnStatus{VpnState::disconnected, {}, std::nullopt});
-        co_return;
-    }
+    QCoro::Task<void> start(QString, VpnEngine, std::optional<OpenVpnCredentials>) override { co_return; }
+    QCoro::Task<void> stop() override { co_return; }
     QCoro::Task<VpnState> query() override { co_return VpnState::disconnected; }
     std::unique_ptr<CoreLogListening> coreLogs(QObject*, std::function<void(const QString&)>) override {
         return nullptr;
     }
+    void connecting() { publish(VpnStatus{VpnState::connecting, {}, std::nullopt}); }
 };
 
 TEST(SpeedProviders, OneControllerThatSeesTheSweepsAndTheConnection) {
@@ -46,7 +41,8 @@ TEST(SpeedProviders, OneControllerThatSeesTheSweepsAndTheConnection) {
     t::ScopedEnv appData("APPDATA", (dir / "roaming").string());
     t::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
     t::ScopedEnv xdgData("XDG_DATA_HOME", (dir / "xdg").string());
-    VpnCore::install(std::make_shared<SlowCore>());
+    auto core = std::make_shared<SlowCore>();
+    VpnCore::install(core);
     auto storage = std::make_shared<AppStorage>();
     ProviderContainer container;
     container.override(appStorageProvider, [storage](ProviderRef&) { return storage; });
@@ -73,12 +69,8 @@ TEST(SpeedProviders, OneControllerThatSeesTheSweepsAndTheConnection) {
 
     // A connection on its way up blocks a start: nothing is published.
     auto vpn = container.get(vpnControllerProvider);
-    ASSERT_TRUE(t::await(vpn->connect(
-        ConfigEntry{
-            QStringLiteral("Home"),
-            QStringLiteral("vless://11111111-2222-3333-4444-555555555555@192.0.2.10:443?encryption=none&type="
-                           "tcp#Home")},
-        false, std::nullopt)));
+    t::await(vpn->resynced());
+    core->connecting();
     ASSERT_TRUE(t::spinUntil([&] { return vpn->state()->status == VpnState::connecting; }, 2s));
     int published = 0;
     QObject::connect(speed.get(), &NotifierBase::changed, [&] { ++published; });
