@@ -1,10 +1,12 @@
 #include "features/links/link_intake.h"
 #include "core/app_storage.h"
 #include "core/http/http_client.h"
+#include "core/providers/providers.h"
 #include "features/configs/imported_configs_controller.h"
 #include "features/configs/new_id.h"
 #include "features/configs/subscriptions_controller.h"
 #include "features/links/link_host.h"
+#include "features/links/link_intake_provider.h"
 #include "support/qt_app.h"
 #include "support/subscription_server.h"
 #include "support/test_paths.h"
@@ -537,6 +539,28 @@ TEST_F(LinkIntakeTest, AHostWithoutAnswersChangesNothing) {
         EXPECT_TRUE(surface->toasts.empty());
         EXPECT_EQ(quickConnects, 0);
     }
+}
+
+TEST(LinkIntakeProvider, TheDashboardsIntakeSharesTheProcesssChannelAndConnectFlag) {
+    test::qtApp();
+    test::TempDir dir;
+    test::ScopedEnv appData{"APPDATA", (dir / "roaming").string()};
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
+    test::ScopedEnv xdgData{"XDG_DATA_HOME", (dir / "xdg").string()};
+    ProviderContainer container;
+    auto shared = std::make_shared<AppStorage>();
+    container.override(appStorageProvider, [shared](ProviderRef&) { return shared; });
+    auto surface = std::make_shared<RecordingSurface>();
+    auto intake = makeLinkIntake(container, [surface]() -> std::shared_ptr<LinkSurface> { return surface; });
+    intake->start();
+
+    auto channel = container.get(linksChannelProvider);
+    EXPECT_EQ(channel, container.get(linksChannelProvider)) << "one channel for the process";
+    EXPECT_FALSE(container.get(quickConnectRequestProvider));
+    EXPECT_TRUE(test::await(channel->callApp({QStringLiteral("quickConnect"), QVariant()})).ok());
+    EXPECT_TRUE(container.get(quickConnectRequestProvider));
+    EXPECT_TRUE(test::await(channel->callApp({QStringLiteral("link"), QStringLiteral("hello")})).ok());
+    EXPECT_EQ(surface->toastKeys(), (std::vector<std::string>{"noValidConfigFound"}));
 }
 
 }  // namespace
