@@ -3,7 +3,6 @@
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QObject>
-#include <QPointer>
 #include <QPromise>
 #include <QThread>
 
@@ -38,8 +37,7 @@ private:
 namespace probe_thread {
 
 // Tells the question that the caller is done, then ends the context its questions are posted
-// to; also when the caller goes away before the probe ends (its thread then deletes itself once
-// it ends).
+// to; also when the caller goes away before the probe ends.
 struct Ending {
     std::shared_ptr<CancelQuestion> question;
     std::shared_ptr<QObject> context;
@@ -59,17 +57,11 @@ QCoro::Task<T> onProbeThread(std::function<QCoro::Task<T>(std::shared_ptr<Cancel
 namespace probe_thread {
 
 template <typename T>
-QCoro::Task<T> await(QThread* started, QFuture<T> result, std::shared_ptr<QObject> context,
+QCoro::Task<T> await(QFuture<T> result, std::shared_ptr<QObject> context,
                      std::shared_ptr<CancelQuestion> question) {
-    QPointer<QThread> thread = started;
     const Ending ending{std::move(question), std::move(context)};
     auto finishing = off_loop::finishes(result, std::nullopt);
     co_await finishing;
-    // The value is in; the thread only has its own loop left to end.
-    if (thread) {
-        thread->wait();
-        delete thread.data();
-    }
     T value = result.takeResult();
     co_return value;
 }
@@ -89,9 +81,11 @@ QCoro::Task<T> onProbeThread(std::function<QCoro::Task<T>(std::shared_ptr<Cancel
         promise->addResult(std::move(value));
         promise->finish();
     });
+    // Deleted from the caller's loop once it has ended: waiting for that here could hold the loop
+    // while a busy machine gets round to the thread's last steps.
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
-    return probe_thread::await(thread, std::move(result), std::move(context), std::move(question));
+    return probe_thread::await(std::move(result), std::move(context), std::move(question));
 }
 
 }  // namespace harlix
