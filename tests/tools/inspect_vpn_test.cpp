@@ -1,0 +1,253 @@
+// harlix-inspect vpn as a separate app process over the real harlix-service (under `debug`) with
+// the stand-in as its sing-box: commands on standard input, one JSON line per event out.
+#include "data/models/json.h"
+#include "support/poll.h"
+#include "support/test_paths.h"
+#include "vpn_core/runtime/tunnel_service_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harlix {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+const std::string kHome =
+    "vless://11111111-2222-3333-4444-555555555555@192.0.2.10:443?encryption=none&type=tcp#Home";
+
+// harlix-inspect vpn with pipes for its input and output, ended by pid when the object goes.
+class InspectVpn {
+public:
+    InspectVpn(const test::TunnelServiceFolders& folders, const fs::path& home) {
+        int in[2], out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
+        const std::string program = (test::binaryDir() / "bin" / "harlix-inspect").string();
+        const std::string errors = (home / "inspect.err").string();
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back("HARLIX_PIPE=" + folders.pipePath());
+        for (const char* name : {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
+            fs::create_directories(home / name);
+            env.push_back(std::string(name) + "=" + (home / name).string());
+        }
+        env.push_back("GSETTINGS_BACKEND=keyfile");
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(127);
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, 2);
+            std::string p = program, vpn = "vpn";
+            char* argv[] = {p.data(), vpn.data(), nullptr};
+            ::execve(argv[0], argv, envp.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        output_ = out[0];
+        ::fcntl(output_, F_SETFL, O_NONBLOCK);
+    }
+    ~InspectVpn() {
+        closeInput();
+        if (output_ >= 0) ::close(output_);
+        if (pid_ > 0 && !exitCode_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    InspectVpn(const InspectVpn&) = delete;
+    InspectVpn& operator=(const InspectVpn&) = delete;
+
+    // Later look-ups search the lines that come after this.
+    void send(const std::string& line) {
+        read(0ms);
+        checked_ = lines_.size();
+        const std::string text = line + "\n";
+        (void)!::write(input_, text.data(), text.size());
+    }
+    void closeInput() {
+        read(0ms);
+        checked_ = lines_.size();
+        if (input_ >= 0) ::close(input_);
+        input_ = -1;
+    }
+    void terminate() {
+        read(0ms);
+        checked_ = lines_.size();
+        ::kill(pid_, SIGTERM);
+    }
+
+    // The first line since the last send that satisfies `match`, waiting at most `limit`.
+    std::optional<Json> waitFor(const std::function<bool(const Json&)>& match,
+                                std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            for (std::size_t i = checked_; i < lines_.size(); ++i)
+                if (match(lines_[i])) return lines_[i];
+            if (std::chrono::steady_clock::now() >= end || !read(50ms)) return std::nullopt;
+        }
+    }
+    std::optional<Json> done(const std::string& word, std::chrono::milliseconds limit = 20s) {
+        return waitFor([&](const Json& l) { return l.value("done", "") == word; }, limit);
+    }
+    std::optional<Json> status(const std::string& state, std::chrono::milliseconds limit = 20s) {
+        return waitFor([&](const Json& l) { return l.contains("vpn") && l["vpn"]["status"] == state; },
+                       limit);
+    }
+    std::optional<int> waitExit(std::chrono::milliseconds limit) {
+        test::pollUntil(
+            [&] {
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+                exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return true;
+            },
+            limit);
+        return exitCode_;
+    }
+    // Takes in what arrived within `wait`; false once the output has ended.
+    bool read(std::chrono::milliseconds wait) {
+        pollfd p{output_, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(wait.count()));
+        char buffer[4096];
+        const ssize_t n = ::read(output_, buffer, sizeof buffer);
+        if (n > 0) pending_.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t at; (at = pending_.find('\n')) != std::string::npos;) {
+            lines_.push_back(Json::parse(pending_.substr(0, at), nullptr, false));
+            pending_.erase(0, at + 1);
+        }
+        return n != 0;
+    }
+    std::string all() const {
+        std::string out;
+        for (const Json& l : lines_) out += l.dump() + "\n";
+        return out;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string pending_;
+    std::vector<Json> lines_;
+    std::size_t checked_ = 0;
+    std::optional<int> exitCode_;
+};
+
+bool engineRuns(const test::TunnelServiceFolders& folders) {
+    const fs::path engine = folders.installDir() / "sing-box";
+    for (const fs::directory_entry& e : fs::directory_iterator("/proc")) {
+        std::error_code ec;
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (fs::read_symlink(e.path() / "exe", ec) == engine && !test::processGone(std::stoi(name)))
+            return true;
+    }
+    return false;
+}
+
+class InspectVpnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folders.startService()) << test::readText(folders.serviceOutput());
+        folders.setStandinControls(R"({"traffic":{"up":100,"down":300}})");
+    }
+    std::string trace(const InspectVpn& vpn) const {
+        return vpn.all() + "--- stderr:\n" + test::readText(home.path() / "inspect.err");
+    }
+
+    test::TunnelServiceFolders folders;
+    test::TempDir home{"harlix-inspect-vpn"};
+};
+
+TEST_F(InspectVpnTest, ConnectsShowsTheSessionRelabelsStopsAndQuitsAtTheEndOfInput) {
+    InspectVpn vpn(folders, home.path());
+    vpn.send("connect " + kHome);
+    const std::optional<Json> connected = vpn.status("connected");
+    ASSERT_TRUE(connected) << trace(vpn);
+    EXPECT_EQ((*connected)["vpn"]["activeRemark"], "Home");
+    EXPECT_EQ((*connected)["vpn"]["activeUri"], kHome);
+    EXPECT_TRUE((*connected)["proxy"].is_null());
+    ASSERT_TRUE(vpn.done("connect")) << trace(vpn);
+    ASSERT_TRUE(vpn.waitFor(
+        [](const Json& l) { return l.contains("log") && l["log"]["text"] == "Connected: Home"; }, 5s))
+        << trace(vpn);
+    ASSERT_TRUE(vpn.waitFor(
+        [](const Json& l) {
+            return l.contains("vpn") && l["vpn"]["stats"]["downTotal"].get<long long>() > 0;
+        },
+        10s))
+        << trace(vpn);
+
+    vpn.send("show tolmar_live_session");
+    const std::optional<Json> stored =
+        vpn.waitFor([](const Json& l) { return l.value("stored", "") == "tolmar_live_session"; }, 5s);
+    ASSERT_TRUE(stored) << trace(vpn);
+    EXPECT_EQ((*stored)["value"], (Json{{"uri", kHome},
+                                        {"remark", "Home"},
+                                        {"sessionId", nullptr},
+                                        {"dnsOnly", false},
+                                        {"best", false},
+                                        {"openvpn", false},
+                                        {"needsAuth", false}}));
+
+    vpn.send("relabel Renamed " + kHome);
+    ASSERT_TRUE(vpn.done("relabel")) << trace(vpn);
+    vpn.send("disconnect");
+    ASSERT_TRUE(vpn.status("disconnected")) << trace(vpn);
+    ASSERT_TRUE(vpn.done("disconnect")) << trace(vpn);
+    EXPECT_FALSE(engineRuns(folders));
+    vpn.send("retry");
+    const std::optional<Json> retried = vpn.done("retry");
+    ASSERT_TRUE(retried) << trace(vpn);
+    EXPECT_EQ((*retried)["result"], true);
+    const std::optional<Json> again = vpn.status("connected");
+    ASSERT_TRUE(again) << trace(vpn);
+    EXPECT_EQ((*again)["vpn"]["activeRemark"], "Renamed");
+
+    vpn.send("bogus");
+    ASSERT_TRUE(vpn.waitFor([](const Json& l) { return l.contains("error"); }, 5s)) << trace(vpn);
+
+    // The end of input quits: the tunnel goes down with the app.
+    vpn.closeInput();
+    ASSERT_TRUE(vpn.done("quit")) << trace(vpn);
+    EXPECT_EQ(vpn.waitExit(15s), 0) << trace(vpn);
+    EXPECT_FALSE(engineRuns(folders));
+}
+
+TEST_F(InspectVpnTest, SigtermWhileConnectedQuitsWithTheTunnelDown) {
+    InspectVpn vpn(folders, home.path());
+    vpn.send("connect " + kHome);
+    ASSERT_TRUE(vpn.status("connected")) << trace(vpn);
+    ASSERT_TRUE(engineRuns(folders));
+    vpn.terminate();
+    ASSERT_TRUE(vpn.done("quit")) << trace(vpn);
+    EXPECT_EQ(vpn.waitExit(15s), 0) << trace(vpn);
+    EXPECT_FALSE(engineRuns(folders));
+}
+
+}  // namespace
+}  // namespace harlix
