@@ -72,10 +72,17 @@ public:
     QCoro::Task<void> start(QString config, VpnEngine engine,
                             std::optional<OpenVpnCredentials> auth) override {
         enteredNs = clock ? clock->nsecsElapsed() : 0;
-        co_await inner_->start(std::move(config), engine, std::move(auth));
+        auto starting = inner_->start(std::move(config), engine, std::move(auth));
+        co_await starting;
     }
-    QCoro::Task<void> stop() override { co_await inner_->stop(); }
-    QCoro::Task<VpnState> query() override { co_return co_await inner_->query(); }
+    QCoro::Task<void> stop() override {
+        auto stopping = inner_->stop();
+        co_await stopping;
+    }
+    QCoro::Task<VpnState> query() override {
+        auto asking = inner_->query();
+        co_return co_await asking;
+    }
     std::unique_ptr<CoreLogListening> coreLogs(QObject* c, std::function<void(const QString&)> f) override {
         return inner_->coreLogs(c, std::move(f));
     }
@@ -104,12 +111,13 @@ double at(std::vector<double> values, double fraction) {
     return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5)];
 }
 
-QCoro::Task<bool> until(const std::function<bool()>& holds, std::chrono::milliseconds limit) {
+QCoro::Task<bool> until(std::function<bool()> holds, std::chrono::milliseconds limit) {
     QElapsedTimer waited;
     waited.start();
     while (!holds()) {
         if (waited.elapsed() > limit.count()) co_return false;
-        co_await QCoro::sleepFor(5ms);
+        auto pause = QCoro::sleepFor(5ms);
+        co_await pause;
     }
     co_return true;
 }
@@ -128,8 +136,10 @@ VpnControllerParts partsOver(std::shared_ptr<VpnCore> core, std::shared_ptr<AppS
 QCoro::Task<int> measure(fs::path root) {
     auto storage = std::make_shared<AppStorage>();
     auto settings = SettingsController::create([storage] { return storage; });
-    co_await settings->loaded();
-    co_await settings->setRoutingMode(RoutingMode::global);
+    auto loading = settings->loaded();
+    co_await loading;
+    auto routing = settings->setRoutingMode(RoutingMode::global);
+    co_await routing;
 
     WindowsTunnelService::Platform platform{
         std::make_shared<UnixPipeConnector>(QString::fromStdString((root / "pipe").string())),
@@ -146,29 +156,34 @@ QCoro::Task<int> measure(fs::path root) {
     parts.recordWgKeys = [&keysNs](QString config) -> QCoro::Task<void> {
         QElapsedTimer keys;
         keys.start();
-        co_await LiveWgKeys::record(std::move(config));
+        auto recording = LiveWgKeys::record(std::move(config));
+        co_await recording;
         keysNs = static_cast<double>(keys.nsecsElapsed());
     };
     auto controller = VpnController::create(std::move(parts));
-    co_await controller->resynced();
+    auto resyncing = controller->resynced();
+    co_await resyncing;
 
     std::vector<double> toStart, toConnected, keysMs;
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer clock;
         timed->clock = &clock;
         clock.start();
-        const bool handed =
-            co_await controller->connect(ConfigEntry{QStringLiteral("Home"), kHome}, true, std::nullopt);
-        if (!handed ||
-            !co_await until([&] { return controller->state()->status == VpnState::connected; }, 15s)) {
+        ConfigEntry entry{QStringLiteral("Home"), kHome};
+        auto connecting = controller->connect(std::move(entry), true, std::nullopt);
+        const bool handed = co_await connecting;
+        auto up = until([&] { return controller->state()->status == VpnState::connected; }, 15s);
+        if (!handed || !co_await up) {
             std::fprintf(stderr, "round %d did not connect\n", round);
             co_return 1;
         }
         toStart.push_back(static_cast<double>(timed->enteredNs) / 1e6);
         keysMs.push_back(keysNs / 1e6);
         toConnected.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        co_await controller->disconnect();
-        if (!co_await until([&] { return controller->state()->status == VpnState::disconnected; }, 15s)) {
+        auto stopping = controller->disconnect();
+        co_await stopping;
+        auto down = until([&] { return controller->state()->status == VpnState::disconnected; }, 15s);
+        if (!co_await down) {
             std::fprintf(stderr, "round %d did not stop\n", round);
             co_return 1;
         }
@@ -188,8 +203,11 @@ QCoro::Task<int> measure(fs::path root) {
 
     // Traffic-only events of a connection that is up.
     auto quiet = VpnController::create(partsOver(std::make_shared<QuietCore>(), storage, settings));
-    co_await quiet->resynced();
-    co_await quiet->connect(ConfigEntry{QStringLiteral("Home"), kHome}, false, std::nullopt);
+    auto quietResync = quiet->resynced();
+    co_await quietResync;
+    ConfigEntry home{QStringLiteral("Home"), kHome};
+    auto quietStart = quiet->connect(std::move(home), false, std::nullopt);
+    co_await quietStart;
     quiet->_onStatus(VpnStatus{VpnState::connected, {}, std::nullopt});
     auto shape =
         std::make_shared<Selection<VpnShape>>(quiet, [](const VpnRuntime& r) { return VpnShape::of(r); });
