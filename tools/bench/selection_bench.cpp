@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace harlix;
@@ -46,6 +47,13 @@ ConfigsState lists(int rewrittenGroup, int rewrittenRow) {
     return s;
 }
 
+// CPU time of every thread of the process, to tell work from waiting on a busy machine.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -66,9 +74,11 @@ int main() {
     in.state = state;
 
     QElapsedTimer t;
+    double cpu = cpuMs();
     t.start();
     const SelectionDecision first = decideSelection(in);
     const double firstMs = t.nsecsElapsed() / 1e6;
+    const double firstCpuMs = cpuMs() - cpu;
     if (first.uri != link(g, i, true)) {
         std::fprintf(stderr, "the rewritten link was not found: %s\n", qPrintable(first.toString()));
         return 1;
@@ -96,18 +106,21 @@ int main() {
     const QString other = link(3, 11, true);
     refreshed.groups[3].configs[11] = PingedConfig{ConfigEntry{ConfigEntry::remarkFromUri(other), other}, 90};
     in.state = refreshed;
+    cpu = cpuMs();
     t.restart();
     const SelectionDecision afterRefresh = decideSelection(in);
     const double refreshedMs = t.nsecsElapsed() / 1e6;
+    const double refreshedCpuMs = cpuMs() - cpu;
     sink += afterRefresh.uri ? 1 : 0;
 
     const double decide = median(decideMs), scan = median(scanMs);
     std::printf("decideSelection over %d rows, current link rewritten (found by its connection key)\n",
                 kGroups * kPerGroup);
-    std::printf("  first call:             %.2f ms (goal: under 60 ms)\n", firstMs);
+    std::printf("  first call:             %.2f ms (goal: under 60 ms); CPU of all threads %.2f ms\n",
+                firstMs, firstCpuMs);
     std::printf("  later calls, median:    %.3f ms over %d calls (goal: under 2 ms)\n", decide, kRounds);
     std::printf("  exact-link scan median: %.3f ms\n", scan);
     std::printf("  ratio to the scan:      %.1fx (goal: at most 10x)\n", decide / scan);
-    std::printf("  after one more row was rewritten: %.2f ms\n", refreshedMs);
+    std::printf("  after one more row was rewritten: %.2f ms; CPU %.2f ms\n", refreshedMs, refreshedCpuMs);
     return sink > 0 ? 0 : 1;
 }
