@@ -331,7 +331,8 @@ TEST_F(Health, AStopDuringTheRankingCancelsTheSwitch) {
             auto pause = QCoro::sleepFor(5ms);
             co_await pause;
         }
-        co_await controller->disconnect();
+        auto stopping = controller->disconnect();
+        co_await stopping;
         release = true;
         co_return true;
     };
