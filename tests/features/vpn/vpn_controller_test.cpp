@@ -1,5 +1,9 @@
 #include "features/vpn/vpn_controller.h"
 
+#include "core/providers/provider_container.h"
+#include "core/state/selection.h"
+#include "features/vpn/vpn_controller_provider.h"
+
 #include "core/app_storage.h"
 #include "core/l10n/strings.h"
 #include "features/logs/log_buffer.h"
@@ -100,6 +104,8 @@ protected:
         periods.stopResend = 60ms;
         periods.stopSettle = 60ms;
         periods.disconnectPoll = 10ms;
+        // No internet check: these tests watch every published record.
+        periods.internetFirstWait = std::chrono::hours(1);
     }
     void TearDown() override {
         if (controller) controller->dispose();
@@ -338,6 +344,40 @@ TEST_F(VpnControllerTest, ASingleStartPublishesConnectingWritesItsSessionAndHand
     core->send(VpnState::connected);
     ASSERT_TRUE(spinUntil([&] { return now().status == VpnState::connected; }, 2s));
     EXPECT_TRUE(logs().contains(QStringLiteral("Connected: Home")));
+}
+
+TEST_F(VpnControllerTest, ADnsEntryStartsADnsOnlyTunnel) {
+    make();
+    ASSERT_TRUE(await(controller->connect(ConfigEntry{QStringLiteral("Keep"), kDns}, true, std::nullopt)));
+    EXPECT_TRUE(now().dnsOnly);
+    EXPECT_TRUE(logs().contains(QStringLiteral("Connecting to Keep (DNS only)")))
+        << logs().join('\n').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return stored().has_value(); }, 2s));
+    EXPECT_EQ((*stored())["dnsOnly"], true);
+    // The core's disconnected ends the DNS-only mark; the names stay.
+    core->send(VpnState::disconnected);
+    ASSERT_TRUE(spinUntil([&] { return !now().dnsOnly; }, 2s));
+    EXPECT_EQ(now().activeRemark, QStringLiteral("Keep"));
+}
+
+TEST_F(VpnControllerTest, TheShapeProviderIsToldOfReconnectingButNotOfTraffic) {
+    make();
+    ProviderContainer container;
+    container.override(vpnControllerProvider, [this](ProviderRef&) { return controller; });
+    std::shared_ptr<Selection<VpnShape>> shape = container.get(vpnShapeProvider);
+    int notes = 0;
+    QObject::connect(shape.get(), &NotifierBase::changed, shape.get(), [&] { ++notes; });
+    upOn(kHome);
+    const int afterUp = notes;
+    EXPECT_GT(afterUp, 0);
+    for (int i = 1; i <= 20; ++i)
+        core->send(VpnState::connected, std::nullopt,
+                   VpnStats::sample(i * 100, i * 300, (i - 1) * 100, (i - 1) * 300));
+    ASSERT_TRUE(spinUntil([&] { return now().stats.downTotal == 6000; }, 2s));
+    EXPECT_EQ(notes, afterUp);
+    core->send(VpnState::disconnected);
+    ASSERT_TRUE(spinUntil([&] { return shape->value().reconnecting; }, 2s));
+    EXPECT_GT(notes, afterUp);
 }
 
 TEST_F(VpnControllerTest, ABestOfSessionWritesNullsAndTheMembersThatBecameNodes) {
