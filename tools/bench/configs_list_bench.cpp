@@ -440,7 +440,8 @@ void resultsSection() {
         worstTail, verdict(worstTail <= 50));
     std::printf("refresh wall median %.1f ms; %d rows after it\n", median(walls), rowCount(*c.state()));
 
-    // Where a result's time goes: the pieces it is made of, each over the list's links.
+    // Where a rebuild's and a result's time goes: the pieces they are made of. _markPing here runs
+    // outside a coalesced update, so each call publishes.
     const ConfigsState now = c.current();
     const ConfigGroup& group = now.groups.at(0);
     QStringList links;
@@ -466,12 +467,12 @@ void resultsSection() {
                         (void)ConfigsController::_indexOfConfig(group.configs, middle);
                 }));
     (void)rows;
-    std::printf("    _markPing of a group row (one result)   %7.2f us\n",
+    std::printf("    _markPing of a group row, publishing at once   %7.2f us\n",
                 timed("_markPing x200", 3, [&c, &group, &middle] {
                     for (int i = 0; i < 200; ++i) c._markPing(group.id, middle, 20 + i, false);
                 }) * 5.0);
     const QString importedLink = now.importedConfigs.at(now.importedConfigs.size() / 2).entry.uri;
-    std::printf("    _markPing of an imported row (one result) %7.2f us\n",
+    std::printf("    _markPing of an imported row, publishing at once %7.2f us\n",
                 timed("_markPing imported x200", 3, [&c, &importedLink] {
                     for (int i = 0; i < 200; ++i)
                         c._markPing(QStringLiteral("imported"), importedLink, 20 + i, false);
@@ -579,18 +580,28 @@ public:
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0) late_.push_back(static_cast<double>(now - last_) / 1e6 - 10.0);
+            if (last_ >= 0) {
+                late_.push_back(static_cast<double>(now - last_) / 1e6 - 10.0);
+                if (late_.back() >= worst_) {
+                    worst_ = late_.back();
+                    worstAt_ = static_cast<double>(now) / 1e6;
+                }
+            }
             last_ = now;
         });
     }
     void start() {
         late_.clear();
         last_ = -1;
+        worst_ = 0;
+        worstAt_ = 0;
         clock_.start();
         timer_.start(10);
     }
     void stop() { timer_.stop(); }
-    double worst() const { return late_.empty() ? 0 : *std::max_element(late_.begin(), late_.end()); }
+    double worst() const { return worst_; }
+    // When the worst lateness ended, in ms since start.
+    double worstAt() const { return worstAt_; }
     double p99() const {
         if (late_.empty()) return 0;
         std::vector<double> v = late_;
@@ -602,6 +613,8 @@ private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = -1;
+    double worst_ = 0;
+    double worstAt_ = 0;
     std::vector<double> late_;
 };
 
@@ -674,8 +687,11 @@ void pingSection(const fs::path& dir) {
         toOff / 1000.0, limit / 1000.0, toOff / limit, verdict(toOff <= 1.2 * limit), returned / 1000.0);
     std::printf("  %d results (%d with a latency), first at %.2f s, last at %.1f s\n", figures.results,
                 figures.measured, figures.firstResult / 1000.0, figures.lastResult / 1000.0);
-    std::printf("  event loop lateness of a 10 ms timer: worst %.1f ms, p99 %.1f ms (goal <= 50 ms): %s\n",
-                lateness.worst(), lateness.p99(), verdict(lateness.worst() <= 50 && lateness.p99() <= 50));
+    std::printf(
+        "  event loop lateness of a 10 ms timer: worst %.1f ms (ending %.2f s after the call), p99 %.1f ms "
+        "(goal <= 50 ms): %s\n",
+        lateness.worst(), lateness.worstAt() / 1000.0, lateness.p99(),
+        verdict(lateness.worst() <= 50 && lateness.p99() <= 50));
     int during = 0;
     double shortest = 1e9;
     int windowsOverOne = 0;
