@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "core/state/selection.h"
+#include "features/configs/configs_controller_provider.h"
 #include "features/vpn/vpn_controller_provider.h"
 
 #include "core/app_storage.h"
@@ -378,6 +379,23 @@ TEST_F(VpnControllerTest, TheShapeProviderIsToldOfReconnectingButNotOfTraffic) {
     core->send(VpnState::disconnected);
     ASSERT_TRUE(spinUntil([&] { return shape->value().reconnecting; }, 2s));
     EXPECT_GT(notes, afterUp);
+}
+
+TEST_F(VpnControllerTest, TheConnectListSeesTheConnectionOnceTheControllerIsBuilt) {
+    make();
+    ProviderContainer container;
+    std::shared_ptr<const ConnectionSource> source = container.get(connectionSourceProvider);
+    container.override(vpnControllerProvider, [this](ProviderRef&) { return controller; });
+    upOn(kHome);
+    // Asking the connection builds no controller.
+    EXPECT_FALSE((*source)().connected);
+    EXPECT_FALSE(container.built(vpnControllerProvider));
+    container.get(vpnControllerProvider);
+    EXPECT_TRUE((*source)().connected);
+    EXPECT_EQ((*source)().activeUri, kHome);
+    core->send(VpnState::disconnected);
+    ASSERT_TRUE(spinUntil([&] { return now().status == VpnState::disconnected; }, 2s));
+    EXPECT_FALSE((*source)().connected);
 }
 
 TEST_F(VpnControllerTest, ABestOfSessionWritesNullsAndTheMembersThatBecameNodes) {
