@@ -86,9 +86,12 @@ struct Stores {
     QCoro::Task<void> addLive(QString name, QString url, bool adoptTitle) {
         ++addsRunning;
         const QString id = newId();
-        co_await subscriptions->addPending(name, url, id, !adoptTitle);
-        SubResult<Subscription> r =
-            co_await subscriptions->refresh(id, SubRefreshOptions{adoptTitle, std::nullopt});
+        // Each step started first, then awaited: GCC 12 destroys temporaries of a co_await
+        // expression twice.
+        auto adding = subscriptions->addPending(name, url, id, !adoptTitle);
+        co_await adding;
+        auto downloading = subscriptions->refresh(id, SubRefreshOptions{adoptTitle, std::nullopt});
+        SubResult<Subscription> r = co_await downloading;
         if (!r.ok())
             std::fprintf(stderr, "download: %s\n",
                          SubscriptionsController::_why(*r.error).toUtf8().constData());
@@ -164,14 +167,18 @@ struct Listener {
             queue.pop_front();
             if (next.link) {
                 surface->reset();
-                const ChannelReply reply = co_await channel->callApp({QStringLiteral("link"), *next.link});
+                auto taking = channel->callApp({QStringLiteral("link"), *next.link});
+                const ChannelReply reply = co_await taking;
                 co_await waitForAdds(stores);
                 Json line = Json{{"link", toStd(*next.link)}, {"asked", surface->asked}};
                 line["toast"] = surface->last ? Json(toStd(surface->last->key)) : Json();
                 if (!reply.ok()) line["error"] = toStd(reply.error);
                 printLine(line);
             }
-            if (next.quickConnect) co_await channel->callApp({QStringLiteral("quickConnect"), QVariant()});
+            if (next.quickConnect) {
+                auto connecting = channel->callApp({QStringLiteral("quickConnect"), QVariant()});
+                co_await connecting;
+            }
         }
         draining = false;
     }

@@ -18,8 +18,16 @@ LinkHost::LinkHost(std::shared_ptr<LinksChannel> channel, LaunchRequest launch)
 
 QCoro::Task<void> LinkHost::deliver(LaunchRequest request) {
     auto channel = channel_;
-    if (request.link) co_await channel->callApp({QStringLiteral("link"), *request.link});
-    if (request.quickConnect) co_await channel->callApp({QStringLiteral("quickConnect"), QVariant()});
+    // Each call started first, then awaited: GCC 12 destroys temporaries of a co_await
+    // expression twice.
+    if (request.link) {
+        auto taking = channel->callApp({QStringLiteral("link"), *request.link});
+        co_await taking;
+    }
+    if (request.quickConnect) {
+        auto connecting = channel->callApp({QStringLiteral("quickConnect"), QVariant()});
+        co_await connecting;
+    }
 }
 
 }  // namespace harlix

@@ -47,7 +47,8 @@ void LinkIntake::start() {
     parts_.channel->setAppHandler([weak](ChannelCall call) -> QCoro::Task<ChannelReply> {
         auto self = weak.lock();
         if (!self) co_return ChannelReply::failed(QStringLiteral("the dashboard is gone"));
-        co_return co_await self->_answer(std::move(call));
+        auto answering = self->_answer(std::move(call));
+        co_return co_await answering;
     });
     if (!_early.isEmpty() || _earlyQuickConnect) {
         parts_.afterNextFrame([weak] {
@@ -68,11 +69,13 @@ void LinkIntake::_replayEarly() {
 
 QCoro::Task<void> LinkIntake::_askHost() {
     auto self = shared_from_this();
-    const ChannelReply initial =
-        co_await parts_.channel->callHost({QStringLiteral("getInitial"), QVariant()});
+    // Every step here is started first, then awaited: GCC 12 destroys temporaries of a co_await
+    // expression twice.
+    auto asking = parts_.channel->callHost({QStringLiteral("getInitial"), QVariant()});
+    const ChannelReply initial = co_await asking;
     if (initial.ok() && isText(initial.result)) _offer(initial.result.toString());
-    const ChannelReply quick =
-        co_await parts_.channel->callHost({QStringLiteral("takeQuickConnect"), QVariant()});
+    auto taking = parts_.channel->callHost({QStringLiteral("takeQuickConnect"), QVariant()});
+    const ChannelReply quick = co_await taking;
     if (quick.ok() && quick.result.metaType().id() == QMetaType::Bool && quick.result.toBool() &&
         parts_.requestQuickConnect) {
         parts_.requestQuickConnect();
@@ -88,7 +91,8 @@ QCoro::Task<ChannelReply> LinkIntake::_answer(ChannelCall call) {
         } else if (!call.argument.isNull()) {
             co_return ChannelReply::failed(QStringLiteral("the link is not a text"));
         }
-        const std::optional<QString> failure = co_await _offer(std::move(link));
+        auto offering = _offer(std::move(link));
+        const std::optional<QString> failure = co_await offering;
         co_return failure ? ChannelReply::failed(*failure) : ChannelReply::none();
     }
     if (call.method == QLatin1String("quickConnect")) {
@@ -141,12 +145,14 @@ QCoro::Task<std::optional<QString>> LinkIntake::_offer(std::optional<QString> li
     } else {
         question = fmt(_tr("linkAskConfigs"), verdict.kind == AddKind::dns ? 1 : verdict.count);
     }
-    const bool yes = co_await surface->ask(question, _tr("linkAskAdd"));
+    auto asking = surface->ask(question, _tr("linkAskAdd"));
+    const bool yes = co_await asking;
     if (!yes) {
         dbg::print(kArea, QStringLiteral("the user declined a link"));
         co_return std::nullopt;
     }
-    co_return co_await _handle(std::move(link));
+    auto handling = _handle(std::move(link));
+    co_return co_await handling;
 }
 
 QCoro::Task<std::optional<QString>> LinkIntake::_handle(std::optional<QString> link) {
@@ -172,7 +178,8 @@ QCoro::Task<std::optional<QString>> LinkIntake::_handle(std::optional<QString> l
 
     QString text = verdict.kind == AddKind::dns ? verdict.dnsUri : payload;
     if (!name.isEmpty()) text = _namedImportText(text, name, verdict);
-    const std::optional<ImportOutcome> outcome = co_await parts_.imported->importDetailed(text);
+    auto importing = parts_.imported->importDetailed(text);
+    const std::optional<ImportOutcome> outcome = co_await importing;
     if (!outcome) co_return QStringLiteral("the import could not be saved");
     if (outcome->added > 0) co_await parts_.softRefresh();
     if (outcome->added == 0) {

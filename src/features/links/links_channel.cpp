@@ -6,7 +6,9 @@ namespace {
 QCoro::Task<ChannelReply> callThrough(LinksChannel::Handler handler, ChannelCall call, const char* side) {
     if (!handler)
         co_return ChannelReply::failed(QStringLiteral("no %1 handler for %2").arg(side, call.method));
-    co_return co_await handler(std::move(call));
+    // Started first, then awaited: GCC 12 destroys temporaries of a co_await expression twice.
+    auto answering = handler(std::move(call));
+    co_return co_await answering;
 }
 }  // namespace
 

@@ -136,8 +136,11 @@ protected:
     QCoro::Task<void> addLive(QString name, QString url, bool adoptTitle) {
         ++addsRunning;
         const QString id = newId();
-        co_await subscriptions->addPending(name, url, id, !adoptTitle);
-        co_await subscriptions->refresh(id, SubRefreshOptions{adoptTitle, std::nullopt});
+        // Started first, then awaited: GCC 12 destroys temporaries of a co_await expression twice.
+        auto adding = subscriptions->addPending(name, url, id, !adoptTitle);
+        co_await adding;
+        auto downloading = subscriptions->refresh(id, SubRefreshOptions{adoptTitle, std::nullopt});
+        co_await downloading;
         --addsRunning;
     }
 
