@@ -217,6 +217,7 @@ TEST_F(InspectLinks, XdgOpenReachesTheInstanceThroughTheDesktopFile) {
     ASSERT_TRUE(x.ok()) << "Xvfb did not start";
     // The desktop file as installed, and a Harlix on PATH that is the inspect tool's start.
     std::filesystem::create_directories(dir / "xdg" / "applications");
+    std::filesystem::create_directories(dir / "config");  // where xdg-mime keeps the default
     std::filesystem::copy_file(test::sourceDir() / "src" / "app" / "harlix.desktop",
                                dir / "xdg" / "applications" / "harlix.desktop");
     std::filesystem::create_directories(dir / "bin");
