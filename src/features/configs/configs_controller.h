@@ -101,6 +101,10 @@ std::optional<QString> daysLeftLabel(const Strings& strings, const std::optional
                                      const QDateTime& now);
 std::optional<QString> subFetchStateOf(const QHash<QString, QString>& states, const QString& groupId);
 QString emptySubNoteKey(const std::optional<QString>& fetchState);
+// A link's connection key and ConfigParser::isInfoUri, remembered per link for the process: a
+// large list asks for them on every rebuild, result and ranking, and each answer parses the link.
+QString _connKeyOf(const QString& link);
+bool _isInfoLink(const QString& link);
 // A later row with the same link wins; a row without latency never replaces the latency its
 // connection key already has.
 LatencyIndex _latencyIndex(const std::vector<PingedConfig>& rows);

@@ -25,36 +25,60 @@ const QString kImportedId = QStringLiteral("imported");
 }  // namespace
 
 namespace {
-// Each link's connection key, kept across rebuilds: every rebuild and every measurement result
-// asks for the keys of the same links again, and parsing a link is the costly part. Bounded by
-// starting afresh when it grows past a few lists' worth.
-class KeyMemo {
+// Each link's connection key and information-line answer, kept across rebuilds: every rebuild,
+// result and ranking asks for them again, and each answer parses the link (the parser's own memo
+// holds far fewer links than a large list has). Bounded by starting afresh when it grows past a
+// few lists' worth.
+class LinkMemo {
 public:
-    QString of(const QString& link) {
+    QString keyOf(const QString& link) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            const auto it = keys_.constFind(link);
-            if (it != keys_.cend()) return *it;
+            const auto it = facts_.constFind(link);
+            if (it != facts_.cend() && it->key) return *it->key;
         }
         QString key = connKey(link);
         std::lock_guard<std::mutex> lock(mutex_);
-        if (keys_.size() >= kLimit) keys_.clear();
-        keys_.insert(link, key);
+        slot(link).key = key;
         return key;
     }
 
+    bool isInfo(const QString& link) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto it = facts_.constFind(link);
+            if (it != facts_.cend() && it->info) return *it->info;
+        }
+        const bool info = ConfigParser::isInfoUri(link);
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot(link).info = info;
+        return info;
+    }
+
 private:
+    struct Facts {
+        std::optional<QString> key;
+        std::optional<bool> info;
+    };
+
+    Facts& slot(const QString& link) {
+        auto it = facts_.find(link);
+        if (it != facts_.end()) return *it;
+        if (facts_.size() >= kLimit) facts_.clear();
+        return *facts_.insert(link, Facts{});
+    }
+
     static constexpr qsizetype kLimit = 1 << 16;
     std::mutex mutex_;
-    QHash<QString, QString> keys_;
+    QHash<QString, Facts> facts_;
 };
 
-KeyMemo& keyMemo() {
-    static KeyMemo memo;
+LinkMemo& linkMemo() {
+    static LinkMemo memo;
     return memo;
 }
 
-QString keyOfLink(const QString& link) { return keyMemo().of(link); }
+QString keyOfLink(const QString& link) { return linkMemo().keyOf(link); }
 
 // Latency of a link and of its connection key; a row without latency never replaces what the key
 // already has.
@@ -138,6 +162,10 @@ LatencyLookup lookupOver(std::shared_ptr<const SeedIndexes> indexes) {
 }
 }  // namespace
 
+QString _connKeyOf(const QString& link) { return linkMemo().keyOf(link); }
+
+bool _isInfoLink(const QString& link) { return linkMemo().isInfo(link); }
+
 LatencyIndex _latencyIndex(const std::vector<PingedConfig>& rows) { return indexOf(rows); }
 
 std::optional<int> _lookupLatency(const LatencyIndex& index, const QString& link) {
@@ -203,7 +231,7 @@ ConfigGroup ConfigsController::_customSubGroup(const Subscription& sub,
             servers = sub.configCount();
         } else {
             for (const ConfigEntry& e : entries)
-                if (!ConfigParser::isInfoUri(e.uri)) ++servers;
+                if (!_isInfoLink(e.uri)) ++servers;
         }
         g.subtitle = daysLeft ? *daysLeft : fmt(strings.t(u"configCount"), servers);
         if (ended) g.usedFraction = 1.0;
@@ -324,7 +352,7 @@ QCoro::Task<void> ConfigsController::_softRefresh(bool pingNew) {
         std::vector<RowTarget> targets;
         const auto unseen = [&index](const QString& link, const QString& key) {
             // The index first: telling an information line parses the link.
-            return !index.contains(link) && !index.contains(key) && !ConfigParser::isInfoUri(link);
+            return !index.contains(link) && !index.contains(key) && !_isInfoLink(link);
         };
         if (pingNew) {
             for (size_t gi = 0; gi < gathered.groups.size(); ++gi) {
