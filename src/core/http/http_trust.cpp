@@ -10,7 +10,10 @@
 
 #include <QPromise>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/debug_console.h"
 
@@ -41,6 +44,26 @@ int addPemFile(X509_STORE* store, const QByteArray& path) {
     return added;
 }
 
+// Loaders still filling a store. The process-wide client is never destroyed, so its loader may
+// still be reading roots when the program ends; OpenSSL's own exit-time cleanup would then free
+// what the loader uses. A handler registered after OpenSSL's start runs before that cleanup.
+struct RunningLoaders {
+    std::mutex mu;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+RunningLoaders& runningLoaders() {
+    static auto* loaders = new RunningLoaders;  // outlives every static destructor
+    return *loaders;
+}
+
+void awaitLoadersAtExit() {
+    RunningLoaders& r = runningLoaders();
+    std::unique_lock lock(r.mu);
+    r.ended.wait_for(lock, std::chrono::seconds(10), [&r] { return r.count == 0; });
+}
+
 }  // namespace
 
 HttpTrust::HttpTrust(const std::optional<QString>& extraCaFile)
@@ -55,10 +78,22 @@ QFuture<void> HttpTrust::load() {
     auto promise = std::make_shared<QPromise<void>>();
     loaded_ = promise->future();
     promise->start();
-    const QByteArray systemBundle = systemBundlePath();
+    const QByteArray systemBundle = systemBundlePath();  // OpenSSL has started by now
+    static const bool registered = std::atexit(awaitLoadersAtExit) == 0;
+    (void)registered;
+    {
+        std::lock_guard lock(runningLoaders().mu);
+        ++runningLoaders().count;
+    }
     loader_ = std::thread([this, promise, systemBundle] {
         _fill(systemBundle);
         promise->finish();
+        RunningLoaders& r = runningLoaders();
+        {
+            std::lock_guard lock(r.mu);
+            --r.count;
+        }
+        r.ended.notify_all();
     });
     return loaded_;
 }
