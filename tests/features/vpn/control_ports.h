@@ -1,0 +1,56 @@
+#pragma once
+
+// The service prefers fixed control ports for the engine (19090, 19091), and tests that run the
+// service go side by side: like the tunnel core's tests, each takes its turn through the same
+// lock file and holds both ports (bound, not listening) while it runs, so that its service gives
+// the engine ports of the system's choosing instead of racing another test's service for them.
+#include "support/poll.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <vector>
+
+namespace harlix::test {
+
+class ControlPortsTurn {
+public:
+    ControlPortsTurn() {
+        lock_ = ::open("/tmp/harlix-core-test-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock_ >= 0) ::flock(lock_, LOCK_EX);
+        for (int port : {19090, 19091}) {
+            int fd = -1;
+            // Another program's engine may have it for a moment.
+            pollUntil([&] { return (fd = bindLoopback(port)) >= 0; }, std::chrono::seconds(5));
+            if (fd >= 0) held_.push_back(fd);
+        }
+    }
+    ~ControlPortsTurn() {
+        for (int fd : held_) ::close(fd);
+        if (lock_ >= 0) ::close(lock_);
+    }
+    ControlPortsTurn(const ControlPortsTurn&) = delete;
+    ControlPortsTurn& operator=(const ControlPortsTurn&) = delete;
+
+private:
+    static int bindLoopback(int port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
+        ::close(fd);
+        return -1;
+    }
+
+    int lock_ = -1;
+    std::vector<int> held_;
+};
+
+}  // namespace harlix::test
