@@ -459,6 +459,14 @@ void resultsSection() {
                 timed("isInfoUri of every link", 3, [&links] {
                     for (const QString& l : links) (void)ConfigParser::isInfoUri(l);
                 }) * perLink);
+    std::printf("    _connKeyOf (remembered)               %7.2f us\n",
+                timed("_connKeyOf of every link", 3, [&links] {
+                    for (const QString& l : links) (void)_connKeyOf(l);
+                }) * perLink);
+    std::printf("    _isInfoLink (remembered)              %7.2f us\n",
+                timed("_isInfoLink of every link", 3, [&links] {
+                    for (const QString& l : links) (void)_isInfoLink(l);
+                }) * perLink);
     const QString middle = group.configs[group.configs.size() / 2].entry.uri;
     const double rows = double(group.configs.size());
     std::printf("    _indexOfConfig, link in the middle of %zu rows: %7.2f us\n", group.configs.size(),
