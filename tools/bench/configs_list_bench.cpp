@@ -20,6 +20,7 @@
 #include "features/configs/sub_client.h"
 #include "features/configs/subscriptions_controller.h"
 #include "features/settings/settings_controller.h"
+#include "vpn_core/measure/ping_service.h"
 #include "vpn_core/measure/real_ping.h"
 #include "vpn_core/measure/tcping.h"
 #include "vpn_core/parse/config_parser.h"
@@ -681,6 +682,24 @@ void pingSection(const fs::path& dir) {
     });
     std::printf("ping: %d rows, %d to dropped addresses, %zu to live listeners; Tcping time-out 100 ms\n",
                 rowCount(*c.state()), kRows - int(ports.size()), ports.size());
+    {
+        // The measuring's own start over the whole list, which finds no engine and falls back to
+        // the direct probes: what of the lateness below is not the controller's.
+        QStringList all;
+        for (const ConfigGroup& g : c.state()->groups)
+            for (const PingedConfig& row : g.configs) all.append(row.entry.uri);
+        for (const PingedConfig& row : c.state()->importedConfigs) all.append(row.entry.uri);
+        HoldMeter meter;
+        QElapsedTimer clock;
+        clock.start();
+        meter.start();
+        const bool engine = QCoro::waitFor(PingService::start(all));
+        const double hold = meter.stop();
+        std::printf(
+            "measuring start over %lld links without an engine: %.1f ms, longest hold of the loop %.1f ms "
+            "(engine %s)\n",
+            static_cast<long long>(all.size()), msSince(clock), hold, engine ? "started" : "absent");
+    }
     Lateness lateness;
     lateness.start();
     figures.clock.start();
