@@ -33,16 +33,19 @@ AdGateController::AdGateController(AdGateParts parts)
 
 QCoro::Task<void> AdGateController::connectWithAds(ConfigEntry entry, bool isFree) {
     auto job = std::make_shared<const _Job>(_Job{{entry}, entry.remark, false, isFree});
-    co_await _run(std::move(job));
+    auto running = _run(std::move(job));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> AdGateController::connectFree(ConfigEntry entry) {
-    co_await connectWithAds(std::move(entry), true);
+    auto connecting = connectWithAds(std::move(entry), true);
+    co_await std::move(connecting);
 }
 
 QCoro::Task<void> AdGateController::connectBestWithAds(std::vector<ConfigEntry> entries, QString remark) {
     auto job = std::make_shared<const _Job>(_Job{std::move(entries), std::move(remark), true, false});
-    co_await _run(std::move(job));
+    auto running = _run(std::move(job));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> AdGateController::_run(std::shared_ptr<const _Job> job) {
@@ -50,7 +53,8 @@ QCoro::Task<void> AdGateController::_run(std::shared_ptr<const _Job> job) {
     _log(QStringLiteral("run isFree=") + (job->isFree ? QStringLiteral("true") : QStringLiteral("false")) +
          QStringLiteral(" best=") + (job->best ? QStringLiteral("true") : QStringLiteral("false")));
     const int number = ++_seq;
-    co_await _connectTarget(std::move(job), number);
+    auto connecting = _connectTarget(std::move(job), number);
+    co_await std::move(connecting);
 }
 
 QCoro::Task<void> AdGateController::_connectTarget(std::shared_ptr<const _Job> job, int number) {
@@ -58,7 +62,8 @@ QCoro::Task<void> AdGateController::_connectTarget(std::shared_ptr<const _Job> j
     _job = job;
     std::exception_ptr failure;
     try {
-        co_await _dialTarget(job, number);
+        auto dialling = _dialTarget(job, number);
+        co_await std::move(dialling);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -70,10 +75,12 @@ QCoro::Task<void> AdGateController::_connectTarget(std::shared_ptr<const _Job> j
 QCoro::Task<void> AdGateController::_dialTarget(std::shared_ptr<const _Job> job, int number) {
     auto self = shared_from_this();
     if (live(parts_.status())) {
-        co_await parts_.disconnect();
+        auto stopping = parts_.disconnect();
+        co_await std::move(stopping);
         for (int i = 0; i < parts_.polls; ++i) {
             if (parts_.status() == VpnState::disconnected) break;
-            co_await sleepFor(parts_.pollEvery);
+            auto pause = sleepFor(parts_.pollEvery);
+            co_await std::move(pause);
         }
         if (_seq != number) {
             _log(QStringLiteral("job ") + QString::number(number) +
@@ -84,10 +91,13 @@ QCoro::Task<void> AdGateController::_dialTarget(std::shared_ptr<const _Job> job,
     // Beside the dial, never in its way.
     _warnForeignProxy();
     const bool persist = !job->isFree;
-    if (job->best)
-        co_await parts_.connectBest(job->entries, job->remark, persist);
-    else
-        co_await parts_.connect(job->entries.front(), persist);
+    if (job->best) {
+        auto dialling = parts_.connectBest(job->entries, job->remark, persist);
+        co_await std::move(dialling);
+    } else {
+        auto dialling = parts_.connect(job->entries.front(), persist);
+        co_await std::move(dialling);
+    }
 }
 
 QCoro::Task<void> AdGateController::disconnectWithAds() {
@@ -96,7 +106,8 @@ QCoro::Task<void> AdGateController::disconnectWithAds() {
     if (_job) ++_seq;
     _log(QStringLiteral("disconnect isFree=") +
          (isFreeUri(parts_.activeUri()) ? QStringLiteral("true") : QStringLiteral("false")));
-    co_await parts_.disconnect();
+    auto stopping = parts_.disconnect();
+    co_await std::move(stopping);
 }
 
 bool AdGateController::isFreeUri(const std::optional<QString>& uri) const {
@@ -119,7 +130,8 @@ std::optional<AdGateController::PendingBest> AdGateController::pendingBest() con
 QCoro::Task<void> AdGateController::_warnForeignProxy() {
     auto self = shared_from_this();
     if (!parts_.systemProxy || (parts_.proxyModeInUse && parts_.proxyModeInUse())) co_return;
-    const std::optional<Json> snapshot = co_await parts_.systemProxy->capture();
+    auto capturing = parts_.systemProxy->capture();
+    const std::optional<Json> snapshot = co_await std::move(capturing);
     if (!snapshot || !mounted()) co_return;
     if (WindowsSystemProxy::isLocalProxy(*snapshot)) _toast();
 }

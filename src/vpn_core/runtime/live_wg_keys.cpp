@@ -11,11 +11,34 @@
 
 #include <algorithm>
 
+#include "core/off_loop.h"
 #include "data/models/json.h"
 
 namespace harlix {
 
-LiveWgKeys::LiveWgKeys(QString filePath) : filePath_(std::move(filePath)) {}
+namespace {
+
+// A fixed name in a shared folder: write a new file beside it and rename it over the name, so a
+// link planted there is replaced rather than followed. A failed write is left alone: the set in
+// memory still holds.
+void writeReplacing(const QString& path, const QByteArray& text) {
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open()) return;
+    const bool written = file.write(text) == text.size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    if (written &&
+        ::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) == 0)
+        file.setAutoRemove(false);
+}
+
+// Not a coroutine: the capturing lambda stays out of coroutine frames.
+QCoro::Task<void> writeOffLoop(QThreadPool& pool, QString path, QByteArray text) {
+    return runOffLoop(pool, [path = std::move(path), text = std::move(text)] { writeReplacing(path, text); });
+}
+
+}  // namespace
+
+LiveWgKeys::LiveWgKeys(QString filePath) : filePath_(std::move(filePath)) { writer_.setMaxThreadCount(1); }
 
 LiveWgKeys& LiveWgKeys::_process() {
     static LiveWgKeys* keys = new LiveWgKeys(defaultFilePath());
@@ -61,19 +84,10 @@ QCoro::Task<void> LiveWgKeys::store(QString config) {
     set_ = set;
     QStringList sorted(set.begin(), set.end());
     std::sort(sorted.begin(), sorted.end());
-    // A fixed name in a shared folder: write a new file beside it and rename it over the name, so
-    // a link planted there is replaced rather than followed.
-    QTemporaryFile file(filePath_ + QStringLiteral(".XXXXXX"));
-    if (file.open()) {
-        const QByteArray text = sorted.join(QLatin1Char('\n')).toUtf8();
-        const bool written = file.write(text) == text.size() && file.flush() && ::fsync(file.handle()) == 0;
-        file.close();
-        // A failed write is left alone: the set in memory still holds.
-        if (written && ::rename(QFile::encodeName(file.fileName()).constData(),
-                                QFile::encodeName(filePath_).constData()) == 0)
-            file.setAutoRemove(false);
-    }
-    co_return;
+    // The write and its sync wait on the disk, which a busy machine makes slow: off the event
+    // loop, one at a time in the order asked, so the last record is the one left on disk.
+    auto writing = writeOffLoop(writer_, filePath_, sorted.join(QLatin1Char('\n')).toUtf8());
+    co_await writing;
 }
 
 QCoro::Task<QSet<QString>> LiveWgKeys::read() {

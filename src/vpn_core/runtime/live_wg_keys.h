@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -33,6 +34,7 @@ private:
 
     QString filePath_;
     std::optional<QSet<QString>> set_;
+    QThreadPool writer_;  // one thread: the writes land in the order they were asked
 };
 
 }  // namespace harlix
