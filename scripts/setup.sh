@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev qt6-declarative-dev-tools
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
   qml6-module-qtquick-layouts qml6-module-qtquick-templates qml6-module-qtqml-workerscript
-  qml6-module-qtqml qml6-module-qtqml-models
+  qml6-module-qtqml qml6-module-qtqml-models qml6-module-qttest
   libgl-dev libxkbcommon-dev
   qcoro-qt6-dev nlohmann-json3-dev libzxing-dev
   libcurl4-openssl-dev libssl-dev zlib1g-dev
