@@ -1,7 +1,7 @@
 // harlix-inspect vpn as a separate app process over the real harlix-service (under `debug`) with
 // the stand-in as its sing-box: commands on standard input, one JSON line per event out.
 #include "data/models/json.h"
-#include "features/vpn/control_ports.h"
+#include "support/control_ports.h"
 #include "support/poll.h"
 #include "support/test_paths.h"
 #include "vpn_core/runtime/tunnel_service_fixture.h"
@@ -180,7 +180,7 @@ protected:
         return vpn.all() + "--- stderr:\n" + test::readText(home.path() / "inspect.err");
     }
 
-    test::ControlPortsTurn ports;
+    test::ControlPortsHold ports;
     test::TunnelServiceFolders folders;
     test::TempDir home{"harlix-inspect-vpn"};
 };

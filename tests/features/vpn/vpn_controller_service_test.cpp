@@ -6,10 +6,10 @@
 #include "data/models/json.h"
 #include "features/logs/log_buffer.h"
 #include "features/settings/settings_controller.h"
-#include "features/vpn/control_ports.h"
 #include "platform/elevation.h"
 #include "platform/pipe_connector.h"
 #include "platform/service_control.h"
+#include "support/control_ports.h"
 #include "support/openvpn_auth_server.h"
 #include "support/qt_app.h"
 #include "support/standin_engine.h"
@@ -175,7 +175,7 @@ protected:
         ::kill(pids[0], SIGKILL);
     }
 
-    test::ControlPortsTurn ports;
+    test::ControlPortsHold ports;
     test::TempDir dir{"harlix-vpn-controller"};
     test::ScopedEnv appData{"APPDATA", (dir / "roaming").string()};
     test::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};

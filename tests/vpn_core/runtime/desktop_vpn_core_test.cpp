@@ -5,6 +5,7 @@
 #include "platform/fake_unix_server.h"
 #include "platform/pipe_connector.h"
 #include "platform/service_control.h"
+#include "support/control_ports.h"
 #include "support/openvpn_auth_server.h"
 #include "support/qt_app.h"
 #include "support/standin_engine.h"
@@ -88,45 +89,6 @@ Json plainTunDocument() {
     return doc;
 }
 
-// The service prefers fixed control ports (19090, 19091) and tests of this program run side by
-// side: they take turns through a lock file, and each holds both ports (bound, not listening)
-// while it runs, so that its service gives the engine ports of the system's choosing instead of
-// racing other tests' services for the preferred ones.
-class ControlPortsHold {
-public:
-    ControlPortsHold() {
-        lock_ = ::open("/tmp/harlix-core-test-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock_ >= 0) ::flock(lock_, LOCK_EX);
-        for (int port : {DesktopVpnCore::kControllerPort, DesktopVpnCore::kManagementPort}) {
-            // Another program's engine may have it for a moment.
-            int fd = -1;
-            test::pollUntil([&] { return (fd = bindLoopback(port)) >= 0; }, 5000ms);
-            if (fd >= 0) held_.push_back(fd);
-        }
-    }
-    ~ControlPortsHold() {
-        for (int fd : held_) ::close(fd);
-        if (lock_ >= 0) ::close(lock_);
-    }
-    ControlPortsHold(const ControlPortsHold&) = delete;
-    ControlPortsHold& operator=(const ControlPortsHold&) = delete;
-
-private:
-    static int bindLoopback(int port) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return fd;
-        ::close(fd);
-        return -1;
-    }
-
-    int lock_ = -1;
-    std::vector<int> held_;
-};
-
 // The core over the real harlix-service (under `debug`, in temporary folders) with shortened waits.
 class DesktopVpnCoreTest : public ::testing::Test {
 protected:
@@ -193,7 +155,7 @@ protected:
     }
     fs::path marker() const { return folders.root() / "local" / "Harlix" / "tun_no_v6"; }
 
-    ControlPortsHold ports;
+    test::ControlPortsHold ports;
     test::TunnelServiceFolders folders;
     QProcessEnvironment environment;
     std::shared_ptr<WindowsTunnelService> client;
@@ -652,7 +614,7 @@ private:
 
 TEST(DesktopVpnCoreRepair, RepairsTheServiceOnceInTheCoresLife) {
     test::qtApp();
-    ControlPortsHold ports;
+    test::ControlPortsHold ports;
     test::TunnelServiceFolders folders;
     // The app runs from under Program Files, beside its service program.
     const fs::path appFolder = folders.root() / "pf" / "Harlix";

@@ -1,10 +1,11 @@
 #pragma once
 
-// The service prefers fixed control ports for the engine (19090, 19091), and tests that run the
-// service go side by side: like the tunnel core's tests, each takes its turn through the same
-// lock file and holds both ports (bound, not listening) while it runs, so that its service gives
-// the engine ports of the system's choosing instead of racing another test's service for them.
+// The service prefers fixed control ports for the engine, and tests that run the service go side
+// by side: each takes its turn through one lock file and holds both ports (bound, not listening)
+// while it runs, so that its service gives the engine ports of the system's choosing instead of
+// racing another test's service for them.
 #include "support/poll.h"
+#include "vpn_core/runtime/desktop_vpn_core.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,24 +19,24 @@
 
 namespace harlix::test {
 
-class ControlPortsTurn {
+class ControlPortsHold {
 public:
-    ControlPortsTurn() {
+    ControlPortsHold() {
         lock_ = ::open("/tmp/harlix-core-test-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (lock_ >= 0) ::flock(lock_, LOCK_EX);
-        for (int port : {19090, 19091}) {
+        for (int port : {DesktopVpnCore::kControllerPort, DesktopVpnCore::kManagementPort}) {
             int fd = -1;
             // Another program's engine may have it for a moment.
             pollUntil([&] { return (fd = bindLoopback(port)) >= 0; }, std::chrono::seconds(5));
             if (fd >= 0) held_.push_back(fd);
         }
     }
-    ~ControlPortsTurn() {
+    ~ControlPortsHold() {
         for (int fd : held_) ::close(fd);
         if (lock_ >= 0) ::close(lock_);
     }
-    ControlPortsTurn(const ControlPortsTurn&) = delete;
-    ControlPortsTurn& operator=(const ControlPortsTurn&) = delete;
+    ControlPortsHold(const ControlPortsHold&) = delete;
+    ControlPortsHold& operator=(const ControlPortsHold&) = delete;
 
 private:
     static int bindLoopback(int port) {
