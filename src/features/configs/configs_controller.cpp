@@ -42,6 +42,8 @@ std::shared_ptr<ConfigsController> ConfigsController::create(ConfigsControllerPa
 ConfigsController::ConfigsController(ConfigsControllerParts parts)
     : Notifier<ConfigsState>(ConfigsState{}), parts_(std::move(parts)) {
     _flushTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5% early, publishing before the interval has passed.
+    _flushTimer.setTimerType(Qt::PreciseTimer);
     _flushTimer.setInterval(parts_.publishEvery);
     QObject::connect(&_flushTimer, &QTimer::timeout, this, [this] { _flush(); });
     _settleTimer.setSingleShot(true);

@@ -223,8 +223,10 @@ QCoro::Task<void> ConfigsController::_refresh(bool autoRefresh, HttpCancel reque
     setState(current().copyWith({.refreshing = true}));
 
     // Every way out leaves the list unflagged and not refreshing; a failure still reaches the caller.
+    bool gatheredLists = false;
     try {
         if (download || (groups.empty() && imported.empty())) {
+            gatheredLists = true;
             std::optional<GatheredLists> gathered;
             try {
                 std::optional<std::chrono::seconds> skip;
@@ -254,15 +256,19 @@ QCoro::Task<void> ConfigsController::_refresh(bool autoRefresh, HttpCancel reque
         }
 
         LatencyIndex seed = beforeIndex;
-        const LatencyIndex present = _latencyIndex(allRows(current()));
-        for (auto it = present.cbegin(); it != present.cend(); ++it) seed.insert(it.key(), it.value());
+        // Without a gather the rows are still the ones indexed before, and indexing them again
+        // would only hold the loop.
+        if (gatheredLists) {
+            const LatencyIndex present = _latencyIndex(allRows(current()));
+            for (auto it = present.cbegin(); it != present.cend(); ++it) seed.insert(it.key(), it.value());
+        }
         const LatencyLookup lookup = _seedLookup(seed);
         const auto rebuild = [&](const QString& groupId, const PingedConfig& r) {
             const QString& link = r.entry.uri;
             bool flag = false;
-            if (!ConfigParser::isInfoUri(link))
+            if (!_isInfoLink(link))
                 flag = measureAll ||
-                       (settings.autoPing && !seed.contains(link) && !seed.contains(connKey(link)));
+                       (settings.autoPing && !seed.contains(link) && !seed.contains(_connKeyOf(link)));
             return PingedConfig{r.entry, lookup(groupId, link), flag};
         };
         std::vector<ConfigGroup> rebuilt;
@@ -346,12 +352,12 @@ QCoro::Task<int> ConfigsController::_pingProgressive(PingCancelToken token,
     QStringList links;
     for (const ConfigGroup& g : current().groups)
         for (const PingedConfig& r : g.configs)
-            if (!ConfigParser::isInfoUri(r.entry.uri)) {
+            if (!_isInfoLink(r.entry.uri)) {
                 ids.append(g.id);
                 links.append(r.entry.uri);
             }
     for (const PingedConfig& r : current().importedConfigs)
-        if (!ConfigParser::isInfoUri(r.entry.uri)) {
+        if (!_isInfoLink(r.entry.uri)) {
             ids.append(kImportedId);
             links.append(r.entry.uri);
         }
@@ -366,7 +372,7 @@ QCoro::Task<int> ConfigsController::_pingProgressive(PingCancelToken token,
             const QString& link = links[i];
             if (ms) {
                 ++*count;
-            } else if (known.contains(link) || known.contains(connKey(link))) {
+            } else if (known.contains(link) || known.contains(_connKeyOf(link))) {
                 failedKnown->insert(link);
                 return;
             }
@@ -422,7 +428,7 @@ QCoro::Task<void> ConfigsController::_pingTargets(std::vector<RowTarget> targets
     QSet<QString> seen;
     std::vector<RowTarget> kept;
     for (RowTarget& t : targets) {
-        if (ConfigParser::isInfoUri(t.uri)) continue;
+        if (_isInfoLink(t.uri)) continue;
         const QString key = targetKey(t.groupId, t.uri);
         if (seen.contains(key)) continue;
         seen.insert(key);
@@ -472,7 +478,7 @@ QCoro::Task<void> ConfigsController::_pingTargets(std::vector<RowTarget> targets
 
 QCoro::Task<std::optional<QString>> ConfigsController::pingOne(QString groupId, QString link) {
     auto self = shared_from_this();
-    if (ConfigParser::isInfoUri(link)) co_return std::nullopt;
+    if (_isInfoLink(link)) co_return std::nullopt;
     const int before = _currentLatency(groupId, link);
     if (before == -2) co_return std::nullopt;
     _markPing(groupId, link, before >= 0 ? std::optional<int>(before) : std::nullopt, true);

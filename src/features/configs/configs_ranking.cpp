@@ -50,16 +50,23 @@ const QString kFreeId = QStringLiteral("free");
 class RowPlaces {
 public:
     explicit RowPlaces(const ConfigsState& s) {
+        qsizetype rows = qsizetype(s.freeConfigs.size() + s.importedConfigs.size());
+        for (const ConfigGroup& g : s.groups) rows += qsizetype(g.configs.size());
+        firstGroup_.reserve(rows * 2);
         for (const ConfigGroup& g : s.groups) add(g.id, g.configs);
         add(kFreeId, s.freeConfigs);
         add(kImportedId, s.importedConfigs);
     }
 
-    bool exists(const QString& link) const { return links_.contains(link); }
+    bool exists(const QString& link) const {
+        const auto it = firstGroup_.constFind(link);
+        return it != firstGroup_.cend() && it->listedLink;
+    }
 
     QString groupOf(const QString& link) const {
-        if (const auto it = firstGroup_.constFind(link); it != firstGroup_.cend()) return *it;
-        if (const auto it = firstGroup_.constFind(connKey(link)); it != firstGroup_.cend()) return *it;
+        if (const auto it = firstGroup_.constFind(link); it != firstGroup_.cend()) return it->group;
+        if (const auto it = firstGroup_.constFind(_connKeyOf(link)); it != firstGroup_.cend())
+            return it->group;
         return kImportedId;
     }
 
@@ -68,7 +75,8 @@ public:
         const auto g = groups_.constFind(groupId);
         if (g == groups_.cend()) return -2;
         if (const auto it = g->byLink.constFind(link); it != g->byLink.cend()) return it->value_or(-1);
-        if (const auto it = g->byKey.constFind(connKey(link)); it != g->byKey.cend()) return it->value_or(-1);
+        if (const auto it = g->byKey.constFind(_connKeyOf(link)); it != g->byKey.cend())
+            return it->value_or(-1);
         return -2;
     }
 
@@ -77,24 +85,43 @@ private:
         QHash<QString, std::optional<int>> byLink;
         QHash<QString, std::optional<int>> byKey;
     };
+    // The first group listing a string as a link or a connection key; whether a row has it as
+    // its link.
+    struct Place {
+        QString group;
+        bool listedLink = false;
+    };
 
     void add(const QString& id, const std::vector<PingedConfig>& rows) {
         // The first group with an id is the one every lookup finds.
         const bool first = !groups_.contains(id);
         Group& g = groups_[id];
+        if (first) {
+            g.byLink.reserve(qsizetype(rows.size()));
+            g.byKey.reserve(qsizetype(rows.size()));
+        }
+        std::vector<QString> keys;
+        keys.reserve(rows.size());
         for (const PingedConfig& r : rows) {
-            const QString key = connKey(r.entry.uri);
-            links_.insert(r.entry.uri);
-            if (!firstGroup_.contains(r.entry.uri)) firstGroup_.insert(r.entry.uri, id);
-            if (!firstGroup_.contains(key)) firstGroup_.insert(key, id);
-            if (!first) continue;
-            if (!g.byLink.contains(r.entry.uri)) g.byLink.insert(r.entry.uri, r.ping);
-            if (!g.byKey.contains(key)) g.byKey.insert(key, r.ping);
+            keys.push_back(_connKeyOf(r.entry.uri));
+            place(r.entry.uri, id).listedLink = true;
+            place(keys.back(), id);
+        }
+        if (!first) return;
+        // Walked backwards so that the first row with a link or key is the one written last.
+        for (std::size_t at = rows.size(); at-- > 0;) {
+            g.byLink.insert(rows[at].entry.uri, rows[at].ping);
+            g.byKey.insert(keys[at], rows[at].ping);
         }
     }
 
-    QSet<QString> links_;
-    QHash<QString, QString> firstGroup_;
+    Place& place(const QString& text, const QString& id) {
+        auto it = firstGroup_.find(text);
+        if (it == firstGroup_.end()) it = firstGroup_.insert(text, Place{id, false});
+        return *it;
+    }
+
+    QHash<QString, Place> firstGroup_;
     QHash<QString, Group> groups_;
 };
 }  // namespace
@@ -108,7 +135,7 @@ QCoro::Task<std::vector<ConfigEntry>> ConfigsController::rankForAuto(std::vector
     dbg::print(u"sweep", QStringLiteral("rankForAuto %1").arg(entries.size()));
     std::vector<ConfigEntry> candidates;
     for (ConfigEntry& e : entries)
-        if (!ConfigParser::isInfoUri(e.uri)) candidates.push_back(std::move(e));
+        if (!_isInfoLink(e.uri)) candidates.push_back(std::move(e));
     if (candidates.size() < 2) co_return candidates;
 
     const bool wasBusy = sweeping();
