@@ -14,9 +14,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "core/builtin_values.h"
 #include "core/http/http_client.h"
+#include "core/off_loop.h"
 #include "platform/child_launcher.h"
 #include "platform/debug_console.h"
 #include "platform/win_job.h"
@@ -262,11 +266,52 @@ QCoro::Task<bool> waitClashApi(int run) {
     co_return false;
 }
 
+using Profiles = std::vector<std::optional<ProxyProfile>>;
+
+// Parsing a long list holds the event loop for tens of milliseconds, so it runs on the pool.
+QCoro::Task<std::shared_ptr<const Profiles>> parsedOffLoop(QStringList links) {
+    return runOffLoop(*QThreadPool::globalInstance(), [links] {
+        auto parsed = std::make_shared<Profiles>();
+        parsed->reserve(static_cast<std::size_t>(links.size()));
+        for (const QString& link : links) parsed->push_back(ConfigParser::parse(link));
+        return std::shared_ptr<const Profiles>(std::move(parsed));
+    });
+}
+
+// The engine's document as text, with what the measuring needs to know of it.
+struct PingDocument {
+    QString config;
+    std::vector<OptText> tags;
+    std::map<int, QString> dnsProbes;
+};
+
+// Building and writing out the document of a long list is the heaviest step of a start; off the
+// loop, one at a time, as an older start may still be building when a newer one begins.
+QCoro::Task<OffLoopResult<PingDocument>> documentOffLoop(std::shared_ptr<const Profiles> profiles,
+                                                         std::vector<const ProxyProfile*> entries,
+                                                         std::optional<QString> bind, int controller,
+                                                         QString localDns, bool fragment, int probe,
+                                                         QString probePassword, QString secret) {
+    return runOffLoop(
+        [profiles, entries = std::move(entries), bind = std::move(bind), controller,
+         localDns = std::move(localDns), fragment, probe, probePassword = std::move(probePassword),
+         secret = std::move(secret)] {
+            static std::mutex building;
+            const std::lock_guard<std::mutex> lock(building);
+            PingBuild built = SingBoxBuilder::buildPing(bind, controller, localDns, fragment, probe,
+                                                        probePassword, entries);
+            return PingDocument{DesktopVpnCore::_withClashApi(dumpJson(built.config), controller, secret),
+                                std::move(built.tags), std::move(built.dnsProbes)};
+        },
+        OffLoopOptions{QThreadPool::globalInstance(), {}});
+}
+
 QCoro::Task<bool> startCore(QStringList links, std::optional<QString> bind, int run) {
     Engine& e = engine();
-    std::vector<std::optional<ProxyProfile>> parsed;
-    parsed.reserve(static_cast<std::size_t>(links.size()));
-    for (const QString& link : links) parsed.push_back(ConfigParser::parse(link));
+    auto parsing = parsedOffLoop(links);
+    const std::shared_ptr<const Profiles> kept = co_await std::move(parsing);
+    if (superseded(run)) co_return false;
+    const Profiles& parsed = *kept;
 
     auto reading = liveFingerprints();
     const QSet<QString> live = co_await reading;
@@ -301,16 +346,23 @@ QCoro::Task<bool> startCore(QStringList links, std::optional<QString> bind, int 
     e.probePort = probe;
     e.probePassword = randomPassword();
     e.secret = DesktopVpnCore::_randomToken();
-    const PingBuild built = SingBoxBuilder::buildPing(bind, controller, PingService::pingDnsServer(),
-                                                      e.fragment, probe, e.probePassword, entries);
-    e.tags = built.tags;
-    e.dnsProbes = built.dnsProbes;
+    auto building = documentOffLoop(kept, entries, bind, controller, PingService::pingDnsServer(), e.fragment,
+                                    probe, e.probePassword, e.secret);
+    OffLoopResult<PingDocument> made = co_await std::move(building);
+    if (superseded(run)) co_return false;
+    if (!made.value) {
+        dbg::print(dbg::ping, QStringLiteral("measuring document not built: %1").arg(made.error));
+        co_return false;
+    }
+    PingDocument& built = *made.value;
+    e.tags = std::move(built.tags);
+    e.dnsProbes = std::move(built.dnsProbes);
     e.dnsTunnelIndexes.clear();
     for (std::size_t at = 0; at < parsed.size(); ++at)
         if (entries[at] && parsed[at]->type == ProxyType::dnstt)
             e.dnsTunnelIndexes.insert(static_cast<int>(at));
 
-    const QString config = DesktopVpnCore::_withClashApi(dumpJson(built.config), controller, e.secret);
+    const QString config = std::move(built.config);
     auto process = std::make_shared<EngineProcess>();
     const std::optional<int> port = process->start(config);
     if (!port) co_return false;
