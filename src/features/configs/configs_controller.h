@@ -182,8 +182,9 @@ public:
 
     QCoro::Task<void> _pingTargets(std::vector<RowTarget> targets, PingCancelToken token);
     // Rows measured with a latency; links of rows that had one and failed now go to failedKnown.
+    // `known`: the latencies the list had, by link and by connection key, before the measuring.
     QCoro::Task<int> _pingProgressive(PingCancelToken token, std::shared_ptr<QSet<QString>> failedKnown,
-                                      QSet<QString> known);
+                                      LatencyIndex known);
     void _markPing(const QString& groupId, const QString& link, std::optional<int> ms, bool pinging);
     // -2 when the row is not found, -1 without a latency.
     int _currentLatency(const QString& groupId, const QString& link) const;

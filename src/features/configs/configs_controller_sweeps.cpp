@@ -299,11 +299,8 @@ QCoro::Task<void> ConfigsController::_refresh(bool autoRefresh, HttpCancel reque
                 co_await std::move(measuring);
             }
         } else {
-            QSet<QString> known;
-            for (auto it = seed.cbegin(); it != seed.cend(); ++it)
-                if (it.value()) known.insert(it.key());
             auto failedKnown = std::make_shared<QSet<QString>>();
-            auto measuring = _pingProgressive(token, failedKnown, std::move(known));
+            auto measuring = _pingProgressive(token, failedKnown, std::move(seed));
             const int measured = co_await std::move(measuring);
             if (!mounted()) co_return;
             if (!token.isCancelled()) _lastFullPing = parts_.clock.monotonic();
@@ -344,20 +341,22 @@ QCoro::Task<void> ConfigsController::_refresh(bool autoRefresh, HttpCancel reque
 
 QCoro::Task<int> ConfigsController::_pingProgressive(PingCancelToken token,
                                                      std::shared_ptr<QSet<QString>> failedKnown,
-                                                     QSet<QString> known) {
+                                                     LatencyIndex known) {
     auto self = shared_from_this();
     _sortedInSweep = false;
     auto count = std::make_shared<int>(0);
     QStringList ids;
     QStringList links;
+    // A row being measured is never an information line, and after the rebuild that is nearly
+    // every row: the flag spares asking about each link again.
     for (const ConfigGroup& g : current().groups)
         for (const PingedConfig& r : g.configs)
-            if (!_isInfoLink(r.entry.uri)) {
+            if (r.pinging || !_isInfoLink(r.entry.uri)) {
                 ids.append(g.id);
                 links.append(r.entry.uri);
             }
     for (const PingedConfig& r : current().importedConfigs)
-        if (!_isInfoLink(r.entry.uri)) {
+        if (r.pinging || !_isInfoLink(r.entry.uri)) {
             ids.append(kImportedId);
             links.append(r.entry.uri);
         }
@@ -372,7 +371,7 @@ QCoro::Task<int> ConfigsController::_pingProgressive(PingCancelToken token,
             const QString& link = links[i];
             if (ms) {
                 ++*count;
-            } else if (known.contains(link) || known.contains(_connKeyOf(link))) {
+            } else if (known.value(link) || known.value(_connKeyOf(link))) {
                 failedKnown->insert(link);
                 return;
             }
