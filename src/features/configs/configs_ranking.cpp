@@ -89,6 +89,7 @@ private:
     // its link.
     struct Place {
         QString group;
+        bool placed = false;
         bool listedLink = false;
     };
 
@@ -115,10 +116,14 @@ private:
         }
     }
 
+    // One hash of the (long) link per row, found or not.
     Place& place(const QString& text, const QString& id) {
-        auto it = firstGroup_.find(text);
-        if (it == firstGroup_.end()) it = firstGroup_.insert(text, Place{id, false});
-        return *it;
+        Place& p = firstGroup_[text];
+        if (!p.placed) {
+            p.group = id;
+            p.placed = true;
+        }
+        return p;
     }
 
     QHash<QString, Place> firstGroup_;
