@@ -1,12 +1,15 @@
 // The connection controller's own cost. First, over the real harlix-service (under `debug`) with
 // the stand-in as sing-box: from connect() to the moment the tunnel core's start is entered (plan,
-// engine document, session write handed off), 20 rounds. Then 10,000 traffic-only status events
-// through _onStatus: time per event and the notifications of the shape a screen watches.
+// engine document, session write handed off), 20 rounds; the same from the connect gate's call; and
+// a switch from one link to another through the gate, beside the old tunnel's stop and the new
+// one's start in the same round. Then 10,000 traffic-only status events through _onStatus: time
+// per event and the notifications of the shape a screen watches.
 // Build harlix-service and singbox-standin beside this program.
 #include "core/app_storage.h"
 #include "core/l10n/strings.h"
 #include "core/state/selection.h"
 #include "data/models/json.h"
+#include "features/connect/ad_gate_controller.h"
 #include "features/settings/settings_controller.h"
 #include "features/vpn/vpn_controller.h"
 #include "platform/elevation.h"
@@ -48,6 +51,8 @@ constexpr int kTrafficEvents = 10000;
 
 const QString kHome = QStringLiteral(
     "vless://11111111-2222-3333-4444-555555555555@192.0.2.10:443?encryption=none&type=tcp#Home");
+const QString kWork = QStringLiteral(
+    "vless://11111111-2222-3333-4444-555555555555@192.0.2.11:443?encryption=none&type=tcp#Work");
 
 class NoServiceControl final : public ServiceControl {
 public:
@@ -63,19 +68,25 @@ public:
     }
 };
 
-// Passes everything to the real core and notes when its start is entered.
+// Passes everything to the real core and notes when its start is entered and returns, when its
+// stop is entered, and when it first reports the tunnel down after that stop.
 class TimedCore final : public VpnCore {
 public:
     explicit TimedCore(std::shared_ptr<VpnCore> inner) : inner_(std::move(inner)) {
-        sub_ = inner_->status().listen(&context_, [this](const VpnStatus& e) { publish(e); });
+        sub_ = inner_->status().listen(&context_, [this](const VpnStatus& e) {
+            if (e.state == VpnState::disconnected && stopNs != 0 && downNs == 0) downNs = now();
+            publish(e);
+        });
     }
     QCoro::Task<void> start(QString config, VpnEngine engine,
                             std::optional<OpenVpnCredentials> auth) override {
-        enteredNs = clock ? clock->nsecsElapsed() : 0;
+        enteredNs = now();
         auto starting = inner_->start(std::move(config), engine, std::move(auth));
         co_await starting;
+        returnedNs = now();
     }
     QCoro::Task<void> stop() override {
+        stopNs = now();
         auto stopping = inner_->stop();
         co_await stopping;
     }
@@ -86,8 +97,10 @@ public:
     std::unique_ptr<CoreLogListening> coreLogs(QObject* c, std::function<void(const QString&)> f) override {
         return inner_->coreLogs(c, std::move(f));
     }
+    qint64 now() const { return clock ? clock->nsecsElapsed() : 0; }
+    void reset() { enteredNs = returnedNs = stopNs = downNs = 0; }
     QElapsedTimer* clock = nullptr;
-    qint64 enteredNs = 0;
+    qint64 enteredNs = 0, returnedNs = 0, stopNs = 0, downNs = 0;
 
 private:
     std::shared_ptr<VpnCore> inner_;
@@ -131,6 +144,127 @@ VpnControllerParts partsOver(std::shared_ptr<VpnCore> core, std::shared_ptr<AppS
     parts.settings = std::move(settings);
     parts.strings = [] { return Strings(QLocale(QStringLiteral("en"))); };
     return parts;
+}
+
+QCoro::Task<bool> settle(std::shared_ptr<VpnController> vpn, VpnState state, QString uri) {
+    auto waiting = until(
+        [&] {
+            const auto& now = vpn->state();
+            return now->status == state && (uri.isEmpty() || now->activeUri == uri);
+        },
+        15s);
+    co_return co_await waiting;
+}
+
+// The connect gate in front of the same controller, built as the app's provider builds it.
+QCoro::Task<int> measureGate(std::shared_ptr<VpnController> vpn, std::shared_ptr<TimedCore> timed,
+                             const double* keysNs) {
+    qint64 stopCalledNs = 0;
+    AdGateParts parts;
+    parts.status = [vpn] { return vpn->state()->status; };
+    parts.activeUri = [vpn] { return vpn->state()->activeUri; };
+    parts.connect = [vpn](ConfigEntry entry, bool persist) {
+        return vpn->connect(std::move(entry), persist, std::nullopt, false);
+    };
+    parts.connectBest = [vpn](std::vector<ConfigEntry> entries, QString remark, bool persist) {
+        return vpn->connectBest(std::move(entries), std::move(remark), persist, false);
+    };
+    parts.disconnect = [vpn, timed, &stopCalledNs] {
+        stopCalledNs = timed->now();
+        return vpn->disconnect();
+    };
+    parts.freeRows = [] { return std::vector<PingedConfig>(); };
+    parts.proxyModeInUse = [] { return false; };
+    parts.strings = [] { return Strings(QLocale(QStringLiteral("en"))); };
+    auto gate = AdGateController::create(std::move(parts));
+
+    std::vector<double> toStart;
+    for (int round = 0; round < kRounds; ++round) {
+        QElapsedTimer clock;
+        timed->reset();
+        timed->clock = &clock;
+        clock.start();
+        auto connecting = gate->connectWithAds(ConfigEntry{QStringLiteral("Home"), kHome}, false);
+        co_await connecting;
+        auto up = settle(vpn, VpnState::connected, kHome);
+        if (!co_await up) {
+            std::fprintf(stderr, "gate round %d did not connect\n", round);
+            co_return 1;
+        }
+        toStart.push_back(static_cast<double>(timed->enteredNs) / 1e6);
+        timed->clock = nullptr;
+        auto stopping = gate->disconnectWithAds();
+        co_await stopping;
+        auto down = settle(vpn, VpnState::disconnected, {});
+        if (!co_await down) {
+            std::fprintf(stderr, "gate round %d did not stop\n", round);
+            co_return 1;
+        }
+    }
+    std::printf("connect through the gate, %d rounds (ms)         median     p90     max\n", kRounds);
+    std::printf("  gate call to the core's start              %8.3f %7.3f %7.3f   (goal: median under 3)\n",
+                at(toStart, 0.5), at(toStart, 0.9), at(toStart, 1.0));
+
+    // Up on Home, then the gate is asked for Work. The switch is timed from that call to Work's
+    // start returning; the stop runs from the gate's disconnect call to the core reporting down.
+    std::printf("switch Home -> Work through the gate (ms)\n");
+    std::printf(
+        "  round   to start  to start done     stop    start   excess (done - stop - start)"
+        "   of which key record\n");
+    std::vector<double> totals, stops, starts, excess, keys;
+    for (int round = 0; round < kRounds; ++round) {
+        timed->clock = nullptr;
+        auto onHome = gate->connectWithAds(ConfigEntry{QStringLiteral("Home"), kHome}, false);
+        co_await onHome;
+        auto homeUp = settle(vpn, VpnState::connected, kHome);
+        if (!co_await homeUp) {
+            std::fprintf(stderr, "switch round %d did not reach Home\n", round);
+            co_return 1;
+        }
+        QElapsedTimer clock;
+        timed->reset();
+        stopCalledNs = 0;
+        timed->clock = &clock;
+        clock.start();
+        auto switching = gate->connectWithAds(ConfigEntry{QStringLiteral("Work"), kWork}, false);
+        co_await switching;
+        auto workUp = settle(vpn, VpnState::connected, kWork);
+        if (!co_await workUp || timed->downNs == 0 || timed->returnedNs == 0) {
+            std::fprintf(stderr, "switch round %d did not reach Work\n", round);
+            co_return 1;
+        }
+        timed->clock = nullptr;
+        const double entered = static_cast<double>(timed->enteredNs) / 1e6;
+        const double done = static_cast<double>(timed->returnedNs) / 1e6;
+        const double stop = static_cast<double>(timed->downNs - stopCalledNs) / 1e6;
+        const double start = static_cast<double>(timed->returnedNs - timed->enteredNs) / 1e6;
+        totals.push_back(done);
+        stops.push_back(stop);
+        starts.push_back(start);
+        excess.push_back(done - stop - start);
+        keys.push_back(*keysNs / 1e6);
+        std::printf("  %5d %10.1f %14.1f %8.1f %8.1f %8.1f %33.1f\n", round + 1, entered, done, stop, start,
+                    excess.back(), keys.back());
+        auto stopping = gate->disconnectWithAds();
+        co_await stopping;
+        auto down = settle(vpn, VpnState::disconnected, {});
+        if (!co_await down) {
+            std::fprintf(stderr, "switch round %d did not stop\n", round);
+            co_return 1;
+        }
+    }
+    gate->dispose();
+    std::printf("  over %d rounds                median %8.1f   worst %8.1f   (goal: excess at most 150)\n",
+                kRounds, at(excess, 0.5), at(excess, 1.0));
+    std::printf("  switch to start done          median %8.1f   worst %8.1f\n", at(totals, 0.5),
+                at(totals, 1.0));
+    std::printf("  stop's own time               median %8.1f   worst %8.1f\n", at(stops, 0.5),
+                at(stops, 1.0));
+    std::printf("  start's own time              median %8.1f   worst %8.1f\n", at(starts, 0.5),
+                at(starts, 1.0));
+    std::printf("  WireGuard key record          median %8.1f   worst %8.1f   (inside the excess)\n",
+                at(keys, 0.5), at(keys, 1.0));
+    co_return 0;
 }
 
 QCoro::Task<int> measure(fs::path root) {
@@ -188,7 +322,7 @@ QCoro::Task<int> measure(fs::path root) {
             co_return 1;
         }
     }
-    controller->dispose();
+    timed->clock = nullptr;  // the round's clock is gone
     std::printf("connect through the real service, %d rounds (ms)   median     p90     max\n", kRounds);
     std::printf("  call to the core's start                   %8.3f %7.3f %7.3f   (goal: median under 3)\n",
                 at(toStart, 0.5), at(toStart, 0.9), at(toStart, 1.0));
@@ -200,6 +334,10 @@ QCoro::Task<int> measure(fs::path root) {
                 at(rest, 0.9), at(rest, 1.0));
     std::printf("  call to connected (engine included)        %8.1f %7.1f %7.1f\n", at(toConnected, 0.5),
                 at(toConnected, 0.9), at(toConnected, 1.0));
+    auto gating = measureGate(controller, timed, &keysNs);
+    const int gated = co_await gating;
+    controller->dispose();
+    if (gated != 0) co_return gated;
 
     // Traffic-only events of a connection that is up.
     auto quiet = VpnController::create(partsOver(std::make_shared<QuietCore>(), storage, settings));
