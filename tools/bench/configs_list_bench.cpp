@@ -550,7 +550,7 @@ void rankSection() {
         QElapsedTimer clock;
         clock.start();
         int servers = 0;
-        for (const ConfigEntry& e : entries) servers += ConfigParser::isInfoUri(e.uri) ? 0 : 1;
+        for (const ConfigEntry& e : entries) servers += _isInfoLink(e.uri) ? 0 : 1;  // as the call filters
         filter.push_back(msSince(clock));
         (void)servers;
     }
