@@ -178,7 +178,7 @@ QCoro::Task<int> measureGate(std::shared_ptr<VpnController> vpn, std::shared_ptr
     parts.strings = [] { return Strings(QLocale(QStringLiteral("en"))); };
     auto gate = AdGateController::create(std::move(parts));
 
-    std::vector<double> toStart;
+    std::vector<double> toStart, gateKeys;
     for (int round = 0; round < kRounds; ++round) {
         QElapsedTimer clock;
         timed->reset();
@@ -192,6 +192,7 @@ QCoro::Task<int> measureGate(std::shared_ptr<VpnController> vpn, std::shared_ptr
             co_return 1;
         }
         toStart.push_back(static_cast<double>(timed->enteredNs) / 1e6);
+        gateKeys.push_back(*keysNs / 1e6);
         timed->clock = nullptr;
         auto stopping = gate->disconnectWithAds();
         co_await stopping;
@@ -204,6 +205,12 @@ QCoro::Task<int> measureGate(std::shared_ptr<VpnController> vpn, std::shared_ptr
     std::printf("connect through the gate, %d rounds (ms)         median     p90     max\n", kRounds);
     std::printf("  gate call to the core's start              %8.3f %7.3f %7.3f   (goal: median under 3)\n",
                 at(toStart, 0.5), at(toStart, 0.9), at(toStart, 1.0));
+    std::printf("  of which the WireGuard key record          %8.3f %7.3f %7.3f\n", at(gateKeys, 0.5),
+                at(gateKeys, 0.9), at(gateKeys, 1.0));
+    std::vector<double> gateRest;
+    for (std::size_t i = 0; i < toStart.size(); ++i) gateRest.push_back(toStart[i] - gateKeys[i]);
+    std::printf("  the rest (gate, plan, document, session)   %8.3f %7.3f %7.3f\n", at(gateRest, 0.5),
+                at(gateRest, 0.9), at(gateRest, 1.0));
 
     // Up on Home, then the gate is asked for Work. The switch is timed from that call to Work's
     // start returning; the stop runs from the gate's disconnect call to the core reporting down.
