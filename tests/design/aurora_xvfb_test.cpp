@@ -16,6 +16,7 @@
 #include "design/theme_switch_fade.h"
 #include "design/tolmar_tokens.h"
 #include "support/child_program.h"
+#include "support/mesa_gl.h"
 #include "support/net_namespace.h"
 #include "support/quick_scene.h"
 #include "support/test_paths.h"
@@ -66,6 +67,7 @@ TEST(AuroraOnXvfb, TheScreenShowsTheBackgroundOfTheLookInForce) {
     setenv("QT_QUICK_BACKEND", "software", 1);
     // No session bus here: without one named, the platform's attempt to find it keeps a buffer.
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    test::holdMesaLoaded();
     test::guiApp();
 
     {

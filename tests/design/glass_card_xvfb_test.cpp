@@ -7,12 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/mesa_gl.h"
 #include "support/quick_scene.h"
 #include "support/test_paths.h"
 #include "support/xvfb_display.h"
@@ -57,10 +56,6 @@ Item {
 int grey(QRgb c) { return (qRed(c) + qGreen(c) + qBlue(c)) / 3; }
 std::string hex(QRgb c) { return QColor::fromRgb(c).name().toStdString(); }
 
-// Mesa's GL driver keeps a few allocations to the end of the process and is unloaded before the
-// leak check runs. Held loaded, its frames can be named, and they are left out of the report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libGLX_mesa.so\n"; }
-
 class GlassOnXvfb : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -72,8 +67,7 @@ protected:
         unsetenv("QT_QUICK_BACKEND");
         setenv("QSG_RHI_BACKEND", "opengl", 1);
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-        for (const char* driver : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
-            dlopen(driver, RTLD_NOW | RTLD_NODELETE);
+        test::holdMesaLoaded();
         test::guiApp();
     }
     static test::TempDir* dir;
