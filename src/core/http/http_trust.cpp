@@ -1,5 +1,6 @@
 #include "core/http/http_trust.h"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -87,6 +88,7 @@ QFuture<void> HttpTrust::load() {
     }
     loader_ = std::thread([this, promise, systemBundle] {
         _fill(systemBundle);
+        OPENSSL_thread_stop();  // this thread's error queue and other per-thread state
         promise->finish();
         RunningLoaders& r = runningLoaders();
         {
