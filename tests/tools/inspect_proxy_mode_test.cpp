@@ -233,6 +233,10 @@ protected:
         fs::create_directories(dir.path() / "tmp");
         engine = test::installStandin(dir.path() / "bin");
         app = std::make_unique<ProxyModeApp>(dir.path(), engine);
+        // Tests side by side would all prefer 10808, and another test's proxy could take it the
+        // moment this one lets it go.
+        fs::create_directories(app->session().parent_path());
+        std::ofstream(app->session().parent_path() / "proxy-mode-port") << test::freeLoopbackPort();
         // A user whose desktop uses a proxy script.
         app->gsettings("set org.gnome.system.proxy mode auto");
         app->gsettings("set org.gnome.system.proxy autoconfig-url 'http://wpad.example/proxy.pac'");
