@@ -13,6 +13,7 @@
 #include "features/links/link_intake.h"
 #include "features/logs/log_buffer.h"
 #include "tools/inspect/commands.h"
+#include "tools/inspect/stop_signals.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -185,13 +186,7 @@ struct Listener {
 };
 
 int listen(bool answer) {
-    // Blocked before any thread exists, so that only the signal descriptor sees them.
-    sigset_t stopping;
-    sigemptyset(&stopping);
-    sigaddset(&stopping, SIGTERM);
-    sigaddset(&stopping, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
-    const int signals = ::signalfd(-1, &stopping, SFD_CLOEXEC | SFD_NONBLOCK);
+    const int signals = stopSignalDescriptor();  // before any thread exists
     if (signals < 0) {
         std::fprintf(stderr, "harlix-inspect: no signal descriptor\n");
         return 1;

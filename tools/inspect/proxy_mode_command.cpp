@@ -2,6 +2,7 @@
 // mode through the app's tunnel core, one JSON line per status event, until SIGTERM or SIGINT,
 // which end it as the app's quit does. --recover-only runs the crash recovery of proxy mode alone.
 #include "tools/inspect/commands.h"
+#include "tools/inspect/stop_signals.h"
 
 #include "data/models/json.h"
 #include "vpn_core/build/build_options.h"
@@ -76,13 +77,7 @@ int proxyModeCommand(int argc, char** argv) {
     if (argc > 1 || (argc == 1 && !recoverOnly))
         return fail("usage: harlix-inspect proxy-mode [--recover-only]");
 
-    // Blocked before any thread exists, so that only the signal descriptor sees them.
-    sigset_t stopping;
-    sigemptyset(&stopping);
-    sigaddset(&stopping, SIGTERM);
-    sigaddset(&stopping, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
-    const int signals = ::signalfd(-1, &stopping, SFD_CLOEXEC | SFD_NONBLOCK);
+    const int signals = stopSignalDescriptor();  // before any thread exists
     if (signals < 0) return fail("no signal descriptor");
 
     static int appArgc = 1;

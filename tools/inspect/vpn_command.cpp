@@ -10,6 +10,7 @@
 // "vpn" (each published record, with "proxy"), "log", "toast", "speed", "done" (the command word
 // and "result"; speed adds "blocker"), "stored".
 #include "tools/inspect/commands.h"
+#include "tools/inspect/stop_signals.h"
 
 #include "core/app_storage.h"
 #include "core/providers/provider_container.h"
@@ -345,13 +346,7 @@ int vpnCommand(int argc, char** /*argv*/) {
     if (argc != 0) return fail("usage: harlix-inspect vpn < commands");
     sinceStart().start();
 
-    // Blocked before any thread exists, so that only the signal descriptor sees them.
-    sigset_t stopping;
-    sigemptyset(&stopping);
-    sigaddset(&stopping, SIGTERM);
-    sigaddset(&stopping, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
-    const int signals = ::signalfd(-1, &stopping, SFD_CLOEXEC | SFD_NONBLOCK);
+    const int signals = stopSignalDescriptor();  // before any thread exists
     if (signals < 0) return fail("no signal descriptor");
 
     static int appArgc = 1;
