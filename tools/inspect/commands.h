@@ -27,4 +27,9 @@ int linksCommand(int argc, char** argv);
 int backupCommand(int argc, char** argv);
 int vpnCommand(int argc, char** argv);
 int selectionCommand(int argc, char** argv);
+int shellCommand(int argc, char** argv);
+int shellKitCommand(int argc, char** argv);  // chrome, latin-digits, ltr-run (called by shellCommand)
+int trayCommand(int argc, char** argv);
+int quitCommand(int argc, char** argv);
+int bootCommand(int argc, char** argv);
 }  // namespace harlix::inspect

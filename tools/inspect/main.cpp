@@ -53,6 +53,11 @@ const Command kCommands[] = {
     {"backup", harlix::inspect::backupCommand, "backup export | restore | copy"},
     {"vpn", harlix::inspect::vpnCommand, "vpn            connection commands on stdin, one a line"},
     {"selection", harlix::inspect::selectionCommand, "selection      selection calls on a state, stdin JSON"},
+    {"shell", harlix::inspect::shellCommand,
+     "shell fit|mode|orientations|chrome|latin-digits|ltr-run|activity ...   the shell's rules"},
+    {"tray", harlix::inspect::trayCommand, "tray [--no-tray] < SCRIPT   the tray's menu and close rules"},
+    {"quit", harlix::inspect::quitCommand, "quit [--status S] [--reconnecting] [--again MS] [STEP=MS|hang|fail ...]"},
+    {"boot", harlix::inspect::bootCommand, "boot           the boot step on the store"},
 };
 
 int usage() {
