@@ -70,12 +70,14 @@ int main(int argc, char* argv[]) {
     menu.addSeparator();
     QObject::connect(menu.addAction(QStringLiteral("Show / Hide")), &QAction::triggered, &window,
                      [&window] { window.setVisible(!window.isVisible()); });
-    QObject::connect(menu.addAction(QStringLiteral("Quit")), &QAction::triggered, &app, &QCoreApplication::quit);
+    QObject::connect(menu.addAction(QStringLiteral("Quit")), &QAction::triggered, &app,
+                     &QCoreApplication::quit);
     tray.setContextMenu(&menu);
     tray.setToolTip(QStringLiteral("Probe · ready"));
-    QObject::connect(&tray, &QSystemTrayIcon::activated, &window, [&window](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::Trigger) window.show();
-    });
+    QObject::connect(&tray, &QSystemTrayIcon::activated, &window,
+                     [&window](QSystemTrayIcon::ActivationReason r) {
+                         if (r == QSystemTrayIcon::Trigger) window.show();
+                     });
     tray.show();
     std::printf("tray available: %s\n", QSystemTrayIcon::isSystemTrayAvailable() ? "yes" : "no");
     std::fflush(stdout);

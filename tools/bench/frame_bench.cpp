@@ -1,0 +1,301 @@
+// Frame pacing of scenes in a QQuickView on Xvfb with Qt Quick's software renderer, where frames
+// come at 60 Hz: the gaps between frameSwapped while a script runs. Prints per scene the count,
+// p50, p99, max and the gaps over 25 ms (dropped frames); and the frames of a hidden and of a
+// minimised window over 5 s, which should be none. Starts its own Xvfb unless --display is given.
+//
+//     frame_bench [--display :N] [--scene NAME]...
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "design/motion.h"
+#include "design/theme_switch_fade.h"
+#include "design/tolmar_tokens.h"
+
+Q_IMPORT_QML_PLUGIN(Harlix_DesignPlugin)
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Xvfb on a display number it picks itself (-displayfd), ended by pid.
+class OwnXvfb {
+public:
+    bool start(int width, int height) {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-dpi", "96", "-screen", "0", screen.c_str(),
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string got;
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (got.find('\n') == std::string::npos && Clock::now() < until) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[32];
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(fds[0]);
+        if (got.find('\n') == std::string::npos) return false;
+        display_ = ":" + got.substr(0, got.find('\n'));
+        return true;
+    }
+    ~OwnXvfb() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The gaps between swaps inside the windows the script marks; a window's first gap runs from
+// the change that opened it, so a slow first frame after a change counts.
+class Recorder {
+public:
+    explicit Recorder(QQuickWindow& window) {
+        QObject::connect(&window, &QQuickWindow::frameSwapped, [this] {
+            ++swaps_;
+            if (!open_) return;
+            const auto now = Clock::now();
+            if (last_) gaps_.push_back(msSince(*last_, now));
+            last_ = now;
+        });
+    }
+    void open(bool fromNow) {
+        open_ = true;
+        last_ = fromNow ? std::optional(Clock::now()) : std::nullopt;
+    }
+    void close() { open_ = false; }
+    int swaps() const { return swaps_; }
+    const std::vector<double>& gaps() const { return gaps_; }
+
+private:
+    bool open_ = false;
+    std::optional<Clock::time_point> last_;
+    std::vector<double> gaps_;
+    int swaps_ = 0;
+};
+
+void spinFor(std::chrono::milliseconds span) {
+    const auto until = Clock::now() + span;
+    while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto until = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+void printGaps(const char* scene, const std::vector<double>& gaps) {
+    if (gaps.empty()) {
+        std::printf("%-22s no frames\n", scene);
+        return;
+    }
+    std::vector<double> v = gaps;
+    std::sort(v.begin(), v.end());
+    auto at = [&](double q) {
+        return v[std::min(v.size() - 1, static_cast<std::size_t>(q * (v.size() - 1) + 0.5))];
+    };
+    const auto dropped = std::count_if(v.begin(), v.end(), [](double g) { return g > 25.0; });
+    std::printf("%-22s count %4zu  p50 %5.1f ms  p99 %5.1f ms  max %5.1f ms  over 25 ms %ld\n", scene,
+                v.size(), at(0.5), at(0.99), v.back(), static_cast<long>(dropped));
+}
+
+// A view with one scene from source text; nullptr root on a load error (printed).
+struct Scene {
+    QQuickView view;
+    explicit Scene(const QByteArray& qml, QSize size = QSize(1100, 700)) {
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(size);
+        auto* component = new QQmlComponent(view.engine(), &view);
+        component->setData(qml, QUrl(QStringLiteral("qrc:/frame_bench.qml")));
+        QObject* made = component->create();
+        if (!made) std::fprintf(stderr, "scene: %s\n", qPrintable(component->errorString()));
+        view.setContent(component->url(), component, made);
+    }
+    QQuickItem* root() const { return view.rootObject(); }
+    void showAndSettle() {
+        view.show();
+        int swaps = 0;
+        auto c = QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { ++swaps; });
+        spinUntil([&] { return swaps >= 3; }, std::chrono::seconds(10));
+        QObject::disconnect(c);
+    }
+};
+
+const QByteArray kBare = R"(
+import QtQuick
+Rectangle {
+    color: "#101018"
+    Rectangle {
+        width: 80; height: 80; radius: 12; color: "#8060e0"; y: 300
+        NumberAnimation on x { from: 0; to: 1000; duration: 1000; loops: Animation.Infinite }
+    }
+})";
+
+// The look cross-fade over a page like the app's: the aurora, cards of text bound to tokens.
+const QByteArray kThemeFade = R"(
+import QtQuick
+import Harlix.Design
+ThemeSwitchFade {
+    id: fade
+    objectName: "fade"
+    AuroraBackground {
+        anchors.fill: parent
+        dark: fade.dark
+        Flow {
+            anchors.fill: parent; anchors.margins: 24; spacing: 12
+            Repeater {
+                model: 120
+                Rectangle {
+                    width: 160; height: 56; radius: 12
+                    color: TolmarTokens.surface
+                    border.color: TolmarTokens.hairline
+                    Text {
+                        anchors.centerIn: parent
+                        text: "Server " + index
+                        color: TolmarTokens.textPrimary
+                        font.pixelSize: 14
+                    }
+                }
+            }
+        }
+    }
+})";
+
+void benchBare() {
+    Scene scene(kBare);
+    if (!scene.root()) return;
+    scene.showAndSettle();
+    Recorder rec(scene.view);
+    rec.open(false);
+    spinFor(std::chrono::seconds(4));
+    rec.close();
+    printGaps("bare rectangle", rec.gaps());
+}
+
+void benchThemeFade() {
+    harlix::Motion::setAppMedia(harlix::MotionMedia{false});
+    Scene scene(kThemeFade);
+    if (!scene.root()) return;
+    auto* fade = qobject_cast<harlix::ThemeSwitchFade*>(scene.root());
+    scene.showAndSettle();
+    Recorder rec(scene.view);
+    for (int i = 0; i < 8; ++i) {
+        const bool dark = !fade->dark();
+        rec.open(true);
+        harlix::TolmarTokens::active = dark ? harlix::Brightness::dark : harlix::Brightness::light;
+        fade->setDark(dark);
+        spinUntil([&] { return fade->fading(); }, std::chrono::seconds(2));
+        spinUntil([&] { return !fade->fading(); }, std::chrono::seconds(5));
+        rec.close();
+        spinFor(std::chrono::milliseconds(100));  // a still screen between changes
+    }
+    printGaps("theme cross-fade", rec.gaps());
+}
+
+// A window that is not shown must not draw, though its scene animates.
+void benchHidden(bool minimise) {
+    Scene scene(kBare);
+    if (!scene.root()) return;
+    scene.showAndSettle();
+    Recorder rec(scene.view);
+    if (minimise)
+        scene.view.showMinimized();
+    else
+        scene.view.hide();
+    spinFor(std::chrono::milliseconds(200));  // the frame in flight when it went
+    const int before = rec.swaps();
+    spinFor(std::chrono::seconds(5));
+    std::printf(
+        "%-22s %d frames in 5 s%s\n", minimise ? "minimised 5 s" : "hidden 5 s", rec.swaps() - before,
+        minimise && scene.view.isExposed() ? " (still exposed: no window manager to iconify it)" : "");
+}
+
+struct Bench {
+    const char* name;
+    std::function<void()> run;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string display;
+    std::vector<std::string> only;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--display") == 0) display = argv[i + 1];
+        if (std::strcmp(argv[i], "--scene") == 0) only.emplace_back(argv[i + 1]);
+    }
+    OwnXvfb xvfb;
+    if (display.empty()) {
+        if (!xvfb.start(1920, 1080)) {
+            std::fprintf(stderr, "frame_bench: Xvfb did not start\n");
+            return 1;
+        }
+        display = xvfb.display();
+    }
+    qputenv("DISPLAY", QByteArray::fromStdString(display));
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_QUICK_BACKEND", "software");
+    int code = 0;
+    {
+        QGuiApplication app(argc, argv);
+        std::printf("frame gaps on Xvfb %s, %s renderer, 1100 x 700\n", display.c_str(), "software");
+        const Bench benches[] = {
+            {"bare", benchBare},
+            {"theme", benchThemeFade},
+            {"hidden", [] { benchHidden(false); }},
+            {"minimised", [] { benchHidden(true); }},
+        };
+        for (const Bench& b : benches) {
+            if (!only.empty() && std::find(only.begin(), only.end(), b.name) == only.end()) continue;
+            b.run();
+            std::fflush(stdout);
+        }
+    }
+    return code;
+}
