@@ -10,6 +10,12 @@ InstanceClaim claimInstance(const QString& path, const LaunchRequest& request,
         claim.handedOver = true;
         return claim;
     }
+    if (request.quit) {
+        claim.noneRuns = first.outcome == HandOver::Outcome::noneRuns;
+        if (!claim.noneRuns)
+            claim.error = QStringLiteral("the running instance refused to quit: ") + first.why;
+        return claim;
+    }
     if (first.outcome == HandOver::Outcome::refused) {
         claim.error = QStringLiteral("the running instance refused the request: ") + first.why;
         return claim;

@@ -10,13 +10,14 @@ QByteArray encodeHandover(const LaunchRequest& request) {
     Json doc = Json::object();
     doc["link"] = request.link ? Json(toStd(*request.link)) : Json();
     doc["quickConnect"] = request.quickConnect;
+    doc["method"] = request.quit ? kQuitMethod : kActivatedMethod;
     const QByteArray body = dumpJson(doc).toUtf8();
     QByteArray out(4, '\0');
     qToBigEndian(static_cast<std::uint32_t>(body.size()), out.data());
     return out + body;
 }
 
-std::optional<LaunchRequest> decodeHandover(const QByteArray& body, QString& why) {
+std::optional<InstanceMessage> decodeHandover(const QByteArray& body, QString& why) {
     const std::optional<Json> parsed = parseJson(body);
     if (!parsed || !parsed->is_object()) {
         why = QStringLiteral("not a JSON object");
@@ -38,7 +39,16 @@ std::optional<LaunchRequest> decodeHandover(const QByteArray& body, QString& why
         }
         request.quickConnect = it->get<bool>();
     }
-    return request;
+    QString method;
+    if (auto it = doc.find("method"); it != doc.end()) {
+        if (!it->is_string()) {
+            why = QStringLiteral("\"method\" is not a text");
+            return std::nullopt;
+        }
+        method = QString::fromStdString(it->get<std::string>());
+    }
+    request.quit = method == QLatin1String(kQuitMethod);
+    return InstanceMessage{std::move(request), std::move(method)};
 }
 
 }  // namespace harlix

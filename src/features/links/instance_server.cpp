@@ -74,8 +74,8 @@ void InstanceServer::_read(QLocalSocket* socket) {
     socket->skip(4);
     const QByteArray body = socket->read(length);
     QString why;
-    std::optional<LaunchRequest> request = decodeHandover(body, why);
-    if (!request) {
+    std::optional<InstanceMessage> message = decodeHandover(body, why);
+    if (!message) {
         _drop(socket, QStringLiteral("dropped instance message: ") + why);
         return;
     }
@@ -83,7 +83,8 @@ void InstanceServer::_read(QLocalSocket* socket) {
     socket->write(&kHandoverTaken, 1);
     socket->flush();
     socket->disconnectFromServer();
-    if (onRequest_) onRequest_(std::move(*request));
+    if (!message->request.quit && onRequest_) onRequest_(std::move(message->request));
+    if (!message->method.isEmpty() && onMethod_) onMethod_(message->method);
 }
 
 void InstanceServer::_drop(QLocalSocket* socket, const QString& why) {

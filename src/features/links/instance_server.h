@@ -17,13 +17,15 @@ class QLocalSocket;
 
 namespace harlix {
 
-// The running instance's end of the per-user socket: it takes what a second launch hands over.
-// A client of another uid is refused, and a malformed message or one over kMaxHandoverBytes is
-// dropped, each with the reason in the in-app log; the server goes on either way.
+// The running instance's end of the per-user socket: it takes what a second launch hands over,
+// its arguments first (to OnRequest, none for a quit), then the method it calls (to the method
+// handler, once one is set). A client of another uid is refused, and a malformed message or one over
+// kMaxHandoverBytes is dropped, each with the reason in the in-app log; the server goes on either way.
 class InstanceServer final : public QObject {
     Q_OBJECT
 public:
     using OnRequest = std::function<void(LaunchRequest)>;
+    using OnMethod = std::function<void(QString)>;
 
     struct Listened {
         bool ok = false;
@@ -40,12 +42,16 @@ public:
     Listened listen(const QString& path, bool replaceStale);
     QString path() const { return path_; }
 
+    // Until one is set, methods are taken and dropped (the instance is not up yet).
+    void setMethodHandler(OnMethod onMethod) { onMethod_ = std::move(onMethod); }
+
 private:
     void _accept();
     void _read(QLocalSocket* socket);
     void _drop(QLocalSocket* socket, const QString& why);
 
     OnRequest onRequest_;
+    OnMethod onMethod_;
     const SocketPeer& peers_;
     uid_t ownUid_;
     QLocalServer server_;

@@ -8,6 +8,8 @@ LaunchRequest parseLaunchArguments(const QStringList& arguments) {
         const QString& a = arguments[i];
         if (a == QLatin1String(kQuickConnectArgument)) {
             request.quickConnect = true;
+        } else if (a == QLatin1String(kQuitArgument)) {
+            request.quit = true;
         } else if (!request.link && !a.startsWith(u'-') && !a.trimmed().isEmpty()) {
             request.link = a;
         }

@@ -19,6 +19,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace harlix {
@@ -175,6 +176,7 @@ TEST_F(InstanceServerTest, DropsBadMessagesWithAReasonAndGoesOn) {
         {"link of the wrong type", framed(R"({"link": 7})"), "\"link\" is not a text"},
         {"quickConnect of the wrong type", framed(R"({"quickConnect": "yes"})"),
          "\"quickConnect\" is not a boolean"},
+        {"method of the wrong type", framed(R"({"method": ["quit"]})"), "\"method\" is not a text"},
         {"exactly 1 MiB", framed(R"({"link":")" + QByteArray(kMaxHandoverBytes - 11, 'a') + R"("})"), ""},
     };
     for (const Case& c : cases) {
@@ -217,6 +219,72 @@ TEST_F(InstanceServerTest, AClaimBecomesTheInstanceOrHandsOver) {
     EXPECT_EQ(served(claimed), (std::pair{true, false}));
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0], second);
+}
+
+// What the instance hears, in order: the arguments ("args:" and the link) and the methods.
+TEST_F(InstanceServerTest, ASecondLaunchCallsActivatedAfterItsArgumentsAndAQuitCallsQuit) {
+    std::vector<std::string> heard;
+    InstanceServer instance{
+        [&](LaunchRequest r) { heard.push_back("args:" + r.link.value_or("").toStdString()); }};
+    ASSERT_TRUE(instance.listen(QString::fromStdString(path()), false).ok);
+    auto hand = [&](const LaunchRequest& r) {
+        auto handed = std::async(std::launch::async,
+                                 [&] { return handOverToInstance(QString::fromStdString(path()), r); });
+        return served(handed).outcome;
+    };
+
+    // Before the window is up, methods are taken and dropped; the arguments still arrive.
+    EXPECT_EQ(hand({QStringLiteral("ss://early"), false}), HandOver::Outcome::taken);
+    EXPECT_EQ(heard, (std::vector<std::string>{"args:ss://early"}));
+
+    heard.clear();
+    instance.setMethodHandler([&](QString method) { heard.push_back(method.toStdString()); });
+    struct Case {
+        const char* name;
+        LaunchRequest request;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a bare second launch", {}, {"args:", "activated"}},
+        {"a link", {QStringLiteral("ss://x"), true}, {"args:ss://x", "activated"}},
+        {"--quit hands over no arguments", {std::nullopt, false, true}, {"quit"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        EXPECT_EQ(hand(c.request), HandOver::Outcome::taken);
+        EXPECT_EQ(heard, c.expected);
+    }
+
+    // Another method reaches the handler, which ignores it; none named calls nothing.
+    heard.clear();
+    auto raw =
+        std::async(std::launch::async, [&] { return exchange(path(), framed(R"({"method": "hello"})")); });
+    EXPECT_EQ(served(raw), "k");
+    auto none = std::async(std::launch::async, [&] { return exchange(path(), framed(R"({})")); });
+    EXPECT_EQ(served(none), "k");
+    EXPECT_EQ(heard, (std::vector<std::string>{"args:", "hello", "args:"}));
+}
+
+TEST_F(InstanceServerTest, AQuitNeverBecomesTheInstance) {
+    const QString at = QString::fromStdString(path());
+    const LaunchRequest quit{std::nullopt, false, true};
+    InstanceClaim alone = claimInstance(at, quit, [](LaunchRequest) {});
+    EXPECT_TRUE(alone.noneRuns);
+    EXPECT_FALSE(alone.handedOver);
+    EXPECT_EQ(alone.server, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path())) << "a quit left a socket behind";
+
+    std::vector<std::string> methods;
+    InstanceClaim running = claimInstance(at, {}, [](LaunchRequest) {});
+    ASSERT_TRUE(running.server) << running.error.toStdString();
+    running.server->setMethodHandler([&](QString m) { methods.push_back(m.toStdString()); });
+    auto claimed = std::async(std::launch::async, [&] {
+        InstanceClaim c = claimInstance(at, quit, [](LaunchRequest) {});
+        return std::tuple{c.handedOver, c.noneRuns, c.server != nullptr};
+    });
+    EXPECT_EQ(served(claimed), (std::tuple{true, false, false}));
+    EXPECT_EQ(methods, (std::vector<std::string>{"quit"}));
 }
 
 TEST_F(InstanceServerTest, AClaimReplacesASocketLeftByACrash) {

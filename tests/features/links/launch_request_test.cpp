@@ -30,6 +30,8 @@ TEST(LaunchRequest, FromTheArgumentsTheDesktopPasses) {
         {"the first link only",
          {QStringLiteral("Harlix"), link, QStringLiteral("ss://second")},
          {link, false}},
+        {"quit", {QStringLiteral("Harlix"), QStringLiteral("--quit")}, {std::nullopt, false, true}},
+        {"quit is no link", {QStringLiteral("Harlix"), QStringLiteral("--quit"), link}, {link, false, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -38,8 +40,10 @@ TEST(LaunchRequest, FromTheArgumentsTheDesktopPasses) {
 }
 
 TEST(HandoverMessage, ReadsBackWhatWasWritten) {
-    const std::vector<LaunchRequest> requests = {
-        {}, {QStringLiteral("vless://u@h:1#Ünï \"quoted\"\n"), true}, {QString(), false}};
+    const std::vector<LaunchRequest> requests = {{},
+                                                 {QStringLiteral("vless://u@h:1#Ünï \"quoted\"\n"), true},
+                                                 {QString(), false},
+                                                 {std::nullopt, false, true}};
     for (const LaunchRequest& r : requests) {
         const QByteArray framed = encodeHandover(r);
         ASSERT_GE(framed.size(), 4);
@@ -49,9 +53,11 @@ TEST(HandoverMessage, ReadsBackWhatWasWritten) {
                             static_cast<unsigned char>(framed[3]);
         EXPECT_EQ(length, static_cast<std::uint32_t>(framed.size() - 4));
         QString why;
-        const std::optional<LaunchRequest> back = decodeHandover(framed.mid(4), why);
+        const std::optional<InstanceMessage> back = decodeHandover(framed.mid(4), why);
         ASSERT_TRUE(back.has_value()) << why.toStdString();
-        EXPECT_EQ(*back, r);
+        EXPECT_EQ(back->request, r);
+        // A second launch calls "activated" after its arguments; only a quit request calls "quit".
+        EXPECT_EQ(back->method.toStdString(), r.quit ? "quit" : "activated");
     }
 }
 
