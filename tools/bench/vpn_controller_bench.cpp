@@ -173,6 +173,7 @@ QCoro::Task<int> measureGate(std::shared_ptr<VpnController> vpn, std::shared_ptr
         stopCalledNs = timed->now();
         return vpn->disconnect();
     };
+    parts.statusChanges = vpn;
     parts.freeRows = [] { return std::vector<PingedConfig>(); };
     parts.proxyModeInUse = [] { return false; };
     parts.strings = [] { return Strings(QLocale(QStringLiteral("en"))); };
@@ -261,8 +262,14 @@ QCoro::Task<int> measureGate(std::shared_ptr<VpnController> vpn, std::shared_ptr
         }
     }
     gate->dispose();
-    std::printf("  over %d rounds                median %8.1f   worst %8.1f   (goal: excess at most 150)\n",
-                kRounds, at(excess, 0.5), at(excess, 1.0));
+    std::printf(
+        "  over %d rounds                median %8.1f   p90 %8.1f   worst %8.1f   (goal: excess at most "
+        "150)\n",
+        kRounds, at(excess, 0.5), at(excess, 0.9), at(excess, 1.0));
+    std::vector<double> beside;
+    for (std::size_t i = 0; i < excess.size(); ++i) beside.push_back(excess[i] - keys[i]);
+    std::printf("  excess beside the key record  median %8.1f   p90 %8.1f   worst %8.1f\n", at(beside, 0.5),
+                at(beside, 0.9), at(beside, 1.0));
     std::printf("  switch to start done          median %8.1f   worst %8.1f\n", at(totals, 0.5),
                 at(totals, 1.0));
     std::printf("  stop's own time               median %8.1f   worst %8.1f\n", at(stops, 0.5),

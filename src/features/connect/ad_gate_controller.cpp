@@ -11,10 +11,18 @@ namespace harlix {
 
 namespace {
 
-QCoro::Task<void> sleepFor(std::chrono::milliseconds period) {
+// Waits `limit`, or less when `source` announces a status other than `from`. The timer is precise:
+// a coarse one may fire several per cent late, and this wait sits between a stop and a start.
+QCoro::Task<void> waitForStatusChange(std::shared_ptr<NotifierBase> source, std::function<VpnState()> status,
+                                      VpnState from, std::chrono::milliseconds limit) {
     QTimer timer;
     timer.setSingleShot(true);
-    timer.start(period);
+    timer.setTimerType(Qt::PreciseTimer);
+    if (source)
+        QObject::connect(source.get(), &NotifierBase::changed, &timer, [&timer, &status, from] {
+            if (status() != from) timer.start(0);
+        });
+    timer.start(limit);
     co_await qCoro(timer).waitForTimeout();
 }
 
@@ -78,8 +86,9 @@ QCoro::Task<void> AdGateController::_dialTarget(std::shared_ptr<const _Job> job,
         auto stopping = parts_.disconnect();
         co_await std::move(stopping);
         for (int i = 0; i < parts_.polls; ++i) {
-            if (parts_.status() == VpnState::disconnected) break;
-            auto pause = sleepFor(parts_.pollEvery);
+            const VpnState now = parts_.status();
+            if (now == VpnState::disconnected) break;
+            auto pause = waitForStatusChange(parts_.statusChanges, parts_.status, now, parts_.pollEvery);
             co_await std::move(pause);
         }
         if (_seq != number) {

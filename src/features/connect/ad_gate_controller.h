@@ -44,7 +44,11 @@ struct AdGateParts {
     std::shared_ptr<SystemProxy> systemProxy;
     std::function<std::shared_ptr<GateNotices>()> notices;  // may give none
     std::function<Strings()> strings;
-    // How a dial waits for the old tunnel to stop.
+    // Announces every publication of the connection controller's record, so that a wait for the
+    // old tunnel's stop ends as soon as the status moves; may be none (the waits then run full).
+    std::shared_ptr<NotifierBase> statusChanges;
+    // How a dial waits for the old tunnel to stop: at most `polls` reads, each wait at most
+    // `pollEvery`.
     std::chrono::milliseconds pollEvery{150};
     int polls = 30;
 };

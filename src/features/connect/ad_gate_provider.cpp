@@ -26,6 +26,7 @@ ObjectProvider<AdGateController> adGateProvider("adGateProvider", [](ProviderRef
         return vpn->connectBest(std::move(entries), std::move(remark), persist, false);
     };
     parts.disconnect = [vpn] { return vpn->disconnect(); };
+    parts.statusChanges = vpn;
     parts.freeRows = [container] { return container->get(configsControllerProvider)->current().freeConfigs; };
     parts.proxyModeInUse = [] {
         return ProxyModeCore::info().value().has_value() ||

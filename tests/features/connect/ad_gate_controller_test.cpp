@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <stdexcept>
@@ -60,12 +61,28 @@ QCoro::Task<bool> raisedStopRefused(QCoro::Task<void> task) {
     co_return false;
 }
 
+// Announces a publication of the connection controller's record, as the real one does on each.
+class StatusSource final : public Notifier<int> {
+public:
+    StatusSource() : Notifier<int>(0) {}
+    void announce() { publish(*state() + 1); }
+};
+
+// Runs the event loop until the condition holds, for at most five seconds.
+bool spinUntil(const std::function<bool()>& condition) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return condition();
+}
+
 struct Gate {
     FakeVpn vpn;
     std::vector<PingedConfig> free;
     std::shared_ptr<AdGateController> gate;
 
-    Gate() {
+    explicit Gate(std::chrono::milliseconds pollEvery = std::chrono::milliseconds(1),
+                  std::shared_ptr<NotifierBase> statusChanges = nullptr) {
         test::qtApp();
         AdGateParts parts;
         parts.status = [this] { return vpn.read(); };
@@ -97,7 +114,8 @@ struct Gate {
         };
         parts.freeRows = [this] { return free; };
         parts.strings = [] { return Strings(QLocale(QLocale::English)); };
-        parts.pollEvery = std::chrono::milliseconds(1);
+        parts.pollEvery = pollEvery;
+        parts.statusChanges = std::move(statusChanges);
         gate = AdGateController::create(std::move(parts));
     }
 };
@@ -170,6 +188,44 @@ TEST(AdGate, WaitsForTheStopAtMostThirtyPollsThenDials) {
     await(stuck.gate->connectWithAds(entry("B"), false));
     EXPECT_EQ(stuck.vpn.statusReads, 31);
     EXPECT_EQ(stuck.vpn.calls, (std::vector<std::string>{"disconnect", "connect B persist"}));
+}
+
+// Each wait of the poll ends when the connection controller's status moves, not at its period
+// (an hour here, so a missed wake shows as no dial); a publication that leaves the status as it
+// was does not cut the wait, so traffic counters cannot use up the polls.
+TEST(AdGate, AWaitForTheStopEndsWhenTheStatusMoves) {
+    struct Case {
+        std::string name;
+        std::vector<VpnState> moves;  // announced one after another while the gate waits
+        int reads;                    // status reads from the first to the one that sees the stop
+    };
+    const Case cases[] = {
+        // the first read, the poll that began the wait, the one that sees the stop
+        {"straight to disconnected", {VpnState::disconnected}, 3},
+        {"a traffic update first, then down", {VpnState::disconnecting, VpnState::disconnected}, 3},
+        // and one poll more that sees the error and waits again
+        {"an error on the way, then down", {VpnState::error, VpnState::disconnected}, 4},
+    };
+    for (const Case& c : cases) {
+        auto source = std::make_shared<StatusSource>();
+        Gate t(std::chrono::hours(1), source);
+        t.vpn.status = VpnState::connected;
+        t.vpn.readsUntilStopped = -1;  // only the announcements move it
+        QCoro::Task<void> b = t.gate->connectWithAds(entry("B"), false);
+        ASSERT_TRUE(spinUntil([&] { return t.vpn.calls.size() == 1; })) << c.name;
+        for (VpnState move : c.moves) {
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            EXPECT_EQ(t.vpn.calls, (std::vector<std::string>{"disconnect"})) << c.name;
+            t.vpn.status = move;
+            source->announce();
+        }
+        // The gate reads the status in its wake-up check too; those reads are not polls.
+        const int wakeReads = static_cast<int>(c.moves.size());
+        EXPECT_TRUE(spinUntil([&] { return t.vpn.calls.size() == 2; })) << c.name;
+        EXPECT_EQ(t.vpn.calls, (std::vector<std::string>{"disconnect", "connect B persist"})) << c.name;
+        EXPECT_EQ(t.vpn.statusReads - wakeReads, c.reads) << c.name;
+        if (t.vpn.calls.size() == 2) await(std::move(b));
+    }
 }
 
 TEST(AdGate, OnlyTheNewestOfQuickTapsDialsAfterTheStop) {

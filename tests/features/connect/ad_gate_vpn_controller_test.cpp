@@ -94,7 +94,6 @@ protected:
         vpn = VpnController::create(std::move(parts));
         await(vpn->resynced());
 
-        AdGateParts gateParts;
         gateParts.status = [this] { return vpn->state()->status; };
         gateParts.activeUri = [this] { return vpn->state()->activeUri; };
         gateParts.connect = [this](ConfigEntry e, bool persist) {
@@ -104,9 +103,15 @@ protected:
             return vpn->connectBest(std::move(entries), std::move(remark), persist, false);
         };
         gateParts.disconnect = [this] { return vpn->disconnect(); };
+        gateParts.statusChanges = vpn;
         gateParts.freeRows = [this] { return free; };
         gateParts.strings = [] { return Strings(QLocale(QLocale::English)); };
-        gate = AdGateController::create(std::move(gateParts));
+        gate = makeGate(std::chrono::milliseconds(150));
+    }
+    std::shared_ptr<AdGateController> makeGate(std::chrono::milliseconds pollEvery) {
+        AdGateParts parts = gateParts;
+        parts.pollEvery = pollEvery;
+        return AdGateController::create(std::move(parts));
     }
     void TearDown() override {
         gate->dispose();
@@ -129,6 +134,7 @@ protected:
     std::shared_ptr<OpenVpnCredentialStore> credentials;
     std::shared_ptr<VpnController> vpn;
     std::vector<PingedConfig> free;
+    AdGateParts gateParts;
     std::shared_ptr<AdGateController> gate;
 };
 
@@ -148,6 +154,22 @@ TEST_F(GateOverController, SwitchesByStoppingWaitingAndStartingTheNewTarget) {
     ASSERT_TRUE(spinUntil([&] { return vpn->state()->status == VpnState::connected; }));
     EXPECT_EQ(vpn->state()->activeUri, b);
     ASSERT_TRUE(spinUntil([&] { return storedUri() == b; }));
+}
+
+// The controller's own publication of the stop ends the gate's wait: with an hour between polls,
+// the new engine still starts right after the old one is down.
+TEST_F(GateOverController, TheControllersStopWakesTheWaitingSwitch) {
+    const QString a = vless(10, "A"), b = vless(11, "B");
+    gate = makeGate(std::chrono::hours(1));
+    await(gate->connectWithAds(ConfigEntry{QStringLiteral("A"), a}, false));
+    ASSERT_TRUE(spinUntil([&] { return vpn->state()->status == VpnState::connected; }));
+
+    QCoro::Task<void> switching = gate->connectWithAds(ConfigEntry{QStringLiteral("B"), b}, false);
+    ASSERT_TRUE(spinUntil([&] { return core->starts.size() == 2; }));
+    EXPECT_EQ(core->events, (std::vector<std::string>{"start", "stop", "down", "start"}));
+    ASSERT_TRUE(spinUntil([&] { return vpn->state()->status == VpnState::connected; }));
+    EXPECT_EQ(vpn->state()->activeUri, b);
+    await(std::move(switching));
 }
 
 TEST_F(GateOverController, AFreeRowIsNotKeptAsTheLiveSession) {
