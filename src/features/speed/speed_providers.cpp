@@ -6,6 +6,20 @@
 
 namespace harlix {
 
+namespace {
+
+// Owns the controller for the container and whoever it handed the controller to; disposes it
+// when the last of them lets go. A running test's own hold on the controller (its
+// shared_from_this) does not count, so the test ends with the container instead of running on.
+struct DisposeWhenDropped {
+    std::shared_ptr<SpeedController> controller;
+    ~DisposeWhenDropped() {
+        if (controller) controller->dispose();
+    }
+};
+
+}  // namespace
+
 ObjectProvider<SpeedController> speedControllerProvider("speedControllerProvider", [](ProviderRef& ref) {
     ProviderContainer* container = &ref.container();
     SpeedControllerParts parts;
@@ -17,7 +31,10 @@ ObjectProvider<SpeedController> speedControllerProvider("speedControllerProvider
     };
     auto controller = SpeedController::create(std::move(parts));
     ref.notifyWhen(controller.get(), &NotifierBase::changed);
-    return controller;
+    SpeedController* raw = controller.get();
+    auto owner = std::make_shared<DisposeWhenDropped>();
+    owner->controller = std::move(controller);
+    return std::shared_ptr<SpeedController>(std::move(owner), raw);
 });
 
 }  // namespace harlix

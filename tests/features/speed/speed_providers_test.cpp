@@ -81,5 +81,46 @@ TEST(SpeedProviders, OneControllerThatSeesTheSweepsAndTheConnection) {
     speed->dispose();
 }
 
+// A running test holds its controller by itself (shared_from_this); that hold must not keep the
+// controller alive and working after the container and everyone it handed the controller to let go.
+TEST(SpeedProviders, TheControllerIsDisposedWhenTheLastHolderLetsGo) {
+    t::qtApp();
+    t::TempDir dir;
+    t::ScopedEnv appData("APPDATA", (dir / "roaming").string());
+    t::ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
+    t::ScopedEnv xdgData("XDG_DATA_HOME", (dir / "xdg").string());
+    VpnCore::install(std::make_shared<SlowCore>());
+    auto storage = std::make_shared<AppStorage>();
+
+    std::shared_ptr<SpeedController> own;  // as a running test's hold
+    {
+        ProviderContainer container;
+        container.override(appStorageProvider, [storage](ProviderRef&) { return storage; });
+        {
+            auto speed = container.get(speedControllerProvider);
+            t::await(speed->loaded());
+            own = speed->shared_from_this();
+        }
+        // Only the container holds it now: still working.
+        EXPECT_TRUE(own->mounted());
+        container.get(vpnControllerProvider)->dispose();
+    }
+    EXPECT_FALSE(own->mounted());
+
+    // A holder outside keeps it usable past the container.
+    std::shared_ptr<SpeedController> kept;
+    {
+        ProviderContainer container;
+        container.override(appStorageProvider, [storage](ProviderRef&) { return storage; });
+        kept = container.get(speedControllerProvider);
+        own = kept->shared_from_this();
+        t::await(kept->loaded());
+        container.get(vpnControllerProvider)->dispose();
+    }
+    EXPECT_TRUE(own->mounted());
+    kept.reset();
+    EXPECT_FALSE(own->mounted());
+}
+
 }  // namespace
 }  // namespace harlix
