@@ -1,13 +1,21 @@
 #!/usr/bin/python3
 """Launch figures of the real Harlix on Xvfb, through the screen harness (tests/support/a11y):
-start to a mapped window, second launch to the window's focus, `Harlix --quit` to the first
-one's exit; medians of ten, and the resident memory once the window is up.
+start to the first frame drawn into the window (its centre leaves the black it is mapped with),
+beside a bare view with one rectangle, and again over a store of 10,000 configurations in 50
+subscriptions (added through harlix-inspect from a local HTTP server), with the resident memory
+at that frame; second launch to the window's focus; `Harlix --quit` to the first one's exit.
+Medians of ten.
 
-    app_launch_bench.py --program build/bin/Harlix [--runs 10]
+    app_launch_bench.py --program bin/Harlix --bare bin/harlix_screen_probe --inspect bin/harlix-inspect [--runs 10]
 """
 
+import base64
+import http.server
+import json
 import os
+import re
 import statistics
+import threading
 import sys
 import time
 import unittest
@@ -29,8 +37,87 @@ def figures(name, values, unit="ms"):
           f"max {max(values):7.1f}  (n={len(values)})", flush=True)
 
 
+SUBSCRIPTIONS, PER_SUBSCRIPTION = 50, 200
+
+
+def subscription_body(group):
+    links = [f"vless://{group:04d}{i:04d}-4d53-ad4f-8cda48b30000@n{i}.g{group}.example.com:443?security=tls&"
+             f"type=ws&path=%2Fws&sni=cdn-{i}.example.com#Group%20{group}%20node%20{i}" for i in range(PER_SUBSCRIPTION)]
+    return base64.b64encode("\n".join(links).encode())
+
+
+class _Subscriptions(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = subscription_body(int(self.path.strip("/s") or 0))
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def fill_store(screen, inspect):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _Subscriptions)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        for g in range(SUBSCRIPTIONS):
+            code, out = screen.run(inspect, "subs", "add", f"http://127.0.0.1:{server.server_port}/s{g}",
+                                   f"Group {g}", timeout=60)
+            if code != 0:
+                raise AssertionError(f"subs add {g}: {out}")
+    finally:
+        server.shutdown()
+        server.server_close()
+    code, out = screen.run(inspect, "subs", "list", timeout=60)
+    start = re.search(r"^\[$", out, re.M)  # the listing, after the log lines the output also holds
+    listed = json.loads(out[start.start():out.rindex("]") + 1]) if start else []
+    stored = sum(len(s["configUris"]) for s in listed)
+    if (len(listed), stored) != (SUBSCRIPTIONS, SUBSCRIPTIONS * PER_SUBSCRIPTION):
+        raise AssertionError(f"the store holds {len(listed)} subscriptions, {stored} configurations")
+
+
+def first_frame(screen, program, *args):
+    """(ms from the launch to the first frame in the window, resident MB then, the app)."""
+    t0 = time.monotonic()
+    app = screen.launch(program, *args)
+    window = a11y.poll(lambda: screen.windows(app) and screen.windows(app)[0], "the window", interval=0.001)
+    screen.wait_painted(window)
+    ms = (time.monotonic() - t0) * 1000
+    return ms, rss_mb(app.pid), app
+
+
 class Launch(unittest.TestCase):
-    def test_figures(self):
+    def test_start_to_first_frame(self):
+        runs = int(a11y.args.runs)
+        bare, plain, full, plain_mb, full_mb = [], [], [], [], []
+        for _ in range(runs):
+            with a11y.Screen(1920, 1080) as screen:
+                ms, _mb, app = first_frame(screen, a11y.args.bare, "--bare")
+                bare.append(ms)
+                app.stop()
+                ms, mb, app = first_frame(screen, a11y.args.program)
+                plain.append(ms)
+                plain_mb.append(mb)
+                app.stop()
+        with a11y.Screen(1920, 1080) as screen:
+            fill_store(screen, a11y.args.inspect)
+            for _ in range(runs):
+                ms, mb, app = first_frame(screen, a11y.args.program)
+                full.append(ms)
+                full_mb.append(mb)
+                app.stop()
+        print()
+        figures("bare view: start to first frame", bare)
+        figures("Harlix: start to first frame", plain)
+        print(f"{'':34s} {statistics.median(plain) / statistics.median(bare):.2f}x the bare view")
+        figures("Harlix, resident at first frame", plain_mb, "MB")
+        figures("10,000 configs: start to frame", full)
+        print(f"{'':34s} {statistics.median(full) / statistics.median(bare):.2f}x the bare view")
+        figures("10,000 configs, resident", full_mb, "MB")
+
+    def test_second_launch_and_quit(self):
         program, runs = a11y.args.program, int(a11y.args.runs)
         to_window, to_focus, to_exit, memory = [], [], [], []
         for _ in range(runs):
@@ -58,7 +145,7 @@ class Launch(unittest.TestCase):
                 self.assertEqual(first.proc.returncode, 0, first.output())
                 self.assertEqual(quitter.wait_exit(), 0, quitter.output())
         print()
-        figures("start to a mapped window", to_window)
+        figures("Harlix: start to a mapped window", to_window)
         figures("resident memory with the window up", memory, "MB")
         figures("second launch to the window's focus", to_focus)
         figures("--quit to the first one's exit", to_exit)
@@ -67,4 +154,4 @@ class Launch(unittest.TestCase):
 if __name__ == "__main__":
     if "--runs" not in sys.argv:
         sys.argv += ["--runs", "10"]
-    a11y.main(options=("program", "runs"))
+    a11y.main(options=("program", "bare", "inspect", "runs"))

@@ -15,6 +15,8 @@ class Harness(unittest.TestCase):
             win = screen.wait_window(app)
             self.assertEqual(screen.geometry(win)[2:], (400, 300))
             self.assertEqual(screen.x.title_of(win), "Screen probe")
+            screen.wait_painted(win)
+            self.assertEqual(screen.x.pixel(win, 5, 5), 0x204060)  # the scene's own colour, read back
             tree = screen.wait_tree(app, lambda t: t.find(role="push button", name="Press me"),
                                     "the probe's button")
             self.assertEqual(tree.name, "ScreenProbe")

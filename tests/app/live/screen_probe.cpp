@@ -7,10 +7,12 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,9 +43,24 @@ Rectangle {
 }
 )";
 
+// The least a Qt Quick start can be: a view with one rectangle, to weigh other starts against.
+int bareView(int argc, char* argv[]) {
+    QGuiApplication app(argc, argv);
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1100, 700);
+    auto* component = new QQmlComponent(view.engine(), &view);
+    component->setData("import QtQuick\nRectangle { color: \"#204060\" }",
+                       QUrl(QStringLiteral("qrc:/bare.qml")));
+    view.setContent(component->url(), component, component->create());
+    view.show();
+    return app.exec();
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return bareView(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ScreenProbe"));
 

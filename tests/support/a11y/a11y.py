@@ -321,7 +321,8 @@ class Screen:
     def _start_xvfb(self):
         r, w = os.pipe()
         width, height = self.size
-        cmd = ["Xvfb", "-displayfd", str(w), "-dpi", "96", "-screen", "0", f"{width}x{height}x24",
+        # A black root: a window shows black until its first frame is drawn (there is no background).
+        cmd = ["Xvfb", "-displayfd", str(w), "-dpi", "96", "-screen", "0", f"{width}x{height}x24", "-br",
                "-nolisten", "tcp"]
         with self._log("xvfb.log") as log:
             proc = subprocess.Popen(cmd, pass_fds=(w,), stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
@@ -405,6 +406,13 @@ class Screen:
 
     def geometry(self, win):
         return self.x.geometry(win)
+
+    def wait_painted(self, win, timeout=None, interval=0.001):
+        """Waits for the first frame drawn into the window: its centre is no longer the black it
+        is mapped with."""
+        _x, _y, w, h = self.geometry(win)
+        poll(lambda: self.x.pixel(win, w // 2, h // 2) not in (None, 0), f"a frame in window {win:#x}", timeout,
+             interval)
 
     def wait_focus(self, win, timeout=None):
         poll(lambda: self.x.focused() == win, f"the focus on window {win:#x}", timeout)

@@ -15,6 +15,7 @@ IS_VIEWABLE = 2
 CLIENT_MESSAGE = 33
 NO_EVENT_MASK = 0
 XA_CARDINAL = 6
+Z_PIXMAP = 2
 ANY_PROPERTY_TYPE = 0
 
 
@@ -62,9 +63,22 @@ _x.XGetWindowProperty.argtypes = [ctypes.c_void_p, Window, Atom, ctypes.c_long, 
 _x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
 _x.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
 _x.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_Event)]
+_x.XGetImage.restype = ctypes.c_void_p
+_x.XGetImage.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                         ctypes.c_ulong, ctypes.c_int]
+_x.XGetPixel.restype = ctypes.c_ulong
+_x.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+_x.XDestroyImage.argtypes = [ctypes.c_void_p]
 _x.XFree.argtypes = [ctypes.c_void_p]
 _x.XFlush.argtypes = [ctypes.c_void_p]
 _x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+
+
+# The default handler ends the process on any error; a window that just went away (or is not
+# viewable for XGetImage) is an answer here, not a fault.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda _d, _e: 0)
+_x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+_x.XSetErrorHandler(ctypes.cast(_ERROR_HANDLER, ctypes.c_void_p))
 
 
 class Display:
@@ -147,6 +161,16 @@ class Display:
     def geometry(self, win):
         a = self.attributes(win)
         return None if a is None else (a.x, a.y, a.width, a.height)
+
+    def pixel(self, win, x, y):
+        """The pixel's 0xRRGGBB (depth 24), or None when the window cannot be read."""
+        image = _x.XGetImage(self._d, win, x, y, 1, 1, ctypes.c_ulong(-1).value, Z_PIXMAP)
+        if not image:
+            return None
+        try:
+            return _x.XGetPixel(image, 0, 0) & 0xFFFFFF
+        finally:
+            _x.XDestroyImage(image)
 
     def focused(self):
         win, revert = Window(), ctypes.c_int()
