@@ -2,7 +2,10 @@
 // the stand-in as its sing-box: commands on standard input, one JSON line per event out.
 #include "data/models/json.h"
 #include "support/control_ports.h"
+#include "support/net_namespace.h"
+#include "support/njs_speed_endpoint.h"
 #include "support/poll.h"
+#include "support/speed_host.h"
 #include "support/test_paths.h"
 #include "vpn_core/runtime/tunnel_service_fixture.h"
 
@@ -17,6 +20,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,7 +39,10 @@ const std::string kHome =
 // harlix-inspect vpn with pipes for its input and output, ended by pid when the object goes.
 class InspectVpn {
 public:
-    InspectVpn(const test::TunnelServiceFolders& folders, const fs::path& home) {
+    // `front` goes before the program (a namespace's "ip netns exec"); `extraEnv` after the
+    // inherited environment.
+    InspectVpn(const test::TunnelServiceFolders& folders, const fs::path& home,
+               const std::vector<std::string>& front = {}, const std::vector<std::string>& extraEnv = {}) {
         int in[2], out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
         const std::string program = (test::binaryDir() / "bin" / "harlix-inspect").string();
@@ -48,6 +55,7 @@ public:
             env.push_back(std::string(name) + "=" + (home / name).string());
         }
         env.push_back("GSETTINGS_BACKEND=keyfile");
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -60,9 +68,13 @@ public:
             ::dup2(out[1], 1);
             const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(err, 2);
-            std::string p = program, vpn = "vpn";
-            char* argv[] = {p.data(), vpn.data(), nullptr};
-            ::execve(argv[0], argv, envp.data());
+            std::vector<std::string> args = front;
+            args.push_back(program);
+            args.push_back("vpn");
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execvpe(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
         ::close(in[0]);
@@ -249,6 +261,118 @@ TEST_F(InspectVpnTest, SigtermWhileConnectedQuitsWithTheTunnelDown) {
     ASSERT_TRUE(vpn.done("quit")) << trace(vpn);
     EXPECT_EQ(vpn.waitExit(15s), 0) << trace(vpn);
     EXPECT_FALSE(engineRuns(folders));
+}
+
+// The speed test inside a namespace whose hosts file sends the speed host to the nginx endpoint
+// on its loopback; the service (and so the engine) runs in there too, so that the session reaches
+// the engine's API on the same loopback.
+class InspectVpnSpeedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ns.ok()) << ns.error();
+        ASSERT_TRUE(ns.ip({"link", "set", "lo", "up"})) << ns.error();
+        ns.setHosts(std::string("127.0.0.1 localhost ") + test::kSpeedHost + "\n");
+        std::ofstream(home / "builtin.json") << "{\"speedTestHost\": \"" << test::kSpeedHost << "\"}\n";
+        ASSERT_TRUE(endpoint.ok()) << endpoint.error();
+        folders.setStandinControls(R"({"traffic":{"up":100,"down":300}})");
+        const test::RunResult started = ns.run({"sh", "-c", folders.backgroundStartLine()});
+        ASSERT_EQ(started.code, 0) << started.errors;
+        ASSERT_TRUE(folders.waitForService()) << test::readText(folders.serviceOutput());
+    }
+    std::vector<std::string> env() const {
+        return {"HARLIX_BUILTIN=" + (home / "builtin.json").string(),
+                "HARLIX_EXTRA_CA=" + test::fixture("tls/ca.pem").string()};
+    }
+    std::string trace(const InspectVpn& vpn) const {
+        return vpn.all() + "--- stderr:\n" + test::readText(home.path() / "inspect.err") + "--- service:\n" +
+               test::readText(folders.serviceOutput());
+    }
+
+    test::NetNamespace ns{"ivspeed"};
+    test::TempDir home{"harlix-inspect-vpn-speed"};
+    test::NjsSpeedEndpoint endpoint{ns, {}};
+    test::TunnelServiceFolders folders;
+};
+
+// A speed command's own "done" line and the last speed state published before it.
+struct SpeedRun {
+    Json done;
+    Json last;  // null when nothing was published
+};
+std::optional<SpeedRun> speedRun(InspectVpn& vpn, std::chrono::milliseconds limit) {
+    Json last;
+    const std::optional<Json> done = vpn.waitFor(
+        [&](const Json& l) {
+            if (l.contains("speed")) last = l["speed"];
+            return l.value("done", "") == "speed";
+        },
+        limit);
+    if (!done) return std::nullopt;
+    return SpeedRun{*done, last};
+}
+
+TEST_F(InspectVpnSpeedTest, MeasuresDirectlyAndThroughTheTunnelKeepsTheHistoryAndTellsWhatBlocks) {
+    InspectVpn vpn(folders, home.path(), ns.inside({}), env());
+
+    // Disconnected: the direct line.
+    vpn.send("speed");
+    const std::optional<SpeedRun> direct = speedRun(vpn, 60s);
+    ASSERT_TRUE(direct) << trace(vpn);
+    EXPECT_TRUE(direct->done["blocker"].is_null());
+    const Json& d = direct->last;
+    EXPECT_EQ(d["phase"], "done") << d.dump();
+    EXPECT_EQ(d["path"], "direct");
+    EXPECT_TRUE(d["server"].is_null());
+    EXPECT_TRUE(d["errorKey"].is_null()) << d.dump();
+    ASSERT_TRUE(d["downMbps"].is_number()) << d.dump();
+    EXPECT_GT(d["downMbps"].get<double>(), 0);
+    EXPECT_TRUE(d["upMbps"].is_number()) << d.dump();
+    ASSERT_TRUE(d["pingMs"].is_number()) << d.dump();
+    ASSERT_EQ(d["history"].size(), 1u) << d.dump();
+    EXPECT_EQ(d["history"][0]["ping"], d["pingMs"]);
+    EXPECT_FALSE(endpoint.requests().empty());
+
+    // A start while the connection is on its way up is refused with its reason, publishing nothing.
+    vpn.send("connect " + kHome + "\nspeed");
+    const std::optional<SpeedRun> refused = speedRun(vpn, 10s);
+    ASSERT_TRUE(refused) << trace(vpn);
+    EXPECT_EQ(refused->done["blocker"], "speedWaitConnect");
+    EXPECT_TRUE(refused->last.is_null()) << refused->last.dump();
+    ASSERT_TRUE(vpn.status("connected")) << trace(vpn);
+
+    // Connected: the tunnel's line, named after the connection, and kept first.
+    vpn.send("speed");
+    const std::optional<SpeedRun> tunnel = speedRun(vpn, 60s);
+    ASSERT_TRUE(tunnel) << trace(vpn);
+    const Json& t = tunnel->last;
+    EXPECT_EQ(t["phase"], "done") << t.dump();
+    EXPECT_EQ(t["path"], "tunnel");
+    EXPECT_EQ(t["server"], "Home");
+    ASSERT_EQ(t["history"].size(), 2u) << t.dump();
+    EXPECT_EQ(t["history"][0]["server"], "Home");
+    EXPECT_EQ(t["history"][1]["ping"], d["pingMs"]);
+
+    // A cancelled test goes back to idle without an error and keeps no record.
+    vpn.send("speed\nspeed-cancel");
+    const std::optional<SpeedRun> cancelled = speedRun(vpn, 10s);
+    ASSERT_TRUE(cancelled) << trace(vpn);
+    EXPECT_EQ(cancelled->last["phase"], "idle") << cancelled->last.dump();
+    EXPECT_TRUE(cancelled->last["errorKey"].is_null());
+    EXPECT_EQ(cancelled->last["history"].size(), 2u);
+
+    vpn.send("show tolmar_speed_history");
+    const std::optional<Json> stored =
+        vpn.waitFor([](const Json& l) { return l.value("stored", "") == "tolmar_speed_history"; }, 5s);
+    ASSERT_TRUE(stored) << trace(vpn);
+    const Json& items = (*stored)["value"]["items"];
+    ASSERT_EQ(items.size(), 2u) << stored->dump();
+    EXPECT_EQ(items[0]["path"], "tunnel");
+    EXPECT_EQ(items[0]["server"], "Home");
+    EXPECT_EQ(items[1]["path"], "direct");
+
+    vpn.closeInput();
+    ASSERT_TRUE(vpn.done("quit")) << trace(vpn);
+    EXPECT_EQ(vpn.waitExit(15s), 0) << trace(vpn);
 }
 
 }  // namespace
