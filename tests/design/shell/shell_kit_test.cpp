@@ -149,14 +149,11 @@ TEST(ShellColors, PaneColourByBrightness) {
         EXPECT_EQ(hex(shellPaneColor()), hex(TolmarTokens::surface()));
     }
     {
+        // Classic dark: surface FF2A2248 at 62 % over background FF201A3A.
         LookInForce look(Brightness::dark, AppAccent::violet);
-        const QColor pane = shellPaneColor();
-        // Opaque over the opaque background, 62 % of the way from the background to the surface.
-        const QColor bg = TolmarTokens::background();
-        const QColor surface = TolmarTokens::surface();
-        EXPECT_EQ(pane.alpha(), 255);
-        EXPECT_NEAR(pane.redF(), bg.redF() + 0.62 * surface.alphaF() * (surface.redF() - bg.redF()), 0.004);
-        EXPECT_NE(hex(pane), hex(surface));
+        EXPECT_EQ(hex(TolmarTokens::surface()), "#FF2A2248");
+        EXPECT_EQ(hex(TolmarTokens::background()), "#FF201A3A");
+        EXPECT_EQ(hex(shellPaneColor()), "#FF261F43");
     }
 }
 
@@ -202,8 +199,8 @@ TEST(ShellColors, SegmentedColours) {
     LookInForce look(Brightness::dark, AppAccent::violet);
     EXPECT_EQ(hex(shellTrackColor()), hex(withAlpha(Qt::black, 0.22)));
     const QColor thumb = shellThumbColor();
-    EXPECT_EQ(hex(thumb), hex(compositeOver(withAlpha(Qt::white, 0.13), TolmarTokens::surface())));
-    EXPECT_GT(thumb.lightness(), TolmarTokens::surface().lightness());
+    // White at 13 % over the classic dark surface FF2A2248.
+    EXPECT_EQ(hex(thumb), "#FF463F60");
 
     struct Case {
         const char* name;
