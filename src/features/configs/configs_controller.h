@@ -30,6 +30,7 @@ namespace harlix {
 
 class AppStorage;
 class ImportedConfigsController;
+class RowPlaces;
 class SettingsController;
 class SubscriptionsController;
 
@@ -213,6 +214,8 @@ public:
     QCoro::Task<std::vector<ConfigEntry>> rankForAuto(std::vector<ConfigEntry> entries);
     QString _groupOf(const QString& link) const;
     bool _exists(const QString& link) const;
+    // Where the rows are, kept while the list keeps its group ids and links.
+    std::shared_ptr<const RowPlaces> _places() const;
 
     SweepRunner& runner();
     void dispose() override;
@@ -257,6 +260,7 @@ private:
     bool _sortedInSweep = false;
     QHash<QString, int> _groupRefreshSeq;
     int _runnerGeneration = 0;
+    mutable std::shared_ptr<RowPlaces> _rowPlaces;
     AsyncResult<bool> started_;
 };
 

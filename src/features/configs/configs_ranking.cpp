@@ -9,28 +9,40 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <numeric>
+#include <cstdint>
 
 namespace harlix {
 
 using namespace std::chrono_literals;
 
+namespace {
+// Positions in the given order, measured ones first by latency, then by position; the order is
+// total. Each position goes with its latency into one number, so that the sort compares integers:
+// measured ones have the top bit clear and the latency (its sign flipped, to sort as unsigned)
+// above the position's 31 bits.
+std::vector<size_t> latencyOrder(const std::vector<std::optional<int>>& latency) {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(latency.size());
+    for (size_t i = 0; i < latency.size(); ++i) {
+        const std::uint64_t at = std::uint64_t(i);
+        keys.push_back(latency[i] ? std::uint64_t(std::uint32_t(*latency[i]) ^ 0x80000000u) << 31 | at
+                                  : std::uint64_t{1} << 63 | at);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<size_t> order;
+    order.reserve(keys.size());
+    for (std::uint64_t k : keys) order.push_back(size_t(k & 0x7fffffffu));
+    return order;
+}
+}  // namespace
+
 std::vector<ConfigEntry> rankByLatency(std::vector<ConfigEntry> entries, const LatencyOfLink& latencyOf) {
     std::vector<std::optional<int>> latency;
     latency.reserve(entries.size());
     for (const ConfigEntry& e : entries) latency.push_back(latencyOf(e.uri));
-    std::vector<size_t> order(entries.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(), [&latency](size_t i, size_t j) {
-        const std::optional<int>& a = latency[i];
-        const std::optional<int>& b = latency[j];
-        if (a && b && *a != *b) return *a < *b;
-        if (a.has_value() != b.has_value()) return a.has_value();
-        return i < j;
-    });
     std::vector<ConfigEntry> out;
     out.reserve(entries.size());
-    for (size_t i : order) out.push_back(std::move(entries[i]));
+    for (size_t i : latencyOrder(latency)) out.push_back(std::move(entries[i]));
     return out;
 }
 
@@ -46,94 +58,166 @@ namespace {
 const QString kImportedId = QStringLiteral("imported");
 const QString kFreeId = QStringLiteral("free");
 
-// Where each listed row is, by link and by connection key, worked out once for a whole ranking.
+// The lists of a state in lookup order: the groups, the free list, the imported rows.
+size_t listCount(const ConfigsState& s) { return s.groups.size() + 2; }
+
+const std::vector<PingedConfig>& rowsOf(const ConfigsState& s, size_t list) {
+    if (list < s.groups.size()) return s.groups[list].configs;
+    return list == s.groups.size() ? s.freeConfigs : s.importedConfigs;
+}
+
+const QString& idOf(const ConfigsState& s, size_t list) {
+    if (list < s.groups.size()) return s.groups[list].id;
+    return list == s.groups.size() ? kFreeId : kImportedId;
+}
+
+}  // namespace
+
+// Where each listed row is, by link and by connection key. It depends only on the group ids and
+// the links of the list, in order, not on latencies, which are read from the list when asked; so
+// it is worked out once and kept while the list keeps that shape (a sweep changes latencies only,
+// and a rebuild from unchanged stores gives the same links).
 class RowPlaces {
 public:
+    // A listed link: its group (the first list with a row of the link's connection key, or the
+    // earlier list of that list's id, where lookups by the id go), and there the first row with
+    // the link, else the first with its key; -1 for none.
+    struct Place {
+        int list = -1;
+        int row = -1;
+        int keyRow = -1;
+    };
+
     explicit RowPlaces(const ConfigsState& s) {
-        qsizetype rows = qsizetype(s.freeConfigs.size() + s.importedConfigs.size());
-        for (const ConfigGroup& g : s.groups) rows += qsizetype(g.configs.size());
-        firstGroup_.reserve(rows * 2);
-        for (const ConfigGroup& g : s.groups) add(g.id, g.configs);
-        add(kFreeId, s.freeConfigs);
-        add(kImportedId, s.importedConfigs);
+        const size_t lists = listCount(s);
+        size_t rows = 0;
+        for (size_t j = 0; j < lists; ++j) rows += rowsOf(s, j).size();
+        links_.reserve(rows);
+        starts_.reserve(lists + 1);
+        ids_.reserve(lists);
+        byLink_.reserve(qsizetype(rows));
+        byKey_.reserve(qsizetype(rows));
+        QHash<QString, int> firstWithId;
+        for (size_t j = 0; j < lists; ++j) {
+            ids_.push_back(idOf(s, j));
+            // The first list with an id is the one every lookup by that id finds.
+            const auto first = firstWithId.constFind(ids_.back());
+            const int c = first != firstWithId.cend() ? *first : int(j);
+            if (first == firstWithId.cend()) firstWithId.insert(ids_.back(), c);
+            starts_.push_back(links_.size());
+            const std::vector<PingedConfig>& list = rowsOf(s, j);
+            for (size_t i = 0; i < list.size(); ++i) {
+                const QString& link = list[i].entry.uri;
+                links_.push_back(link);
+                // Both are final once set: a later row never moves a key to an earlier list.
+                KeyPlace& k = byKey_[_connKeyOf(link)];
+                if (k.list < 0) {
+                    k.list = c;
+                    if (c == int(j)) k.row = int(i);
+                }
+                auto at = byLink_.find(link);
+                if (at == byLink_.end()) at = byLink_.insert(link, Place{k.list, -1, k.row});
+                if (at->row < 0 && at->list == int(j)) at->row = int(i);
+            }
+        }
+        starts_.push_back(links_.size());
+        indexTexts();
     }
 
-    bool exists(const QString& link) const {
-        const auto it = firstGroup_.constFind(link);
-        return it != firstGroup_.cend() && it->listedLink;
+    // Whether `s` has the group ids and links this was built from, in the same order.
+    bool fits(const ConfigsState& s) {
+        if (listCount(s) != ids_.size()) return false;
+        bool adopted = false;
+        for (size_t j = 0; j < ids_.size(); ++j) {
+            const std::vector<PingedConfig>& list = rowsOf(s, j);
+            if (list.size() != starts_[j + 1] - starts_[j] || !sameText(ids_[j], idOf(s, j), adopted))
+                return false;
+            QString* kept = links_.data() + starts_[j];
+            for (const PingedConfig& r : list)
+                if (!sameText(*kept++, r.entry.uri, adopted)) return false;
+        }
+        if (adopted) indexTexts();
+        return true;
     }
+
+    // The place of a link that some row has as its link exactly; null when none has.
+    const Place* listed(const QString& link) const {
+        // The candidates are mostly copies of the rows' links: their characters are the rows' own.
+        if (const auto it = byText_.constFind(link.constData());
+            it != byText_.cend() && links_[it->at].size() == link.size())
+            return &it->place;
+        const auto it = byLink_.constFind(link);
+        return it != byLink_.cend() ? &*it : nullptr;
+    }
+
+    bool exists(const QString& link) const { return listed(link) != nullptr; }
 
     QString groupOf(const QString& link) const {
-        if (const auto it = firstGroup_.constFind(link); it != firstGroup_.cend()) return it->group;
-        if (const auto it = firstGroup_.constFind(_connKeyOf(link)); it != firstGroup_.cend())
-            return it->group;
+        if (const Place* p = listed(link)) return ids_[size_t(p->list)];
+        if (const auto it = byKey_.constFind(_connKeyOf(link)); it != byKey_.cend())
+            return ids_[size_t(it->list)];
         return kImportedId;
     }
 
-    // As the row of the group a lookup finds: by link first, then by connection key; -2 not found.
-    int latency(const QString& groupId, const QString& link) const {
-        const auto g = groups_.constFind(groupId);
-        if (g == groups_.cend()) return -2;
-        if (const auto it = g->byLink.constFind(link); it != g->byLink.cend()) return it->value_or(-1);
-        if (const auto it = g->byKey.constFind(_connKeyOf(link)); it != g->byKey.cend())
-            return it->value_or(-1);
-        return -2;
+    // The latency of a listed link as the row of its group that a lookup finds has it in `s`
+    // (which fits): by link first, then by connection key; none without one or when not found.
+    std::optional<int> latency(const ConfigsState& s, const Place& p) const {
+        const int row = p.row >= 0 ? p.row : p.keyRow;
+        if (row < 0) return std::nullopt;
+        const std::optional<int>& ping = rowsOf(s, size_t(p.list))[size_t(row)].ping;
+        return ping && *ping >= 0 ? ping : std::nullopt;
     }
 
 private:
-    struct Group {
-        QHash<QString, std::optional<int>> byLink;
-        QHash<QString, std::optional<int>> byKey;
-    };
-    // The first group listing a string as a link or a connection key; whether a row has it as
-    // its link.
-    struct Place {
-        QString group;
-        bool placed = false;
-        bool listedLink = false;
+    struct Text {
+        size_t at = 0;  // in links_
+        Place place;
     };
 
-    void add(const QString& id, const std::vector<PingedConfig>& rows) {
-        // The first group with an id is the one every lookup finds.
-        const bool first = !groups_.contains(id);
-        Group& g = groups_[id];
-        if (first) {
-            g.byLink.reserve(qsizetype(rows.size()));
-            g.byKey.reserve(qsizetype(rows.size()));
-        }
-        std::vector<QString> keys;
-        keys.reserve(rows.size());
-        for (const PingedConfig& r : rows) {
-            keys.push_back(_connKeyOf(r.entry.uri));
-            place(r.entry.uri, id).listedLink = true;
-            place(keys.back(), id);
-        }
-        if (!first) return;
-        // Walked backwards so that the first row with a link or key is the one written last.
-        for (std::size_t at = rows.size(); at-- > 0;) {
-            g.byLink.insert(rows[at].entry.uri, rows[at].ping);
-            g.byKey.insert(keys[at], rows[at].ping);
-        }
+    // The same text: by its shared characters first, else by content, keeping the newer copy so
+    // that the next comparison is by identity again.
+    static bool sameText(QString& kept, const QString& now, bool& adopted) {
+        if (kept.constData() == now.constData() && kept.size() == now.size()) return true;
+        if (kept != now) return false;
+        kept = now;
+        adopted = true;
+        return true;
     }
 
-    // One hash of the (long) link per row, found or not.
-    Place& place(const QString& text, const QString& id) {
-        Place& p = firstGroup_[text];
-        if (!p.placed) {
-            p.group = id;
-            p.placed = true;
-        }
-        return p;
+    // Every kept link by the address of its characters, which the copy in links_ keeps from being
+    // freed and reused for another text while it is listed here.
+    void indexTexts() {
+        byText_.clear();
+        byText_.reserve(qsizetype(links_.size()));
+        for (size_t at = 0; at < links_.size(); ++at)
+            if (!byText_.contains(links_[at].constData()))
+                byText_.insert(links_[at].constData(), Text{at, byLink_.value(links_[at])});
     }
 
-    QHash<QString, Place> firstGroup_;
-    QHash<QString, Group> groups_;
+    // A connection key's first list and there its first row; no row when an earlier list has that
+    // list's id (lookups by the id go there).
+    struct KeyPlace {
+        int list = -1;
+        int row = -1;
+    };
+
+    std::vector<QString> ids_;
+    // Every row's link, list after list; list j's rows from starts_[j].
+    std::vector<QString> links_;
+    std::vector<size_t> starts_;
+    QHash<QString, Place> byLink_;
+    QHash<QString, KeyPlace> byKey_;
+    QHash<const QChar*, Text> byText_;
 };
-}  // namespace
 
-QString ConfigsController::_groupOf(const QString& link) const { return RowPlaces(current()).groupOf(link); }
+std::shared_ptr<const RowPlaces> ConfigsController::_places() const {
+    if (!_rowPlaces || !_rowPlaces->fits(current())) _rowPlaces = std::make_shared<RowPlaces>(current());
+    return _rowPlaces;
+}
 
-bool ConfigsController::_exists(const QString& link) const { return RowPlaces(current()).exists(link); }
+QString ConfigsController::_groupOf(const QString& link) const { return _places()->groupOf(link); }
+
+bool ConfigsController::_exists(const QString& link) const { return _places()->exists(link); }
 
 QCoro::Task<std::vector<ConfigEntry>> ConfigsController::rankForAuto(std::vector<ConfigEntry> entries) {
     auto self = shared_from_this();
@@ -155,8 +239,8 @@ QCoro::Task<std::vector<ConfigEntry>> ConfigsController::rankForAuto(std::vector
     if (!sweeping() && (!wasBusy || budget > 1s)) {
         std::vector<RowTarget> targets;
         {
-            const RowPlaces places(current());
-            for (const ConfigEntry& e : candidates) targets.push_back({places.groupOf(e.uri), e.uri});
+            const std::shared_ptr<const RowPlaces> places = _places();
+            for (const ConfigEntry& e : candidates) targets.push_back({places->groupOf(e.uri), e.uri});
         }
         SweepRunner::RunOptions options;
         options.yieldIfBusy = true;
@@ -183,19 +267,32 @@ QCoro::Task<std::vector<ConfigEntry>> ConfigsController::rankForAuto(std::vector
     }
     if (!mounted()) co_return std::vector<ConfigEntry>{};
 
-    const RowPlaces places(current());
-    const QMap<QString, QString> stalled = current().stalled;
+    // Kept, their latencies and marks with one look-up of each link; the marks read once serve both
+    // the latencies and the preference, as no wait comes between them.
+    const std::shared_ptr<const RowPlaces> places = _places();
+    const ConfigsState& now = current();
+    const QMap<QString, QString>& stalled = now.stalled;
     std::vector<ConfigEntry> kept;
-    for (ConfigEntry& e : candidates)
-        if (places.exists(e.uri)) kept.push_back(std::move(e));
-    std::vector<ConfigEntry> ranked =
-        rankByLatency(std::move(kept), [&](const QString& link) -> std::optional<int> {
-            if (stalled.contains(link)) return std::nullopt;
-            const int ms = places.latency(places.groupOf(link), link);
-            return ms >= 0 ? std::optional<int>(ms) : std::nullopt;
-        });
-    const QMap<QString, QString> marks = current().stalled;
-    co_return preferGreen(std::move(ranked), [&marks](const QString& link) { return marks.contains(link); });
+    std::vector<std::optional<int>> latency;
+    std::vector<bool> marked;
+    kept.reserve(candidates.size());
+    latency.reserve(candidates.size());
+    marked.reserve(candidates.size());
+    for (ConfigEntry& e : candidates) {
+        const RowPlaces::Place* place = places->listed(e.uri);
+        if (!place) continue;
+        const bool mark = !stalled.isEmpty() && stalled.contains(e.uri);
+        latency.push_back(mark ? std::nullopt : places->latency(now, *place));
+        marked.push_back(mark);
+        kept.push_back(std::move(e));
+    }
+    const std::vector<size_t> order = latencyOrder(latency);
+    const bool allMarked = std::all_of(marked.begin(), marked.end(), [](bool m) { return m; });
+    std::vector<ConfigEntry> ranked;
+    ranked.reserve(kept.size());
+    for (size_t i : order)
+        if (allMarked || !marked[i]) ranked.push_back(std::move(kept[i]));
+    co_return ranked;
 }
 
 }  // namespace harlix

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -160,6 +161,55 @@ TEST_F(AutoRank, CandidatesRankByTheListsLatenciesAvoidingStalledAndUnlistedOnes
         } else {
             EXPECT_EQ(scripted.batches.size(), before);
         }
+    }
+}
+
+TEST_F(AutoRank, AChangedListIsRankedAsItIsNowNotAsTheLastRankingFoundIt) {
+    const QString h2 = vlessLink("203.0.113.10", "H2");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<QString> given;
+        Names before;
+        Names after;
+    };
+    const std::vector<Case> cases = {
+        // A3 is unmeasured in group a; group b's row with its connection key has 5 ms.
+        {"groups reordered: a link's latency comes from the group now first",
+         [this] {
+             ASSERT_TRUE(test::await(
+                 controller->reorderGroupsByIds({QStringLiteral("sub_b"), QStringLiteral("sub_a")})));
+         },
+         {a1, a3},
+         {"A1", "A3"},
+         {"A3", "A1"}},
+        {"only a latency changed: the new one counts",
+         [this] {
+             scripted.autoAnswer = [](test::ScriptedBatch& b) { b.result(a1, 5); };
+             test::await(controller->pingTargets({{QStringLiteral("sub_a"), a1}}));
+         },
+         {a1, a2},
+         {"A2", "A1"},
+         {"A1", "A2"}},
+        {"a hand-added link edited in place: the old one goes, the new one is listed",
+         [this, h2] {
+             ASSERT_TRUE(test::await(imported->updateUri(QStringLiteral("i1"), h2)));
+             test::await(controller->softRefresh());
+         },
+         {h1, a1, h2},
+         {"H1", "A1"},
+         {"A1", "H2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startList();
+        // The rankings' own sweeps find nothing new.
+        scripted.autoAnswer = [](test::ScriptedBatch&) {};
+        EXPECT_EQ(names(test::await(controller->rankForAuto(entriesOf(c.given)))), c.before);
+        c.change();
+        scripted.autoAnswer = [](test::ScriptedBatch&) {};
+        EXPECT_EQ(names(test::await(controller->rankForAuto(entriesOf(c.given)))), c.after);
+        scripted.autoAnswer = nullptr;
     }
 }
 
