@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
 import Harlix.Shell
 
 // One option of a ShellSegmented: its label on the thumb when selected.
@@ -45,21 +44,36 @@ AbstractButton {
         thumbColor: segment.thumbColor
     }
 
-    background: Rectangle {
-        objectName: "shellSegmentBackground"
-        radius: segment.chrome.segmentRadius
-        color: look.background
-        border.width: segment.chrome.segmentFocusBorder
-        border.color: look.borderColor
-        layer.enabled: segment.selected
-        layer.effect: DropShadow {
-            verticalOffset: 1
-            radius: 3
-            samples: 7
-            color: Qt.rgba(0, 0, 0, 0.12)
+    background: Item {
+        // The selected segment's soft shadow (black at 12 %, 1 below, blur 3) as two faint
+        // rounded layers: a shader effect would leave the software renderer with no thumb.
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: 1
+            anchors.bottomMargin: -1
+            radius: segment.chrome.segmentRadius
+            color: Qt.rgba(0, 0, 0, 0.08)
+            visible: segment.selected
         }
-        Behavior on color { ColorAnimation { duration: segment.fixedMotion; easing.type: Easing.OutCubic } }
-        Behavior on border.color { ColorAnimation { duration: segment.fixedMotion; easing.type: Easing.OutCubic } }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -1
+            anchors.topMargin: 0
+            anchors.bottomMargin: -2
+            radius: segment.chrome.segmentRadius + 1
+            color: Qt.rgba(0, 0, 0, 0.04)
+            visible: segment.selected
+        }
+        Rectangle {
+            objectName: "shellSegmentBackground"
+            anchors.fill: parent
+            radius: segment.chrome.segmentRadius
+            color: look.background
+            border.width: segment.chrome.segmentFocusBorder
+            border.color: look.borderColor
+            Behavior on color { ColorAnimation { duration: segment.fixedMotion; easing.type: Easing.OutCubic } }
+            Behavior on border.color { ColorAnimation { duration: segment.fixedMotion; easing.type: Easing.OutCubic } }
+        }
     }
 
     contentItem: Text {

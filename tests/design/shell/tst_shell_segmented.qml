@@ -63,6 +63,10 @@ Item {
             verify(near(look(control, 1).background, Shell.thumbColor))
             compare(look(control, 0).background.a, 0)
             compare(findChild(segment(control, 1), "shellSegmentLabel").font.bold, true)
+            // Drawn, also by the software renderer (a shader effect once left it blank there).
+            waitForRendering(control)
+            const at = segment(control, 1).mapToItem(root, 4, segment(control, 1).height / 2)
+            verify(near(grabImage(root).pixel(at.x, at.y), Shell.thumbColor))
             control.value = 3
             compare(selectedOnes(control), [2])
         }
