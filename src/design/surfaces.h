@@ -38,7 +38,7 @@ public:
 class GlassConfig : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_ATTACHED(GlassConfig)
+    QML_ATTACHED(harlix::GlassConfig)
     QML_UNCREATABLE("GlassConfig is attached to an item")
     Q_PROPERTY(bool reduce READ reduce WRITE setReduce)
     Q_PROPERTY(QQuickItem* backdrop READ backdrop WRITE setBackdrop)

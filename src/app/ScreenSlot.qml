@@ -1,0 +1,32 @@
+import QtQuick
+import Harlix.App
+
+// A screen part: the screen from `source`, or the error view when it does not build.
+Item {
+    id: slot
+    property alias source: host.source
+    readonly property alias screen: host.screen
+    signal done()
+
+    ScreenHost {
+        id: host
+        anchors.fill: parent
+        onDone: slot.done()
+    }
+    Loader {
+        id: error
+        anchors.fill: parent
+        active: host.failure !== ""
+        sourceComponent: ErrorView {}
+    }
+    Binding {
+        target: error.item
+        property: "text"
+        value: host.failureText
+    }
+    Binding {
+        target: error.item
+        property: "plainText"
+        value: host.failure
+    }
+}

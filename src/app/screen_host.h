@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <QUrl>
+
+namespace harlix {
+
+// Shows one screen made from a QML file, filling the host; a screen whose file does not load or
+// whose making fails gives `failure` instead: the error's text through the in-app log's
+// redaction (it may hold a link's password), logged once, for the error view to show. A screen's
+// `done()` signal, when it has one, is the host's `done()`.
+class ScreenHost : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(QQuickItem* screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
+    // The failure with every line marked left to right, so that it reads so in any language.
+    Q_PROPERTY(QString failureText READ failureText NOTIFY failureChanged)
+
+public:
+    explicit ScreenHost(QQuickItem* parent = nullptr);
+    ~ScreenHost() override;
+
+    QUrl source() const { return source_; }
+    void setSource(const QUrl& source);
+    QQuickItem* screen() const { return screen_; }
+    QString failure() const { return failure_; }
+    QString failureText() const { return leftToRight(failure_); }
+
+    // The text with a left-to-right mark at the start of each line.
+    static QString leftToRight(const QString& text);
+
+Q_SIGNALS:
+    void sourceChanged();
+    void screenChanged();
+    void failureChanged();
+    void done();
+
+protected:
+    void componentComplete() override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    void _load();
+    void _clear();
+    void _fail(const QString& raw);
+
+    QUrl source_;
+    QPointer<QQuickItem> screen_;
+    QString failure_;
+};
+
+}  // namespace harlix

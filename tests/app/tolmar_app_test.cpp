@@ -1,0 +1,290 @@
+// The root view as the app shows it: TolmarApp in a QQuickView, offscreen, over a container of
+// its own whose boot step answers when the test says. Any QML warning fails the test.
+#include <QQmlEngine>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "app/boot_gate_model.h"
+#include "app/root_state.h"
+#include "app/screen_host.h"
+#include "core/async_result.h"
+#include "core/desktop/app_boot.h"
+#include "core/providers/app_scope.h"
+#include "core/providers/providers.h"
+#include "data/api/api_exception.h"
+#include "design/theme_switch_fade.h"
+#include "design/tolmar_tokens.h"
+#include "features/logs/log_buffer.h"
+#include "features/settings/settings_providers.h"
+#include "support/fake_vpn_core.h"
+#include "support/qt_app.h"
+#include "support/quick_loader.h"
+#include "support/test_paths.h"
+
+Q_IMPORT_QML_PLUGIN(Harlix_AppPlugin)
+
+namespace harlix {
+namespace {
+
+using test::spinUntil;
+
+const QUrl kRoot(QStringLiteral("qrc:/qt/qml/Harlix/App/TolmarApp.qml"));
+
+class TolmarAppTest : public ::testing::Test {
+protected:
+    TolmarAppTest() {
+        container.override(appBootProvider, [this](ProviderRef) -> QCoro::Task<Computed<bool>> {
+            const Computed<bool>& outcome = co_await answer;
+            Computed<bool> copy = outcome;
+            co_return copy;
+        });
+        AppScope::set(&container);
+    }
+    ~TolmarAppTest() override {
+        loader.reset();
+        if (!answer.isSet()) answer.set(Computed<bool>::failed("test over"));
+        AppScope::set(nullptr);
+        TolmarTokens::active = Brightness::dark;
+        TolmarTokens::activeAccent = AppAccent::violet;
+        TolmarTokens::darkPalette = DarkPalette::classic;
+        TolmarTokens::simpleTheme = false;
+        apiErrorsInPersian = false;
+    }
+
+    test::QuickLoader& load() {
+        loader = std::make_unique<test::QuickLoader>(kRoot, QSize(1100, 700));
+        return *loader;
+    }
+    // Shown means in the tree, visible and fully faded in.
+    bool shown(const char* name) {
+        QQuickItem* item = loader->find(name);
+        if (!item || !item->isVisible()) return false;
+        for (QQuickItem* at = item; at; at = at->parentItem())
+            if (at->opacity() < 1.0) return false;
+        return true;
+    }
+    bool gone(const char* name) { return loader->find(name) == nullptr; }
+    RootState* root() {
+        return loader->engine().singletonInstance<RootState*>(qmlTypeId("Harlix.App", 1, 0, "Root"));
+    }
+    std::shared_ptr<SettingsController> settings() { return container.get(settingsProvider); }
+
+    test::TempDir dir;
+    test::ScopedEnv appData{"APPDATA", (dir / "roaming").string()};
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
+    test::ScopedEnv xdgData{"XDG_DATA_HOME", (dir / "xdg").string()};
+    test::ScopedFakeCore core{VpnState::disconnected};
+    AsyncResult<Computed<bool>> answer;
+    ProviderContainer container;
+    std::unique_ptr<test::QuickLoader> loader;
+};
+
+TEST_F(TolmarAppTest, LoadsWithEveryLayerAndShowsTheSplashWhileTheBootRuns) {
+    test::QuickLoader& view = load();
+    ASSERT_TRUE(view.loaded());
+    ASSERT_TRUE(view.waitFrame());
+    ASSERT_TRUE(spinUntil([&] { return shown("splashScreen"); }));
+    EXPECT_TRUE(gone("onboardingScreen"));
+    EXPECT_TRUE(gone("dashboardScreen"));
+    // From the gate up to the root, outermost last.
+    QStringList chain;
+    for (QQuickItem* at = view.require("authGate"); at; at = at->parentItem())
+        if (!at->objectName().isEmpty()) chain << at->objectName();
+    const QStringList order = {"authGate",       "pageBody",        "homeRoute",        "rootNavigator",
+                               "textScaleLayer", "titleBarInset",   "auroraBackground", "glassConfig",
+                               "tickerSwitch",   "themeSwitchFade", "tolmarApp"};
+    EXPECT_EQ(chain, order) << chain.join(" < ").toStdString();
+    EXPECT_EQ(view.require("splashLockup")->property("size").toReal(), 88);
+    QQuickItem* ring = view.require("splashProgress");
+    EXPECT_EQ(ring->size(), QSizeF(26, 26));
+    EXPECT_DOUBLE_EQ(ring->property("stroke").toReal(), 2.4);
+    // The navigator's overlay reaches code without a view.
+    EXPECT_EQ(container.get(rootNavigatorKey)->overlay, view.require("rootOverlay"));
+    EXPECT_DOUBLE_EQ(view.require("textScaleLayer")->property("textScale").toReal(), root()->textScale());
+}
+
+TEST_F(TolmarAppTest, EachBootOutcomeReachesItsScreen) {
+    struct Case {
+        const char* name;
+        Computed<bool> outcome;
+        const char* screen;
+        const char* other;
+    };
+    const Case cases[] = {
+        {"first use shows the wizard", Computed<bool>{true, {}}, "onboardingScreen", "dashboardScreen"},
+        {"finished onboarding shows the dashboard", Computed<bool>{false, {}}, "dashboardScreen",
+         "onboardingScreen"},
+        {"a failed boot step shows the dashboard", Computed<bool>::failed("boom"), "dashboardScreen",
+         "onboardingScreen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh container and view per outcome: the boot step runs once per container.
+        loader.reset();
+        AppScope::set(nullptr);
+        auto own = std::make_unique<ProviderContainer>();
+        AsyncResult<Computed<bool>> gate;
+        own->override(appBootProvider, [&gate](ProviderRef) -> QCoro::Task<Computed<bool>> {
+            const Computed<bool>& outcome = co_await gate;
+            Computed<bool> copy = outcome;
+            co_return copy;
+        });
+        AppScope::set(own.get());
+        {
+            test::QuickLoader& view = load();
+            ASSERT_TRUE(view.loaded());
+            ASSERT_TRUE(spinUntil([&] { return shown("splashScreen"); }));
+            gate.set(c.outcome);
+            EXPECT_TRUE(spinUntil([&] { return shown(c.screen); }));
+            EXPECT_TRUE(spinUntil([&] { return gone("splashScreen"); }));
+            EXPECT_TRUE(gone(c.other));
+            EXPECT_TRUE(gone("errorView"));
+        }
+        loader.reset();
+        AppScope::set(&container);
+    }
+}
+
+TEST_F(TolmarAppTest, FinishingTheWizardCrossFadesToTheDashboard) {
+    test::QuickLoader& view = load();
+    ASSERT_TRUE(view.loaded());
+    answer.set(Computed<bool>{true, {}});
+    ASSERT_TRUE(spinUntil([&] { return shown("onboardingScreen"); }));
+    QQuickItem* button = view.require("onboardingDoneButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Start"));
+    ASSERT_TRUE(view.waitFrame());
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(view.view(), Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(spinUntil([&] { return container.get(onboardingClosedProvider); }));
+    // Both are there while the one fades into the other.
+    EXPECT_TRUE(spinUntil([&] {
+        QQuickItem* dashboard = view.find("dashboardSlot");
+        QQuickItem* onboarding = view.find("onboardingSlot");
+        return dashboard->opacity() > 0 && dashboard->opacity() < 1 && onboarding->opacity() > 0 &&
+               view.find("onboardingScreen");
+    }));
+    EXPECT_TRUE(spinUntil([&] { return shown("dashboardScreen"); }));
+    EXPECT_TRUE(spinUntil([&] { return gone("onboardingScreen"); }));
+}
+
+TEST_F(TolmarAppTest, AScreenThatDoesNotBuildShowsTheErrorViewLoggedOnceAndRedacted) {
+    // The file's path holds a link's id, which the failure's text names.
+    const std::string secret = "1b671a64-40d5-491e-99b0-da01ff1f3341";
+    const auto folder = dir / secret;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Broken.qml") << "import QtQuick\nItem { noSuchProperty: 1 }\n";
+    test::QuickLoader& view = load();
+    ASSERT_TRUE(view.loaded());
+    view.require("authGate")
+        ->setProperty("dashboardSource",
+                      QUrl::fromLocalFile(QString::fromStdString((folder / "Broken.qml").string())));
+    LogBuffer::current()->clear();
+    answer.set(Computed<bool>{false, {}});
+    ASSERT_TRUE(spinUntil([&] { return shown("errorView"); }));
+    EXPECT_TRUE(gone("dashboardScreen"));
+    QQuickItem* text = view.require("errorText");
+    const QString shownText = text->property("text").toString();
+    EXPECT_TRUE(shownText.startsWith(QChar(0x200E)));
+    EXPECT_TRUE(shownText.contains(QStringLiteral("noSuchProperty"))) << shownText.toStdString();
+    EXPECT_FALSE(shownText.contains(QString::fromStdString(secret))) << shownText.toStdString();
+    EXPECT_EQ(text->property("color").value<QColor>(), QColor::fromRgba(0xFFFF6B6B));
+    EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), 12);
+    EXPECT_DOUBLE_EQ(text->property("lineHeight").toReal(), 1.4);
+    EXPECT_EQ(view.require("errorView")->property("color").value<QColor>(), TolmarTokens::background());
+
+    LogBuffer::current()->flushNow();
+    int logged = 0;
+    for (const LogEntry& e : *LogBuffer::current()->state())
+        if (e.text.contains(QStringLiteral("a screen failed to build"))) {
+            ++logged;
+            EXPECT_FALSE(e.text.contains(QString::fromStdString(secret)));
+        }
+    EXPECT_EQ(logged, 1);
+}
+
+TEST_F(TolmarAppTest, EveryRebuildWritesTheLookAndTheServerErrorLanguage) {
+    test::QuickLoader& view = load();
+    ASSERT_TRUE(view.loaded());
+    auto* fade = view.require<ThemeSwitchFade>("themeSwitchFade");
+    ASSERT_NE(fade, nullptr);
+    test::await(settings()->loaded());
+    const int before = root()->rebuilds();
+
+    test::await(settings()->setThemeMode(ThemeMode::light));
+    ASSERT_TRUE(spinUntil([&] { return !fade->dark(); }));
+    EXPECT_EQ(TolmarTokens::active, Brightness::light);
+    EXPECT_FALSE(root()->theme().dark);
+
+    test::await(settings()->setAccent(AppAccent::cyan));
+    EXPECT_EQ(TolmarTokens::activeAccent, AppAccent::cyan);
+    EXPECT_EQ(fade->accent(), static_cast<int>(AppAccent::cyan));
+    test::await(settings()->setDarkPalette(DarkPalette::blue));
+    EXPECT_EQ(TolmarTokens::darkPalette, DarkPalette::blue);
+    test::await(settings()->setSimpleTheme(true));
+    EXPECT_TRUE(TolmarTokens::simpleTheme);
+
+    // A rebuild for the language alone writes the look again over whatever was there.
+    TolmarTokens::activeAccent = AppAccent::violet;
+    TolmarTokens::active = Brightness::dark;
+    test::await(settings()->setLanguage(AppLanguage::fa));
+    EXPECT_TRUE(apiErrorsInPersian);
+    EXPECT_TRUE(root()->rightToLeft());
+    EXPECT_EQ(TolmarTokens::activeAccent, AppAccent::cyan);
+    EXPECT_EQ(TolmarTokens::active, Brightness::light);
+    test::await(settings()->setLanguage(AppLanguage::en));
+    EXPECT_FALSE(apiErrorsInPersian);
+    EXPECT_EQ(root()->rebuilds(), before + 6);
+}
+
+TEST_F(TolmarAppTest, AnimationsStopWhileTheWindowIsNotShown) {
+    test::QuickLoader& view = load();
+    ASSERT_TRUE(view.loaded());
+    ASSERT_TRUE(spinUntil([&] { return shown("splashScreen"); }));
+    QObject* spin = view.require("splashProgress")->findChild<QObject*>("splashSpin");
+    ASSERT_NE(spin, nullptr);
+    EXPECT_TRUE(spin->property("running").toBool());
+    root()->setTicking(false);
+    EXPECT_FALSE(view.require("tickerSwitch")->property("ticking").toBool());
+    EXPECT_FALSE(spin->property("running").toBool());
+    root()->setTicking(true);
+    EXPECT_TRUE(spin->property("running").toBool());
+}
+
+// The error view alone: short text in the middle, long text scrolls, left to right in Persian.
+TEST(ErrorView, CentresShortTextAndScrollsLongText) {
+    ProviderContainer container;
+    AppScope::set(&container);
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"one line", "\"failed\"", false},
+        {"two hundred lines", "\"a line of failure\\n\".repeat(200)", true},
+    };
+    for (const Case& c : cases) {
+        test::QuickLoader view("import QtQuick\nimport Harlix.App\nErrorView { text: " + c.text + " }",
+                               QSize(400, 300));
+        ASSERT_TRUE(view.loaded()) << c.name;
+        auto* scroller = view.require<QQuickItem>("errorScroller");
+        QQuickItem* text = view.require("errorText");
+        const qreal contentHeight = scroller->property("contentHeight").toReal();
+        EXPECT_EQ(contentHeight > scroller->height(), c.scrolls) << c.name;
+        if (!c.scrolls) {
+            EXPECT_NEAR(text->y() + text->height() / 2, 150, 1) << c.name;
+        }
+    }
+    EXPECT_EQ(ScreenHost::leftToRight(QStringLiteral("a\nb")),
+              QString(QChar(0x200E)) + "a\n" + QChar(0x200E) + "b");
+    AppScope::set(nullptr);
+}
+
+}  // namespace
+}  // namespace harlix
