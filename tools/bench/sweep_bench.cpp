@@ -24,6 +24,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -159,17 +160,27 @@ struct SweepFigures {
     double seconds = 0;
     double firstPassSeconds = 0;
     int measured = 0;
+    double cpuSeconds = 0;  // this process's, all threads
 };
+
+double cpuSecondsSoFar() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 SweepFigures timedSweep(const QStringList& links, Lateness& lateness) {
     SweepFigures f;
     QElapsedTimer clock;
     lateness.start();
+    const double cpuBefore = cpuSecondsSoFar();
     clock.start();
     const RealPing::Delays delays = QCoro::waitFor(RealPing::pingBatch(
         links, PingCancelToken{}, [](int, std::optional<int>) {}, [](int, QString) {},
         [&f, &clock] { f.firstPassSeconds = static_cast<double>(clock.elapsed()) / 1000.0; }));
     f.seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    f.cpuSeconds = cpuSecondsSoFar() - cpuBefore;
     lateness.stop();
     f.measured = static_cast<int>(
         std::count_if(delays.begin(), delays.end(), [](const auto& d) { return d.has_value(); }));
@@ -279,6 +290,12 @@ void engine(Lateness& lateness) {
     QStringList links;
     for (int i = 0; i < kLinks; ++i) links.append(vless(QStringLiteral("127.0.0.1"), live.port(i), i));
     const double single = medianSingleDelay(links.mid(0, 21));
+    // The part of a sweep that does not depend on the probes: the engine's start for every link.
+    QElapsedTimer starting;
+    starting.start();
+    const bool started = QCoro::waitFor(PingService::start(links));
+    const double startSeconds = static_cast<double>(starting.elapsed()) / 1000.0;
+    QCoro::waitFor(PingService::stop(PingService::runNumber()));
     const SweepFigures f = timedSweep(links, lateness);
     const double limit = 100.0 * single / 1000.0;
     std::printf(
@@ -288,6 +305,10 @@ void engine(Lateness& lateness) {
         f.firstPassSeconds / limit);
     std::printf("  event loop lateness of a 10 ms timer: worst %.1f ms, p99 %.1f ms\n", lateness.worst(),
                 lateness.p99());
+    std::printf(
+        "  of which the engine's start for %d links, timed alone: %.2f s%s; the sweep took %.2f s of "
+        "this process's CPU\n",
+        kLinks, startSeconds, started ? "" : " (it did not start)", f.cpuSeconds);
 }
 
 void worst(Lateness& lateness) {

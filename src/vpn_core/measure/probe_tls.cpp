@@ -29,6 +29,11 @@ QSslConfiguration probeTlsConfiguration(QSslSocket::PeerVerifyMode verify) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     if (const auto& certificates = trustedCertificates()) tls.setCaCertificates(*certificates);
     tls.setAllowedNextProtocols({QByteArrayLiteral("http/1.1")});
+    // X25519's key share first: a system default that leads with P-384 costs each handshake
+    // several milliseconds of generic big-number work on both ends. The other groups stay
+    // offered for a peer without it.
+    tls.setBackendConfigurationOption(QByteArrayLiteral("Groups"),
+                                      QByteArrayLiteral("X25519:P-256:P-384:P-521"));
     tls.setPeerVerifyMode(verify);
     return tls;
 }

@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include "vpn_core/measure/probe_tls.h"
 #include "vpn_core/measure/tcp_dial.h"
 
 namespace harlix {
@@ -30,27 +29,26 @@ milliseconds remainingOf(const QElapsedTimer& stopwatch, milliseconds budget) {
 
 ProbeError timedOut() { return ProbeError{QStringLiteral("i/o timeout"), ETIMEDOUT, true}; }
 
-QString socketText(const QSslSocket& socket) {
-    if (socket.error() == QAbstractSocket::RemoteHostClosedError)
-        return QStringLiteral("connection closed (EOF)");
-    return socket.errorString();
-}
+// Hands a stream's events to a wait of this scope, and takes them back on the way out.
+struct Listening {
+    TlsStream* stream;
+    Listening(TlsStream* s, SignalWake& wake) : stream(s) {
+        stream->onEvent([&wake] { wake.notify(); });
+    }
+    ~Listening() { stream->onEvent({}); }
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
+};
 
 // The TLS handshake with the endpoint's name as server name and as the name the certificate
 // must hold; the failure, or none.
-QCoro::Task<std::optional<ProbeError>> secure(QSslSocket* socket, QString host, milliseconds left) {
-    socket->setSslConfiguration(probeTlsConfiguration(QSslSocket::VerifyPeer));
-    socket->setPeerVerifyName(host);
+QCoro::Task<std::optional<ProbeError>> secure(TlsStream* socket, QString host, milliseconds left) {
     SignalWake settled;
-    settled.on(socket, &QSslSocket::encrypted);
-    settled.on(socket, &QAbstractSocket::errorOccurred);
-    settled.on(socket, &QAbstractSocket::disconnected);
-    socket->startClientEncryption();  // the verify name is also the one sent as SNI
+    const Listening listening(socket, settled);
+    socket->startTls(host);
     const QDeadlineTimer deadline(left, Qt::PreciseTimer);
     while (!socket->isEncrypted()) {
-        if (socket->state() != QAbstractSocket::ConnectedState ||
-            socket->error() != QAbstractSocket::UnknownSocketError)
-            co_return ProbeError{socketText(*socket), 0, false};
+        if (socket->error()) co_return ProbeError{*socket->error(), 0, false};
         auto waiting = settled.wait(milliseconds(deadline.remainingTime()));
         if (!co_await waiting) co_return timedOut();
     }
@@ -58,12 +56,10 @@ QCoro::Task<std::optional<ProbeError>> secure(QSslSocket* socket, QString host, 
 }
 
 // Asks the proxy for a tunnel to the endpoint; the failure, or none.
-QCoro::Task<std::optional<ProbeError>> tunnel(QSslSocket* socket, WarmProbe::_Conn::Proxy proxy, QString host,
+QCoro::Task<std::optional<ProbeError>> tunnel(TlsStream* socket, WarmProbe::_Conn::Proxy proxy, QString host,
                                               milliseconds left) {
     SignalWake activity;
-    activity.on(socket, &QIODevice::readyRead);
-    activity.on(socket, &QAbstractSocket::disconnected);
-    activity.on(socket, &QAbstractSocket::errorOccurred);
+    const Listening listening(socket, activity);
     QByteArray request = "CONNECT " + host.toUtf8() + ":443 HTTP/1.1\r\nHost: " + host.toUtf8() + ":443\r\n";
     if (proxy.user) {
         const QString credentials = *proxy.user + QLatin1Char(':') + proxy.password.value_or(QString());
@@ -78,11 +74,11 @@ QCoro::Task<std::optional<ProbeError>> tunnel(QSslSocket* socket, WarmProbe::_Co
         head += socket->readAll();
         end = WarmProbe::_Conn::_headerEnd(head);
         if (end >= 0) break;
-        if (socket->error() == QAbstractSocket::RemoteHostClosedError ||
-            socket->state() != QAbstractSocket::ConnectedState)
-            co_return ProbeError{QStringLiteral("proxy closed the connection"), 0, false};
-        if (socket->error() != QAbstractSocket::UnknownSocketError)
-            co_return ProbeError{socket->errorString(), 0, false};
+        if (const std::optional<QString>& error = socket->error()) {
+            if (*error == TlsStream::eofText())
+                co_return ProbeError{QStringLiteral("proxy closed the connection"), 0, false};
+            co_return ProbeError{*error, 0, false};
+        }
         auto waiting = activity.wait(milliseconds(deadline.remainingTime()));
         if (!co_await waiting) co_return timedOut();
     }
@@ -95,7 +91,7 @@ QCoro::Task<std::optional<ProbeError>> tunnel(QSslSocket* socket, WarmProbe::_Co
 
 }  // namespace
 
-WarmProbe::_Conn::_Conn(std::unique_ptr<QSslSocket> socket) : socket_(std::move(socket)) {}
+WarmProbe::_Conn::_Conn(std::unique_ptr<TlsStream> socket) : socket_(std::move(socket)) {}
 
 WarmProbe::_Conn::~_Conn() { close(); }
 
@@ -112,12 +108,7 @@ QCoro::Task<WarmProbe::_Conn::Opened> WarmProbe::_Conn::open(QString proxyText, 
             dialed.error->code == ETIMEDOUT || dialed.error->text == QLatin1String("i/o timeout");
         co_return Opened{nullptr, ProbeError{dialed.error->text, dialed.error->code, late}};
     }
-    auto socket = std::make_unique<QSslSocket>();
-    const int fd = dialed.fd.take();
-    if (!socket->setSocketDescriptor(fd)) {
-        ::close(fd);
-        co_return Opened{nullptr, ProbeError{socket->errorString(), 0, false}};
-    }
+    auto socket = std::make_unique<TlsStream>(dialed.fd.take());
     if (proxy) {
         auto asking = tunnel(socket.get(), *proxy, host, remainingOf(stopwatch, budget));
         if (std::optional<ProbeError> refused = co_await asking) {
@@ -136,21 +127,11 @@ QCoro::Task<WarmProbe::_Conn::Opened> WarmProbe::_Conn::open(QString proxyText, 
 }
 
 void WarmProbe::_Conn::_wrap() {
-    QSslSocket* s = socket_.get();
-    QObject::connect(s, &QIODevice::readyRead, s, [this] {
+    socket_->onEvent([this] {
         buffer_ += socket_->readAll();
+        if (const std::optional<QString>& error = socket_->error()) _record(*error);
         _poke();
     });
-    QObject::connect(s, &QAbstractSocket::disconnected, s, [this] {
-        _record(QStringLiteral("connection closed (EOF)"));
-        _poke();
-    });
-    QObject::connect(s, &QAbstractSocket::errorOccurred, s, [this] {
-        buffer_ += socket_->readAll();
-        _record(socketText(*socket_));
-        _poke();
-    });
-    QObject::connect(s, &QSslSocket::encryptedBytesWritten, s, [this] { _poke(); });
     // Bytes that came with the handshake's last flight.
     buffer_ += socket_->readAll();
 }
@@ -162,7 +143,7 @@ void WarmProbe::_Conn::_record(const QString& error) {
 void WarmProbe::_Conn::close() {
     if (closed_) return;
     closed_ = true;
-    QObject::disconnect(socket_.get(), nullptr, nullptr, nullptr);
+    socket_->onEvent({});
     socket_->abort();
 }
 
@@ -173,17 +154,10 @@ void WarmProbe::_Conn::abort() {
 }
 
 bool WarmProbe::_Conn::_writeAll(const QByteArray& bytes) {
-    qsizetype done = 0;
-    for (int idle = 0; done < bytes.size() && idle < 1000;) {
-        const qint64 n = socket_->write(bytes.constData() + done, bytes.size() - done);
-        if (n < 0) {
-            _record(socket_->errorString());
-            return false;
-        }
-        if (n == 0) ++idle;
-        done += n;
-    }
-    return done == bytes.size();
+    // The stream keeps what the socket cannot take yet, so one write takes everything.
+    if (socket_->write(bytes)) return true;
+    _record(socket_->error().value_or(QStringLiteral("closed")));
+    return false;
 }
 
 void WarmProbe::_Conn::_send(const QString& path) {
@@ -275,12 +249,12 @@ QCoro::Task<bool> WarmProbe::_Conn::_writeFully(QByteArray bytes, qint64 count,
     qint64 done = 0;
     while (done < count) {
         if (error_ || closed_ || (stop && stop())) co_return false;
-        const qint64 room = kWriteAhead - socket_->bytesToWrite() - socket_->encryptedBytesToWrite();
+        const qint64 room = kWriteAhead - socket_->bytesToWrite();
         qint64 n = 0;
         if (room > 0) {
-            n = socket_->write(bytes.constData() + done, std::min(room, count - done));
-            if (n < 0) {
-                _record(socket_->errorString());
+            n = std::min(room, count - done);
+            if (!socket_->write(bytes.constData() + done, n)) {
+                _record(socket_->error().value_or(QStringLiteral("closed")));
                 co_return false;
             }
         }

@@ -4,7 +4,6 @@
 #include <QByteArrayView>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QSslSocket>
 #include <QString>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <optional>
 
 #include "vpn_core/measure/signal_wait.h"
+#include "vpn_core/measure/tls_stream.h"
 #include "vpn_core/measure/warm_probe.h"
 
 namespace harlix {
@@ -74,7 +74,7 @@ public:
     static qsizetype _headerEnd(const QByteArray& bytes);
 
 private:
-    explicit _Conn(std::unique_ptr<QSslSocket> socket);
+    explicit _Conn(std::unique_ptr<TlsStream> socket);
     void _wrap();
     void _record(const QString& error);
     void _poke() { waiter_.notify(); }
@@ -88,7 +88,7 @@ private:
     bool _writeAll(const QByteArray& bytes);
     static const QByteArray& _junk();
 
-    std::unique_ptr<QSslSocket> socket_;
+    std::unique_ptr<TlsStream> socket_;
     QByteArray buffer_;
     SignalWake waiter_;
     std::optional<QString> error_;

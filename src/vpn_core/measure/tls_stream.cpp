@@ -1,0 +1,270 @@
+#include "vpn_core/measure/tls_stream.h"
+
+#include <QHostAddress>
+#include <QSocketNotifier>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/http/http_trust.h"
+
+namespace harlix {
+
+namespace {
+
+constexpr int kChunk = 16384;
+
+// One context for every probe, made at the first handshake: X25519's key share first, since a
+// system default that leads with P-384 costs each handshake several milliseconds of generic
+// big-number work on both ends (the other groups stay offered for a peer without it); HTTP/1.1;
+// the system's roots from their hashed folders, each read once when a chain first needs it,
+// plus HARLIX_EXTRA_CA's certificates when it names a file.
+SSL_CTX* probeContext() {
+    static SSL_CTX* const context = [] {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        if (!ctx) return ctx;
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        SSL_CTX_set1_groups_list(ctx, "X25519:P-256:P-384:P-521");
+        static const unsigned char alpn[] = "\x08http/1.1";
+        SSL_CTX_set_alpn_protos(ctx, alpn, sizeof alpn - 1);
+        SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+        const char* dirFromEnvironment = std::getenv(X509_get_default_cert_dir_env());
+        X509_STORE_load_path(store, dirFromEnvironment ? dirFromEnvironment : X509_get_default_cert_dir());
+        X509_STORE_load_path(store, "/etc/ssl/certs");
+        if (const std::optional<QString> extra = HttpTrust::extraCaFromEnvironment())
+            X509_STORE_load_file(store, extra->toLocal8Bit().constData());
+        return ctx;
+    }();
+    return context;
+}
+
+QString osText(int code) {
+    if (code == ECONNRESET || code == EPIPE) return TlsStream::eofText();
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Why the handshake failed, in the words the rest of the app already knows for TLS failures.
+QString handshakeText(SSL* ssl, int sslError) {
+    const long verified = SSL_get_verify_result(ssl);
+    if (verified == X509_V_ERR_HOSTNAME_MISMATCH || verified == X509_V_ERR_IP_ADDRESS_MISMATCH)
+        return QStringLiteral("The host name did not match any of the valid hosts for this certificate");
+    if (verified != X509_V_OK)
+        return QStringLiteral("TLS certificate error: ") +
+               QString::fromLatin1(X509_verify_cert_error_string(verified));
+    if (sslError == SSL_ERROR_SSL) {
+        char text[256];
+        ERR_error_string_n(ERR_peek_last_error(), text, sizeof text);
+        return QStringLiteral("TLS handshake failed: ") + QString::fromLatin1(text);
+    }
+    return QStringLiteral("TLS handshake failed");
+}
+
+}  // namespace
+
+TlsStream::TlsStream(int fd) : fd_(fd) {
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    reading_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    writing_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+    writing_->setEnabled(false);
+    QObject::connect(reading_.get(), &QSocketNotifier::activated, reading_.get(), [this] { readable(); });
+    QObject::connect(writing_.get(), &QSocketNotifier::activated, writing_.get(), [this] { writable(); });
+}
+
+TlsStream::~TlsStream() { abort(); }
+
+void TlsStream::abort() {
+    reading_.reset();
+    writing_.reset();
+    if (ssl_) {
+        SSL_free(ssl_);
+        ssl_ = nullptr;
+        fromNet_ = toNet_ = nullptr;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+void TlsStream::startTls(const QString& host) {
+    if (!open() || ssl_) return;
+    SSL_CTX* ctx = probeContext();
+    ssl_ = ctx ? SSL_new(ctx) : nullptr;
+    if (!ssl_) {
+        fail(QStringLiteral("TLS handshake failed: no TLS context"));
+        return;
+    }
+    fromNet_ = BIO_new(BIO_s_mem());
+    toNet_ = BIO_new(BIO_s_mem());
+    BIO_set_mem_eof_return(fromNet_, -1);  // an empty buffer means "more to come"
+    SSL_set_bio(ssl_, fromNet_, toNet_);
+    const QByteArray name = host.toUtf8();
+    if (QHostAddress().setAddress(host)) {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), name.constData());
+    } else {
+        SSL_set_tlsext_host_name(ssl_, name.constData());
+        SSL_set_hostflags(ssl_, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+        SSL_set1_host(ssl_, name.constData());
+    }
+    SSL_set_connect_state(ssl_);
+    pump();
+}
+
+void TlsStream::handshake() {
+    ERR_clear_error();
+    const int done = SSL_do_handshake(ssl_);
+    if (done == 1) {
+        encrypted_ = true;
+        return;
+    }
+    const int why = SSL_get_error(ssl_, done);
+    if (why == SSL_ERROR_WANT_READ || why == SSL_ERROR_WANT_WRITE) return;
+    fail(handshakeText(ssl_, why));
+}
+
+bool TlsStream::write(const char* data, qint64 size) {
+    if (!open() || (ssl_ && !encrypted_)) return false;
+    if (size <= 0) return true;
+    if (!ssl_) {
+        wire_.append(data, size);
+    } else {
+        ERR_clear_error();
+        size_t written = 0;
+        // A memory sink takes everything; a failure here is the TLS layer's.
+        if (SSL_write_ex(ssl_, data, static_cast<size_t>(size), &written) != 1) {
+            fail(QStringLiteral("TLS write failed"));
+            return false;
+        }
+        pump();
+    }
+    flush();
+    return open();
+}
+
+QByteArray TlsStream::readAll() { return std::exchange(in_, QByteArray()); }
+
+void TlsStream::readable() {
+    char chunk[kChunk];
+    for (;;) {
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            if (ssl_)
+                BIO_write(fromNet_, chunk, static_cast<int>(n));
+            else
+                in_.append(chunk, n);
+            continue;
+        }
+        if (n == 0) {
+            peerEnded_ = true;
+            reading_->setEnabled(false);  // an ended stream stays readable
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            const int code = errno;
+            pump();  // what came before the failure still counts
+            fail(osText(code));
+            report();
+            return;
+        }
+        break;
+    }
+    pump();
+    if (peerEnded_) fail(eofText());
+    report();
+}
+
+void TlsStream::writable() {
+    const qsizetype before = sent_;
+    flush();
+    if (sent_ != before || wire_.isEmpty() || !open()) report();
+}
+
+// Moves bytes through the TLS layer: the handshake, then plaintext for in_, and whatever the
+// layer wants sent (handshake flights, alerts, key updates) onto the wire.
+void TlsStream::pump() {
+    if (ssl_ && open()) {
+        if (!encrypted_) handshake();
+        if (encrypted_) {
+            char chunk[kChunk];
+            for (;;) {
+                ERR_clear_error();
+                size_t got = 0;
+                if (SSL_read_ex(ssl_, chunk, sizeof chunk, &got) == 1) {
+                    in_.append(chunk, static_cast<qsizetype>(got));
+                    continue;
+                }
+                const int why = SSL_get_error(ssl_, 0);
+                if (why == SSL_ERROR_ZERO_RETURN) {
+                    peerEnded_ = true;
+                } else if (why != SSL_ERROR_WANT_READ && why != SSL_ERROR_WANT_WRITE) {
+                    fail(QStringLiteral("TLS read failed"));
+                }
+                break;
+            }
+        }
+    }
+    if (ssl_) {
+        char chunk[kChunk];
+        int n = 0;
+        while (toNet_ && (n = BIO_read(toNet_, chunk, sizeof chunk)) > 0) wire_.append(chunk, n);
+    }
+    flush();
+}
+
+void TlsStream::flush() {
+    if (error_) {
+        wantWrite(false);
+        return;
+    }
+    while (fd_ >= 0 && sent_ < wire_.size()) {
+        const ssize_t n =
+            ::send(fd_, wire_.constData() + sent_, static_cast<size_t>(wire_.size() - sent_), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent_ += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            fail(osText(errno));
+            return;
+        }
+        break;
+    }
+    if (sent_ == wire_.size()) {
+        wire_.clear();
+        sent_ = 0;
+    } else if (sent_ > kChunk * 4) {
+        wire_.remove(0, sent_);
+        sent_ = 0;
+    }
+    wantWrite(!wire_.isEmpty());
+}
+
+void TlsStream::wantWrite(bool on) {
+    if (writing_ && writing_->isEnabled() != on) writing_->setEnabled(on);
+}
+
+void TlsStream::fail(const QString& text) {
+    if (error_) return;
+    error_ = text;
+    if (reading_) reading_->setEnabled(false);
+    wantWrite(false);
+}
+
+void TlsStream::report() {
+    if (onEvent_) onEvent_();
+}
+
+}  // namespace harlix
