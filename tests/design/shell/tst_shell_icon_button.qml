@@ -171,6 +171,9 @@ Item {
             const button = make()
             compare(button.Accessible.role, Accessible.Button)
             compare(button.Accessible.name, "Settings")
+            // A screen reader's press action goes through the same tap.
+            button.Accessible.pressAction()
+            compare(button.taps, 1)
         }
     }
 

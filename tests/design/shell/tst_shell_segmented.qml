@@ -179,6 +179,8 @@ Item {
             compare(segment(control, 2).Accessible.name, "Three")
             compare(segment(control, 1).Accessible.checked, true)
             compare(segment(control, 2).Accessible.checked, false)
+            segment(control, 2).Accessible.pressAction()
+            compare(control.asked, [3])
         }
     }
 }
