@@ -121,6 +121,18 @@ Item {
             tryVerify(function() { return background(button).border.color.a < 0.001 })
         }
 
+        function test_aRemotesArrowsShowFocusLikeTab() {
+            const first = make({ chrome: Shell.remoteChrome })
+            const second = make({ chrome: Shell.remoteChrome, x: 100 })
+            first.KeyNavigation.right = second
+            first.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Right)
+            compare(second.activeFocus, true)
+            verify(near(look(second).borderColor, TolmarTokens.accent2))
+            compare(look(first).borderColor.a, 0)
+            compare(background(second).border.width, 3)
+        }
+
         function test_everyActivationCallsOnTap_data() {
             return [
                 { tag: "Select", key: Qt.Key_Select },
