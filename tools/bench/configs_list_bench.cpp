@@ -5,7 +5,8 @@
 //   results  a full refresh with scripted measuring: 10,000 results back to back, the controller's
 //            work per result, and how long the refresh's rebuild holds the loop.
 //   rank     rankByLatency + preferGreen of 10,000 entries with 500 marked, and rankForAuto over
-//            10,000 candidates with nothing measured (median of 20).
+//            10,000 candidates with nothing measured: the list unchanged between calls, one link
+//            edited before each call, 500 marked stalled (median of 20 each).
 //   ping     the full ping of the list with the direct probes in a network namespace of the
 //            benchmark's own (run as root): 9,000 addresses routed into a TUN device nobody
 //            reads, 1,000 live listeners, Tcping's time-out at 100 ms. About two minutes.
@@ -531,38 +532,45 @@ void rankSection() {
         entries.size(), static_cast<long long>(marked.size()), m, verdict(m <= 5), kept);
 
     // rankForAuto with a sweep running and its wait over at once: nothing is measured, so the call is
-    // the candidates' filter (step 2) and the ranking over the list (steps 7 to 9).
+    // the candidates' filter (step 2) and the ranking over the list (steps 7 to 9); the whole call is
+    // timed, steps 7 to 9 being part of it.
     auto gate = std::make_shared<AsyncResult<bool>>();
     auto holding = c.runner().run([gate](PingCancelToken) { return holdUntil(gate); });
-    std::vector<double> whole;
-    size_t returned = 0;
-    clockStepping = true;
-    for (int i = 0; i < 20; ++i) {
-        std::vector<ConfigEntry> copy = entries;
-        QElapsedTimer clock;
-        clock.start();
-        returned = QCoro::waitFor(c.rankForAuto(std::move(copy))).size();
-        whole.push_back(msSince(clock));
-    }
-    clockStepping = false;
-    std::vector<double> filter;
-    for (int i = 0; i < 20; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        int servers = 0;
-        for (const ConfigEntry& e : entries) servers += _isInfoLink(e.uri) ? 0 : 1;  // as the call filters
-        filter.push_back(msSince(clock));
-        (void)servers;
-    }
+    const auto rankRuns = [&c, &entries](const char* name, const std::function<void(int)>& before) {
+        std::vector<double> whole;
+        size_t returned = 0;
+        for (int i = 0; i < 20; ++i) {
+            if (before) before(i);
+            std::vector<ConfigEntry> copy = entries;
+            clockStepping = true;
+            QElapsedTimer clock;
+            clock.start();
+            returned = QCoro::waitFor(c.rankForAuto(std::move(copy))).size();
+            whole.push_back(msSince(clock));
+            clockStepping = false;
+        }
+        const double w = median(whole);
+        std::printf(
+            "rankForAuto of %zu candidates, nothing measured, %s: whole call median of 20 %.2f ms (worst "
+            "%.2f ms; %zu returned), steps 7 to 9 part of it (goal <= 5 ms): %s\n",
+            entries.size(), name, w, *std::max_element(whole.begin(), whole.end()), returned,
+            verdict(w <= 5));
+    };
+    rankRuns("the list unchanged between calls", nullptr);
+    // One link edited before each call, as a store change and its rebuild would: the rows' index is
+    // worked out again in the call.
+    const QString first = s.groups.at(0).configs.at(0).entry.uri;
+    rankRuns("one link of the list edited before each call", [&c, &first](int i) {
+        std::vector<ConfigGroup> groups = c.current().groups;
+        std::vector<PingedConfig> rows = groups[0].configs;
+        rows[0].entry.uri = i % 2 == 0 ? first + QStringLiteral("-edited") : first;
+        groups[0] = groups[0].withConfigs(std::move(rows));
+        c.setState(c.current().copyWith({.groups = std::move(groups)}));
+    });
+    for (const QString& link : marked) c._markStalled(link, QStringLiteral("stalled after 4 KB"));
+    rankRuns("500 of them marked stalled", nullptr);
     gate->set(true);
     QCoro::waitFor(std::move(holding));
-    const double w = median(whole);
-    const double f = median(filter);
-    std::printf(
-        "rankForAuto of %zu candidates, nothing measured: median of 20 %.2f ms (%zu returned); of it the "
-        "information-line filter over the candidates %.2f ms, so steps 7 to 9 about %.2f ms (goal <= 5 ms): "
-        "%s\n",
-        entries.size(), w, returned, f, w - f, verdict(w - f <= 5));
 }
 
 // Listening sockets nobody accepts from: the kernel completes the handshakes.

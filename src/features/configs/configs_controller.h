@@ -106,6 +106,11 @@ QString emptySubNoteKey(const std::optional<QString>& fetchState);
 // large list asks for them on every rebuild, result and ranking, and each answer parses the link.
 QString _connKeyOf(const QString& link);
 bool _isInfoLink(const QString& link);
+struct LinkFacts {
+    QString key;
+    bool info = false;
+};
+LinkFacts _linkFacts(const QString& link);
 // A later row with the same link wins; a row without latency never replaces the latency its
 // connection key already has.
 LatencyIndex _latencyIndex(const std::vector<PingedConfig>& rows);

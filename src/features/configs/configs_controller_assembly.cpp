@@ -43,6 +43,28 @@ public:
         return key;
     }
 
+    // Both with one look-up when both are known.
+    LinkFacts factsOf(const QString& link) {
+        std::optional<QString> key;
+        std::optional<bool> info;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto it = facts_.constFind(link);
+            if (it != facts_.cend()) {
+                key = it->key;
+                info = it->info;
+            }
+        }
+        if (key && info) return {*key, *info};
+        if (!key) key = connKey(link);
+        if (!info) info = ConfigParser::isInfoUri(link);
+        std::lock_guard<std::mutex> lock(mutex_);
+        Facts& f = slot(link);
+        f.key = key;
+        f.info = info;
+        return {*key, *info};
+    }
+
     bool isInfo(const QString& link) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -165,6 +187,8 @@ LatencyLookup lookupOver(std::shared_ptr<const SeedIndexes> indexes) {
 QString _connKeyOf(const QString& link) { return linkMemo().keyOf(link); }
 
 bool _isInfoLink(const QString& link) { return linkMemo().isInfo(link); }
+
+LinkFacts _linkFacts(const QString& link) { return linkMemo().factsOf(link); }
 
 LatencyIndex _latencyIndex(const std::vector<PingedConfig>& rows) { return indexOf(rows); }
 

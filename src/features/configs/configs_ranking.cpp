@@ -86,13 +86,19 @@ public:
         int list = -1;
         int row = -1;
         int keyRow = -1;
+        bool info = false;  // an information line
     };
 
-    explicit RowPlaces(const ConfigsState& s) {
+    // `previous`, the places of an earlier shape of the list, gives the connection keys of the
+    // rows it shares with this one.
+    RowPlaces(const ConfigsState& s, const RowPlaces* previous) {
         const size_t lists = listCount(s);
         size_t rows = 0;
         for (size_t j = 0; j < lists; ++j) rows += rowsOf(s, j).size();
         links_.reserve(rows);
+        keys_.reserve(rows);
+        placeOf_.reserve(rows);
+        places_.reserve(rows);
         starts_.reserve(lists + 1);
         ids_.reserve(lists);
         byLink_.reserve(qsizetype(rows));
@@ -109,15 +115,30 @@ public:
             for (size_t i = 0; i < list.size(); ++i) {
                 const QString& link = list[i].entry.uri;
                 links_.push_back(link);
+                const std::optional<size_t> was = previous ? previous->rowOf(link) : std::nullopt;
+                bool info = false;
+                if (was) {
+                    keys_.push_back(previous->keys_[*was]);
+                    info = previous->placeAt(*was).info;
+                } else {
+                    LinkFacts facts = _linkFacts(link);
+                    keys_.push_back(std::move(facts.key));
+                    info = facts.info;
+                }
                 // Both are final once set: a later row never moves a key to an earlier list.
-                KeyPlace& k = byKey_[_connKeyOf(link)];
+                KeyPlace& k = byKey_[keys_.back()];
                 if (k.list < 0) {
                     k.list = c;
                     if (c == int(j)) k.row = int(i);
                 }
                 auto at = byLink_.find(link);
-                if (at == byLink_.end()) at = byLink_.insert(link, Place{k.list, -1, k.row});
-                if (at->row < 0 && at->list == int(j)) at->row = int(i);
+                if (at == byLink_.end()) {
+                    at = byLink_.insert(link, int(places_.size()));
+                    places_.push_back(Place{k.list, -1, k.row, info});
+                }
+                Place& p = places_[size_t(*at)];
+                if (p.row < 0 && p.list == int(j)) p.row = int(i);
+                placeOf_.push_back(*at);
             }
         }
         starts_.push_back(links_.size());
@@ -126,28 +147,17 @@ public:
 
     // Whether `s` has the group ids and links this was built from, in the same order.
     bool fits(const ConfigsState& s) {
-        if (listCount(s) != ids_.size()) return false;
         bool adopted = false;
-        for (size_t j = 0; j < ids_.size(); ++j) {
-            const std::vector<PingedConfig>& list = rowsOf(s, j);
-            if (list.size() != starts_[j + 1] - starts_[j] || !sameText(ids_[j], idOf(s, j), adopted))
-                return false;
-            QString* kept = links_.data() + starts_[j];
-            for (const PingedConfig& r : list)
-                if (!sameText(*kept++, r.entry.uri, adopted)) return false;
-        }
+        const bool same = sameShape(s, adopted);
+        // Also when it does not fit: the texts given up must leave the index by address.
         if (adopted) indexTexts();
-        return true;
+        return same;
     }
 
     // The place of a link that some row has as its link exactly; null when none has.
     const Place* listed(const QString& link) const {
-        // The candidates are mostly copies of the rows' links: their characters are the rows' own.
-        if (const auto it = byText_.constFind(link.constData());
-            it != byText_.cend() && links_[it->at].size() == link.size())
-            return &it->place;
-        const auto it = byLink_.constFind(link);
-        return it != byLink_.cend() ? &*it : nullptr;
+        if (const std::optional<size_t> at = rowOf(link)) return &placeAt(*at);
+        return nullptr;
     }
 
     bool exists(const QString& link) const { return listed(link) != nullptr; }
@@ -169,10 +179,38 @@ public:
     }
 
 private:
-    struct Text {
-        size_t at = 0;  // in links_
-        Place place;
+    // A connection key's first list and there its first row; no row when an earlier list has that
+    // list's id (lookups by the id go there).
+    struct KeyPlace {
+        int list = -1;
+        int row = -1;
     };
+
+    const Place& placeAt(size_t at) const { return places_[size_t(placeOf_[at])]; }
+
+    // A row with the link, by position among all rows.
+    std::optional<size_t> rowOf(const QString& link) const {
+        // Candidates and rebuilt rows are mostly copies of the rows' links: their characters are
+        // the rows' own.
+        if (const auto it = byText_.constFind(link.constData());
+            it != byText_.cend() && links_[*it].size() == link.size())
+            return *it;
+        if (const auto it = byLink_.constFind(link); it != byLink_.cend()) return firstRow_[size_t(*it)];
+        return std::nullopt;
+    }
+
+    bool sameShape(const ConfigsState& s, bool& adopted) {
+        if (listCount(s) != ids_.size()) return false;
+        for (size_t j = 0; j < ids_.size(); ++j) {
+            const std::vector<PingedConfig>& list = rowsOf(s, j);
+            if (list.size() != starts_[j + 1] - starts_[j] || !sameText(ids_[j], idOf(s, j), adopted))
+                return false;
+            QString* kept = links_.data() + starts_[j];
+            for (const PingedConfig& r : list)
+                if (!sameText(*kept++, r.entry.uri, adopted)) return false;
+        }
+        return true;
+    }
 
     // The same text: by its shared characters first, else by content, keeping the newer copy so
     // that the next comparison is by identity again.
@@ -189,29 +227,30 @@ private:
     void indexTexts() {
         byText_.clear();
         byText_.reserve(qsizetype(links_.size()));
-        for (size_t at = 0; at < links_.size(); ++at)
-            if (!byText_.contains(links_[at].constData()))
-                byText_.insert(links_[at].constData(), Text{at, byLink_.value(links_[at])});
+        firstRow_.assign(places_.size(), 0);
+        for (size_t at = links_.size(); at-- > 0;) {
+            byText_.insert(links_[at].constData(), at);
+            firstRow_[size_t(placeOf_[at])] = at;
+        }
     }
 
-    // A connection key's first list and there its first row; no row when an earlier list has that
-    // list's id (lookups by the id go there).
-    struct KeyPlace {
-        int list = -1;
-        int row = -1;
-    };
-
     std::vector<QString> ids_;
-    // Every row's link, list after list; list j's rows from starts_[j].
+    // Every row's link, connection key and place, list after list; list j's rows from starts_[j].
     std::vector<QString> links_;
+    std::vector<QString> keys_;
+    std::vector<int> placeOf_;
     std::vector<size_t> starts_;
-    QHash<QString, Place> byLink_;
+    // One place per distinct link, with a row that has it.
+    std::vector<Place> places_;
+    std::vector<size_t> firstRow_;
+    QHash<QString, int> byLink_;
     QHash<QString, KeyPlace> byKey_;
-    QHash<const QChar*, Text> byText_;
+    QHash<const QChar*, size_t> byText_;
 };
 
 std::shared_ptr<const RowPlaces> ConfigsController::_places() const {
-    if (!_rowPlaces || !_rowPlaces->fits(current())) _rowPlaces = std::make_shared<RowPlaces>(current());
+    if (!_rowPlaces || !_rowPlaces->fits(current()))
+        _rowPlaces = std::make_shared<RowPlaces>(current(), _rowPlaces.get());
     return _rowPlaces;
 }
 
@@ -223,8 +262,15 @@ QCoro::Task<std::vector<ConfigEntry>> ConfigsController::rankForAuto(std::vector
     auto self = shared_from_this();
     dbg::print(u"sweep", QStringLiteral("rankForAuto %1").arg(entries.size()));
     std::vector<ConfigEntry> candidates;
-    for (ConfigEntry& e : entries)
-        if (!_isInfoLink(e.uri)) candidates.push_back(std::move(e));
+    {
+        // Listed links are told from the rows' index, which the ranking needs anyway.
+        const std::shared_ptr<const RowPlaces> places = entries.size() >= 2 ? _places() : nullptr;
+        candidates.reserve(entries.size());
+        for (ConfigEntry& e : entries) {
+            const RowPlaces::Place* place = places ? places->listed(e.uri) : nullptr;
+            if (!(place ? place->info : _isInfoLink(e.uri))) candidates.push_back(std::move(e));
+        }
+    }
     if (candidates.size() < 2) co_return candidates;
 
     const bool wasBusy = sweeping();
