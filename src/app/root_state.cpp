@@ -5,6 +5,7 @@
 
 #include "core/providers/app_scope.h"
 #include "core/providers/providers.h"
+#include "core/state/app_activity.h"
 #include "design/surfaces.h"
 #include "design/tolmar_tokens.h"
 #include "features/settings/settings_providers.h"
@@ -30,6 +31,10 @@ RootState::RootState(ProviderContainer* container, QObject* parent) : QObject(pa
               static_cast<NotifierBase*>(connectedFlag_.get())})
             connect(n, &NotifierBase::changed, this, &RootState::_rebuild);
         connect(&c.entry(localeProvider), &ProviderEntry::changed, this, &RootState::_rebuild);
+        visible_ = std::make_shared<Selection<bool>>(c.get(appActivityProvider),
+                                                     [](const AppActivityState& a) { return a.visible; });
+        connect(visible_.get(), &NotifierBase::changed, this, [this] { _setTicking(visible_->value()); });
+        ticking_ = visible_->value();
     } else {
         qWarning("Harlix.App: the root view has no container (AppScope::set before loading it)");
     }
@@ -57,7 +62,7 @@ void RootState::setNavigatorOverlay(QQuickItem* item) {
     Q_EMIT navigatorOverlayChanged();
 }
 
-void RootState::setTicking(bool on) {
+void RootState::_setTicking(bool on) {
     if (ticking_ == on) return;
     ticking_ = on;
     Q_EMIT tickingChanged();

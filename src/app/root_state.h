@@ -23,9 +23,9 @@ namespace harlix {
 
 // The root view's state over the process's container: the look and the locale the settings ask
 // for, the text scale of the primary screen, whether the window is shown (animations run only
-// then) and whether a tunnel is up. Every rebuild (a change of any of these but the text scale
-// and the ticking) writes the design tokens' look and the backend client's Persian switch, for
-// code without a view; QML only binds to the properties.
+// then, as AppActivity says) and whether a tunnel is up. Every rebuild (a change of any of these but the text
+// scale and the ticking) writes the design tokens' look and the backend client's Persian switch, for code
+// without a view; QML only binds to the properties.
 class RootState : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Root)
@@ -70,9 +70,6 @@ public:
     QQuickItem* navigatorOverlay() const { return overlay_; }
     void setNavigatorOverlay(QQuickItem* item);
 
-    // Whether the window is shown; animations pause while it is not.
-    void setTicking(bool on);
-
 Q_SIGNALS:
     void lookChanged();
     void localeChanged();
@@ -86,6 +83,7 @@ private:
     void _rebuild();
     void _followScreen(QScreen* screen);
     void _readTextScale();
+    void _setTicking(bool on);
 
     ProviderContainer* container_;
     std::shared_ptr<Selection<ThemeMode>> themeMode_;
@@ -93,6 +91,8 @@ private:
     std::shared_ptr<Selection<DarkPalette>> palette_;
     std::shared_ptr<Selection<bool>> simple_;
     std::shared_ptr<Selection<bool>> connectedFlag_;
+    // The window's visibility alone: a change of focus is not heard.
+    std::shared_ptr<Selection<bool>> visible_;
     RootLook look_;
     TolmarTheme theme_;
     QLocale locale_ = QLocale(QLocale::English);

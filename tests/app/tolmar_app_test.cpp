@@ -16,6 +16,7 @@
 #include "core/desktop/app_boot.h"
 #include "core/providers/app_scope.h"
 #include "core/providers/providers.h"
+#include "core/state/app_activity.h"
 #include "data/api/api_exception.h"
 #include "design/theme_switch_fade.h"
 #include "design/tolmar_tokens.h"
@@ -249,10 +250,13 @@ TEST_F(TolmarAppTest, AnimationsStopWhileTheWindowIsNotShown) {
     QObject* spin = view.require("splashProgress")->findChild<QObject*>("splashSpin");
     ASSERT_NE(spin, nullptr);
     EXPECT_TRUE(spin->property("running").toBool());
-    root()->setTicking(false);
+    // Minimised, then restored; a lost focus alone keeps the animations.
+    AppActivity::windowBlurred();
+    EXPECT_TRUE(spin->property("running").toBool());
+    AppActivity::windowHidden();
     EXPECT_FALSE(view.require("tickerSwitch")->property("ticking").toBool());
     EXPECT_FALSE(spin->property("running").toBool());
-    root()->setTicking(true);
+    AppActivity::windowShown();
     EXPECT_TRUE(spin->property("running").toBool());
 }
 

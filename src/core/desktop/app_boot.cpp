@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/device_form.h"
 #include "core/endpoint/endpoint_manager.h"
 #include "core/providers/providers.h"
 #include "features/links/link_intake.h"
@@ -69,7 +70,6 @@ AsyncProvider<bool> appBootProvider("appBootProvider", [](ProviderRef ref) -> QC
 
 StateProvider<bool> onboardingClosedProvider("onboardingClosedProvider", [](ProviderRef&) { return false; });
 
-// A desktop is never a TV; the device form's own answer replaces this once it is read.
-StateProvider<bool> deviceIsTvProvider("deviceIsTvProvider", [](ProviderRef&) { return false; });
+StateProvider<bool> deviceIsTvProvider("deviceIsTvProvider", [](ProviderRef&) { return DeviceForm::isTv(); });
 
 }  // namespace harlix
