@@ -9,7 +9,7 @@
 
 namespace harlix::test {
 
-XvfbDisplay::XvfbDisplay(const TempDir& logDir) {
+XvfbDisplay::XvfbDisplay(const TempDir& logDir, const std::string& screen) {
     std::string socket;
     for (int n = 300 + getpid() % 300;; ++n) {
         socket = "/tmp/.X11-unix/X" + std::to_string(n);
@@ -19,7 +19,7 @@ XvfbDisplay::XvfbDisplay(const TempDir& logDir) {
         display_ = ":" + std::to_string(n);
         break;
     }
-    ok_ = server_.start({"Xvfb", display_, "-screen", "0", "640x480x24", "-nolisten", "tcp"},
+    ok_ = server_.start({"Xvfb", display_, "-screen", "0", screen, "-nolisten", "tcp"},
                         (logDir / "xvfb.log").string()) &&
           pollUntil([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(10));
 }

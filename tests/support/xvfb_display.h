@@ -10,7 +10,8 @@ namespace harlix::test {
 // Xvfb on a display number of its own, ready once its socket exists; stopped by pid.
 class XvfbDisplay {
 public:
-    explicit XvfbDisplay(const TempDir& logDir);
+    // `screen` as Xvfb's -screen takes it: WIDTHxHEIGHTxDEPTH.
+    explicit XvfbDisplay(const TempDir& logDir, const std::string& screen = "640x480x24");
     bool ok() const { return ok_; }
     const std::string& display() const { return display_; }  // ":N"
 
