@@ -23,6 +23,10 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support", "a11y"))
 import a11y  # noqa: E402
 
+# Nothing of the app's endpoint discovery leaves the machine (every address on a closed local port).
+os.environ["HARLIX_BUILTIN"] = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "app",
+                                            "live", "offline_builtin.json")
+
 
 def rss_mb(pid):
     with open(f"/proc/{pid}/status") as f:

@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTemporaryDir>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <algorithm>
@@ -26,11 +28,16 @@
 #include <string>
 #include <vector>
 
+#include "core/builtin_values.h"
+#include "core/providers/app_scope.h"
+#include "core/providers/provider_container.h"
+#include "data/models/json.h"
 #include "design/motion.h"
 #include "design/theme_switch_fade.h"
 #include "design/tolmar_tokens.h"
 
 Q_IMPORT_QML_PLUGIN(Harlix_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Harlix_AppPlugin)
 
 namespace {
 
@@ -238,6 +245,119 @@ void benchThemeFade() {
     printGaps("theme cross-fade", rec.gaps());
 }
 
+QQuickItem* findItem(QQuickItem* at, const QString& name) {
+    if (!at) return nullptr;
+    if (at->objectName() == name) return at;
+    for (QQuickItem* c : at->childItems())
+        if (QQuickItem* found = findItem(c, name)) return found;
+    return nullptr;
+}
+
+bool settledOn(QQuickItem* root, const char* shownSlot) {
+    const char* slots[] = {"splashSlot", "onboardingSlot", "dashboardSlot"};
+    for (const char* slot : slots) {
+        QQuickItem* item = findItem(root, QString::fromLatin1(slot));
+        if (!item) return false;
+        if (item->opacity() != (std::strcmp(slot, shownSlot) == 0 ? 1.0 : 0.0)) return false;
+    }
+    return true;
+}
+
+// The built-in values with every outside address on a closed local port, so the boot step's
+// endpoint discovery fails at once and reaches nothing outside.
+bool useOfflineBuiltins(const QString& path) {
+    QFile in(harlix::BuiltinValues::defaultPath());
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    std::optional<harlix::Json> doc = harlix::parseJson(in.readAll());
+    if (!doc || !doc->is_object()) return false;
+    const std::string closed = "http://127.0.0.1:9";
+    for (const char* key : {"rulesOrigin", "defaultBackendOrigin", "frontOrigin", "internetCheckUrl"})
+        (*doc)[key] = closed;
+    (*doc)["bootstrapSources"] = harlix::Json::array({closed + "/endpoints.json"});
+    (*doc)["connectivityCheckUrls"] = harlix::Json::array({closed + "/generate_204"});
+    (*doc)["dohResolvers"] = harlix::Json::array({"127.0.0.1"});
+    (*doc)["frontIp"] = "127.0.0.1";
+    for (const char* key : {"dnsProbeName", "speedTestHost", "downloadHost"}) (*doc)[key] = "127.0.0.1";
+    (*doc)["lineTargets"] = harlix::Json{{"domestic", {"127.0.0.1:9"}}, {"international", {"127.0.0.1:9"}}};
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(harlix::dumpJson(*doc).toUtf8()) < 0) return false;
+    qputenv("HARLIX_BUILTIN", QFile::encodeName(path));
+    return true;
+}
+
+// The app's root on a first start, in its own data folders: the gate's fade from the splash to
+// the onboarding placeholder, and from it, when its button is done, to the dashboard.
+void benchGateFade() {
+    harlix::Motion::setAppMedia(harlix::MotionMedia{false});
+    QTemporaryDir values;
+    if (!useOfflineBuiltins(values.filePath(QStringLiteral("builtin.json")))) {
+        std::fprintf(stderr, "gate: cannot write offline built-in values\n");
+        return;
+    }
+    std::vector<double> toOnboarding, toDashboard;
+    for (int round = 0; round < 5; ++round) {
+        QTemporaryDir home;
+        for (const char* var :
+             {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            qputenv(var, home.filePath(QString::fromLatin1(var)).toUtf8());
+        auto container = std::make_unique<harlix::ProviderContainer>();
+        harlix::AppScope::set(container.get());
+        {
+            QQuickView view;
+            view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+            view.setResizeMode(QQuickView::SizeRootObjectToView);
+            view.resize(1100, 700);
+            Recorder rec(view);
+            view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Harlix/App/TolmarApp.qml")));
+            if (!view.rootObject()) {
+                for (const QQmlError& e : view.errors())
+                    std::fprintf(stderr, "gate: %s\n", qPrintable(e.toString()));
+                harlix::AppScope::set(nullptr);
+                return;
+            }
+            view.show();
+            // The fade starts when the onboarding slot's opacity first moves off 0.
+            QQuickItem* slot = nullptr;
+            spinUntil([&] { return (slot = findItem(view.rootObject(), QStringLiteral("onboardingSlot"))); },
+                      std::chrono::seconds(10));
+            if (!slot) {
+                std::fprintf(stderr, "gate: no onboarding slot\n");
+                harlix::AppScope::set(nullptr);
+                return;
+            }
+            bool fading = false;
+            QObject::connect(slot, &QQuickItem::opacityChanged, [&] {
+                if (!fading) rec.open(true);
+                fading = true;
+            });
+            const std::size_t before = rec.gaps().size();
+            const bool onboarding = spinUntil([&] { return settledOn(view.rootObject(), "onboardingSlot"); },
+                                              std::chrono::seconds(10));
+            rec.close();
+            toOnboarding.insert(toOnboarding.end(), rec.gaps().begin() + static_cast<std::ptrdiff_t>(before),
+                                rec.gaps().end());
+            const std::size_t middle = rec.gaps().size();
+            QQuickItem* screen = findItem(view.rootObject(), QStringLiteral("onboardingScreen"));
+            if (!onboarding || !screen) {
+                std::fprintf(stderr, "gate: the onboarding placeholder did not settle\n");
+                harlix::AppScope::set(nullptr);
+                return;
+            }
+            spinFor(std::chrono::milliseconds(100));
+            rec.open(true);
+            QMetaObject::invokeMethod(screen, "done");
+            spinUntil([&] { return settledOn(view.rootObject(), "dashboardSlot"); },
+                      std::chrono::seconds(10));
+            rec.close();
+            toDashboard.insert(toDashboard.end(), rec.gaps().begin() + static_cast<std::ptrdiff_t>(middle),
+                               rec.gaps().end());
+        }
+        harlix::AppScope::set(nullptr);
+    }
+    printGaps("gate: to onboarding", toOnboarding);
+    printGaps("gate: to dashboard", toDashboard);
+}
+
 // A window that is not shown must not draw, though its scene animates.
 void benchHidden(bool minimise) {
     Scene scene(kBare);
@@ -288,6 +408,7 @@ int main(int argc, char** argv) {
         const Bench benches[] = {
             {"bare", benchBare},
             {"theme", benchThemeFade},
+            {"gate", benchGateFade},
             {"hidden", [] { benchHidden(false); }},
             {"minimised", [] { benchHidden(true); }},
         };

@@ -1,7 +1,13 @@
 """What the live tests of Harlix share: the program under test and a start that waits until the
 window, the tray item and the accessible tree are all there."""
 
+import os
+
 import a11y
+
+# Every outside address of the built-in values on a closed local port: the app's endpoint
+# discovery fails at once and nothing leaves the machine.
+os.environ["HARLIX_BUILTIN"] = os.path.join(os.path.dirname(os.path.abspath(__file__)), "offline_builtin.json")
 
 TOOLTIP_DISCONNECTED = "Harlix · Not connected"
 # The tray menu with no tunnel and nothing chosen: (label, enabled) and "-" for a separator.

@@ -112,10 +112,50 @@ class _Bus:
         poll(lambda: _name_owned("org.a11y.Bus") and _a11y_address(), "the accessibility bus")
 
     @classmethod
-    def stop(cls):
+    def stop(cls, runtime):
         if cls.launcher:
             _stop(cls.launcher)
             cls.launcher = None
+        # Its bus daemon and the registry that daemon started leave its process group (they are
+        # started as daemons); they are known by the bus's path in the script's runtime folder.
+        family = [pid for pid in _parents() if pid != os.getpid() and _mentions(pid, runtime)]
+        for pid in family:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        poll(lambda: not [p for p in family if _running(p)], "the accessibility bus's processes to end")
+
+
+def _mentions(pid, text):
+    for part in ("cmdline", "environ"):
+        try:
+            with open(f"/proc/{pid}/{part}", "rb") as f:
+                if text.encode() in f.read():
+                    return True
+        except OSError:
+            return False
+    return False
+
+
+def _parents():
+    found = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat", "rb") as f:
+                    found[int(entry)] = int(f.read().rsplit(b")", 1)[1].split()[1])
+            except OSError:
+                continue
+    return found
+
+
+def _running(pid):
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            return f.read().rsplit(b")", 1)[1].split()[0] != b"Z"
+    except OSError:
+        return False
 
 
 def _a11y_address():
@@ -142,13 +182,17 @@ def main(options=()):
     for option in options:
         parser.add_argument(f"--{option}", required=True)
     args, rest = parser.parse_known_args(sys.argv[1:])
+    # The accessibility bus's socket lies in the runtime folder (else ~/.cache/at-spi, which
+    # scripts running side by side would share).
     logdir = tempfile.mkdtemp(prefix="harlix-a11y-bus-")
+    os.chmod(logdir, 0o700)
+    os.environ["XDG_RUNTIME_DIR"] = logdir
     try:
         _Bus.start(logdir)
         result = unittest.main(argv=[sys.argv[0], *rest], verbosity=2, exit=False,
                                warnings="ignore")  # pyatspi's own deprecations
     finally:
-        _Bus.stop()
+        _Bus.stop(logdir)
         shutil.rmtree(logdir, ignore_errors=True)
     sys.exit(0 if result.result.wasSuccessful() else 1)
 
