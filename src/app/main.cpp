@@ -1,7 +1,7 @@
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QtQml/QQmlExtensionPlugin>
+#include <QApplication>
+#include <QTextStream>
 
+#include <cstring>
 #include <memory>
 
 #include "core/providers/provider_container.h"
@@ -11,14 +11,34 @@
 #include "features/links/link_host.h"
 #include "features/links/link_intake_provider.h"
 #include "platform/debug_console.h"
+#include "platform/process_exit.h"
+#include "startup.h"
 #include "vpn_core/runtime/vpn_core.h"
 
-Q_IMPORT_QML_PLUGIN(Harlix_AppPlugin)
+namespace {
+
+// `Harlix --quit` asks the running instance to quit and needs no display.
+int quitRunningInstance(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const harlix::LaunchRequest quit = harlix::parseLaunchArguments(QCoreApplication::arguments());
+    harlix::InstanceClaim claim = harlix::claimInstance(harlix::instanceSocketPath(), quit, {});
+    if (claim.handedOver) return 0;
+    QTextStream err(stderr);
+    if (claim.noneRuns) {
+        err << "Harlix is not running\n";
+    } else {
+        err << "Harlix did not quit: " << claim.error << '\n';
+    }
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Harlix"));
-    QGuiApplication::setOrganizationDomain(QStringLiteral("harlix.com"));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], harlix::kQuitArgument) == 0) return quitRunningInstance(argc, argv);
+    }
+    std::unique_ptr<QApplication> app = harlix::makeApplication(argc, argv);
 
     // A second launch hands its link or connect request to the running instance and ends here,
     // before anything of its own (proxy mode's crash recovery above all) runs.
@@ -35,13 +55,14 @@ int main(int argc, char* argv[]) {
     // desktop's proxy settings back when the last run of the app crashed or was killed.
     harlix::VpnCore::instance();
 
-    harlix::ProviderContainer container;
-    linkHost = std::make_shared<harlix::LinkHost>(container.get(harlix::linksChannelProvider), launch);
+    // Lives until the quit ends the process with _exit: nothing is torn down before that.
+    auto* container = new harlix::ProviderContainer();
+    linkHost = std::make_shared<harlix::LinkHost>(container->get(harlix::linksChannelProvider), launch);
 
-    QQmlApplicationEngine engine;
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-        Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Harlix/App/Main.qml")));
-    return app.exec();
+    harlix::StartupParts parts;
+    parts.container = container;
+    parts.instance = instance.server.get();
+    parts.hardExit = [] { harlix::hardExit(); };
+    harlix::startApp(std::move(parts));
+    return app->exec();
 }

@@ -1,0 +1,78 @@
+#include "startup.h"
+
+#include "core/desktop/desktop_integration.h"
+#include "core/device_form.h"
+#include "core/providers/app_scope.h"
+#include "design/motion_setting.h"
+#include "design/tolmar_fonts.h"
+#include "platform/debug_console.h"
+#include "platform/desktop_window.h"
+#include "platform/screen_facts.h"
+#include "platform/tray_icon.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QtQml/QQmlExtensionPlugin>
+
+Q_IMPORT_QML_PLUGIN(Harlix_AppPlugin)
+
+namespace harlix {
+
+namespace {
+QPointer<QQuickView> view;  // gone with the window at the quit
+}  // namespace
+
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Harlix"));
+    QApplication::setOrganizationDomain(QStringLiteral("harlix.com"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    return app;
+}
+
+QQuickView* appView() { return view; }
+
+QCoro::Task<void> startApp(StartupParts parts) {
+    ProviderContainer* container = parts.container;
+    const TolmarFonts::Result fonts = TolmarFonts::install();
+    for (const QString& problem : fonts.problems) dbg::print(dbg::desktop, problem);
+    // Followed for the life of the process.
+    static MotionSetting* motion = new MotionSetting();
+    (void)motion;
+    AppScope::set(container);
+
+    auto owned = std::make_unique<QQuickView>();
+    view = owned.get();
+    // Qt 6.4's engine does not look for modules in the resources by itself.
+    view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setColor(Qt::black);
+    QObject::connect(view, &QQuickView::statusChanged, view, [](QQuickView::Status status) {
+        if (status != QQuickView::Error) return;
+        for (const QQmlError& e : view->errors()) dbg::print(dbg::desktop, e.toString());
+    });
+    DesktopParts desktopParts;
+    desktopParts.window = std::make_unique<DesktopWindow>(std::move(owned));
+    desktopParts.tray = std::make_unique<TrayIcon>();
+    desktopParts.hardExit = std::move(parts.hardExit);
+    desktopParts.trayIcon = QStringLiteral(":/qt/qml/Harlix/App/") + kTrayIconAsset;
+    DesktopIntegration& desktop = DesktopIntegration::install(std::move(desktopParts));
+    desktop.serveInstanceChannel(parts.instance);
+    auto initialising = desktop.init(container);
+    co_await initialising;
+
+    auto forming = DeviceForm::init();
+    co_await forming;
+    // A desktop window has no orientation to lock; asked for the record, as a handheld would be.
+    (void)DeviceForm::allowedOrientations(screenFacts());
+
+    // The error view is the root's own: each screen part is hosted by a ScreenHost that shows its
+    // build failure in its place.
+    desktop.attach(container);
+
+    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Harlix/App/TolmarApp.qml")));
+}
+
+}  // namespace harlix

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+class QApplication;
+class QQuickView;
+
+namespace harlix {
+
+class InstanceServer;
+class ProviderContainer;
+
+// The app's toolkit: a QApplication (the tray's menu is a widget) named as the app, that keeps
+// running when its last window closes (the tray and the quit decide when it ends).
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv);
+
+struct StartupParts {
+    ProviderContainer* container = nullptr;  // the process's one; outlives everything
+    InstanceServer* instance = nullptr;      // where a second launch's "activated" and "quit" arrive
+    std::function<void()> hardExit;          // how the quit ends the process (the app: hardExit())
+};
+
+// The start-up routine, in this order: fonts and the animation switch, the container as the view
+// tree's, the desktop integration installed (a QQuickView, the tray, the exit) and initialised,
+// the device form, its orientations, attach, then TolmarApp as the view's root item. Completes when
+// the root has been handed to the view. Once per process.
+QCoro::Task<void> startApp(StartupParts parts);
+
+// The view that shows the root; null before startApp made it and after the quit destroyed it.
+QQuickView* appView();
+
+}  // namespace harlix
