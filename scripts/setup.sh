@@ -19,7 +19,7 @@ packages=(
   v2ray nftables dnsmasq-base curl libnginx-mod-http-echo libnginx-mod-http-js tinyproxy
   qrencode imagemagick librsvg2-bin fonts-noto-color-emoji qt6-image-formats-plugins xclip xvfb xauth xdg-utils
   qml6-module-qt5compat-graphicaleffects libgl1-mesa-dri
-  at-spi2-core python3-pyatspi python3-dbus python3-gi dbus dbus-daemon
+  at-spi2-core python3-pyatspi python3-dbus python3-gi dbus dbus-daemon libqrencode-dev
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang-14 libclang-rt-14-dev python3)
