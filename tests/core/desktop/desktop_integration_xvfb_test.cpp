@@ -187,8 +187,10 @@ public:
     }
 
     // An integration over a fresh QQuickView and a real tray icon; exits are counted, not made.
-    std::unique_ptr<DesktopIntegration> integration(bool trayAvailable = true) {
+    std::unique_ptr<DesktopIntegration> integration(bool trayAvailable = true,
+                                                    std::chrono::milliseconds settingsWait = 3s) {
         DesktopParts parts;
+        parts.settingsWait = settingsWait;
         parts.window = std::make_unique<DesktopWindow>(std::make_unique<QQuickView>());
         parts.tray = std::make_unique<TrayIcon>();
         parts.hardExit = [this] {
@@ -268,6 +270,27 @@ TEST_F(DesktopOnXvfb, InitShowsAFittedCentredFocusedWindowAndATrayBeforeAnyState
     const int builds = d->menuBuilds();
     await(d->init(&desktop->container));
     EXPECT_EQ(d->menuBuilds(), builds);
+}
+
+TEST_F(DesktopOnXvfb, SettingsThatDoNotLoadInTimeLeaveTheLandscapeWindow) {
+    await(desktop->settings->setWindowForm(WindowForm::portrait));
+    // A second store over the same folder waits for the first one's lock, so its settings load
+    // late; the window does not wait for them.
+    auto late = std::make_shared<AppStorage>();
+    auto lateSettings = SettingsController::create([late] { return late; });
+    ProviderContainer container;
+    container.override(appStorageProvider, [late](ProviderRef&) { return late; });
+    container.override(settingsProvider, [lateSettings](ProviderRef&) { return lateSettings; });
+    std::unique_ptr<DesktopIntegration> d = desktop->integration(true, 200ms);
+    await(d->init(&container));
+    EXPECT_FALSE(lateSettings->isLoaded());
+    ASSERT_TRUE(spinUntil([&] { return d->window()->window()->isExposed(); }));
+    EXPECT_EQ(onScreen(x->display(), d->window()->window()->winId()), "1100x655+133+36");
+    // The stored form applies once asked for.
+    await(d->applyWindowForm(WindowForm::portrait));
+    EXPECT_TRUE(spinUntil(
+        [&] { return onScreen(x->display(), d->window()->window()->winId()) == "360x655+503+36"; }));
+    await(lateSettings->loaded());
 }
 
 TEST_F(DesktopOnXvfb, ApplyWindowFormLeavesMaximisedAndFullScreenAndRefits) {
