@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
-#include <QThread>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,10 @@ private:
 
 namespace probe_thread {
 
+// The probes' threads: as many as run at once (a sweep's workers, stall checks, a speed test's
+// links), never queued behind one another.
+QThreadPool& pool();
+
 // Tells the question that the caller is done, then ends the context its questions are posted
 // to; also when the caller goes away before the probe ends.
 struct Ending {
@@ -48,7 +53,9 @@ struct Ending {
 
 // Runs a probe on a thread of its own with an event loop of its own, so that its connection,
 // TLS handshake and requests never hold the caller's loop; the caller resumes on its own thread
-// with the value. The thread is made by the caller's thread and so shares its network namespace.
+// with the value. The threads come from a pool of the probes' own and live on for a while after
+// a probe, so a sweep does not make and end a thread (and its event loop) per probe. They are
+// made by the first caller's thread and so share its network namespace.
 // Not a coroutine itself, so that the callable stays out of coroutine frames.
 template <typename T>
 QCoro::Task<T> onProbeThread(std::function<QCoro::Task<T>(std::shared_ptr<CancelQuestion>)> body,
@@ -76,15 +83,13 @@ QCoro::Task<T> onProbeThread(std::function<QCoro::Task<T>(std::shared_ptr<Cancel
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> result = promise->future();
     promise->start();
-    QThread* thread = QThread::create([body = std::move(body), question, promise] {
+    probe_thread::pool().start([body = std::move(body), question, promise] {
         T value = QCoro::waitFor(body(question));
         promise->addResult(std::move(value));
         promise->finish();
+        // What the probe left for deletion goes now, not when the thread next runs a loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
-    // Deleted from the caller's loop once it has ended: waiting for that here could hold the loop
-    // while a busy machine gets round to the thread's last steps.
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
     return probe_thread::await(std::move(result), std::move(context), std::move(question));
 }
 
