@@ -89,20 +89,29 @@ public:
         bool info = false;  // an information line
     };
 
-    // `previous`, the places of an earlier shape of the list, gives the connection keys of the
-    // rows it shares with this one.
+    // `previous`, the places of an earlier shape of the list, lends its numbering of links and
+    // keys: the rows the two share cost no look-up of their text.
     RowPlaces(const ConfigsState& s, const RowPlaces* previous) {
         const size_t lists = listCount(s);
         size_t rows = 0;
         for (size_t j = 0; j < lists; ++j) rows += rowsOf(s, j).size();
+        // Links and keys no longer listed stay numbered; start afresh once they are many.
+        if (previous && size_t(previous->linkIds_.size()) > 2 * rows + 1024) previous = nullptr;
+        if (previous) {
+            linkIds_ = previous->linkIds_;
+            keyIds_ = previous->keyIds_;
+            keyOfLink_ = previous->keyOfLink_;
+            infoOf_ = previous->infoOf_;
+        } else {
+            linkIds_.reserve(qsizetype(rows));
+            keyIds_.reserve(qsizetype(rows));
+        }
         links_.reserve(rows);
-        keys_.reserve(rows);
-        placeOf_.reserve(rows);
-        places_.reserve(rows);
+        linkOfRow_.reserve(rows);
         starts_.reserve(lists + 1);
         ids_.reserve(lists);
-        byLink_.reserve(qsizetype(rows));
-        byKey_.reserve(qsizetype(rows));
+        places_.assign(size_t(linkIds_.size()), Place{});
+        keyPlaces_.assign(size_t(keyIds_.size()), KeyPlace{});
         QHash<QString, int> firstWithId;
         for (size_t j = 0; j < lists; ++j) {
             ids_.push_back(idOf(s, j));
@@ -115,30 +124,17 @@ public:
             for (size_t i = 0; i < list.size(); ++i) {
                 const QString& link = list[i].entry.uri;
                 links_.push_back(link);
-                const std::optional<size_t> was = previous ? previous->rowOf(link) : std::nullopt;
-                bool info = false;
-                if (was) {
-                    keys_.push_back(previous->keys_[*was]);
-                    info = previous->placeAt(*was).info;
-                } else {
-                    LinkFacts facts = _linkFacts(link);
-                    keys_.push_back(std::move(facts.key));
-                    info = facts.info;
-                }
+                const int id = numberOf(link, previous);
+                linkOfRow_.push_back(id);
                 // Both are final once set: a later row never moves a key to an earlier list.
-                KeyPlace& k = byKey_[keys_.back()];
+                KeyPlace& k = keyPlaces_[size_t(keyOfLink_[size_t(id)])];
                 if (k.list < 0) {
                     k.list = c;
                     if (c == int(j)) k.row = int(i);
                 }
-                auto at = byLink_.find(link);
-                if (at == byLink_.end()) {
-                    at = byLink_.insert(link, int(places_.size()));
-                    places_.push_back(Place{k.list, -1, k.row, info});
-                }
-                Place& p = places_[size_t(*at)];
+                Place& p = places_[size_t(id)];
+                if (p.list < 0) p = Place{k.list, -1, k.row, infoOf_[size_t(id)]};
                 if (p.row < 0 && p.list == int(j)) p.row = int(i);
-                placeOf_.push_back(*at);
             }
         }
         starts_.push_back(links_.size());
@@ -156,7 +152,7 @@ public:
 
     // The place of a link that some row has as its link exactly; null when none has.
     const Place* listed(const QString& link) const {
-        if (const std::optional<size_t> at = rowOf(link)) return &placeAt(*at);
+        if (const std::optional<size_t> at = rowOf(link)) return &places_[size_t(linkOfRow_[*at])];
         return nullptr;
     }
 
@@ -164,8 +160,10 @@ public:
 
     QString groupOf(const QString& link) const {
         if (const Place* p = listed(link)) return ids_[size_t(p->list)];
-        if (const auto it = byKey_.constFind(_connKeyOf(link)); it != byKey_.cend())
-            return ids_[size_t(it->list)];
+        if (const auto it = keyIds_.constFind(_connKeyOf(link)); it != keyIds_.cend()) {
+            const KeyPlace& k = keyPlaces_[size_t(*it)];
+            if (k.list >= 0) return ids_[size_t(k.list)];
+        }
         return kImportedId;
     }
 
@@ -186,16 +184,36 @@ private:
         int row = -1;
     };
 
-    const Place& placeAt(size_t at) const { return places_[size_t(placeOf_[at])]; }
+    // The link's number: the previous places' when they listed the very same text, else by
+    // content, else a new one with its key and information-line answer from the remembered table.
+    int numberOf(const QString& link, const RowPlaces* previous) {
+        if (previous)
+            if (const auto it = previous->byText_.constFind(link.constData());
+                it != previous->byText_.cend() && previous->links_[*it].size() == link.size())
+                return previous->linkOfRow_[*it];
+        if (const auto it = linkIds_.constFind(link); it != linkIds_.cend()) return *it;
+        LinkFacts facts = _linkFacts(link);
+        auto key = keyIds_.constFind(facts.key);
+        if (key == keyIds_.cend()) {
+            key = keyIds_.insert(std::move(facts.key), int(keyIds_.size()));
+            keyPlaces_.push_back(KeyPlace{});
+        }
+        const int id = int(linkIds_.size());
+        linkIds_.insert(link, id);
+        keyOfLink_.push_back(*key);
+        infoOf_.push_back(facts.info);
+        places_.push_back(Place{});
+        return id;
+    }
 
     // A row with the link, by position among all rows.
     std::optional<size_t> rowOf(const QString& link) const {
-        // Candidates and rebuilt rows are mostly copies of the rows' links: their characters are
-        // the rows' own.
+        // Candidates are mostly copies of the rows' links: their characters are the rows' own.
         if (const auto it = byText_.constFind(link.constData());
             it != byText_.cend() && links_[*it].size() == link.size())
             return *it;
-        if (const auto it = byLink_.constFind(link); it != byLink_.cend()) return firstRow_[size_t(*it)];
+        if (const auto it = linkIds_.constFind(link); it != linkIds_.cend() && places_[size_t(*it)].list >= 0)
+            return firstRow_[size_t(*it)];
         return std::nullopt;
     }
 
@@ -230,21 +248,24 @@ private:
         firstRow_.assign(places_.size(), 0);
         for (size_t at = links_.size(); at-- > 0;) {
             byText_.insert(links_[at].constData(), at);
-            firstRow_[size_t(placeOf_[at])] = at;
+            firstRow_[size_t(linkOfRow_[at])] = at;
         }
     }
 
     std::vector<QString> ids_;
-    // Every row's link, connection key and place, list after list; list j's rows from starts_[j].
+    // Every row's link and its number, list after list; list j's rows from starts_[j].
     std::vector<QString> links_;
-    std::vector<QString> keys_;
-    std::vector<int> placeOf_;
+    std::vector<int> linkOfRow_;
     std::vector<size_t> starts_;
-    // One place per distinct link, with a row that has it.
+    // Links and connection keys by number, with what is known of each link.
+    QHash<QString, int> linkIds_;
+    QHash<QString, int> keyIds_;
+    std::vector<int> keyOfLink_;
+    std::vector<bool> infoOf_;
+    // By link number (no list: not listed now) and by key number; a listed link's first row.
     std::vector<Place> places_;
+    std::vector<KeyPlace> keyPlaces_;
     std::vector<size_t> firstRow_;
-    QHash<QString, int> byLink_;
-    QHash<QString, KeyPlace> byKey_;
     QHash<const QChar*, size_t> byText_;
 };
 

@@ -199,6 +199,17 @@ TEST_F(AutoRank, AChangedListIsRankedAsItIsNowNotAsTheLastRankingFoundIt) {
          {h1, a1, h2},
          {"H1", "A1"},
          {"A1", "H2"}},
+        {"a link edited away, ranked without it, then edited back: listed again",
+         [this, h2] {
+             ASSERT_TRUE(test::await(imported->updateUri(QStringLiteral("i1"), h2)));
+             test::await(controller->softRefresh());
+             EXPECT_EQ(names(test::await(controller->rankForAuto(entriesOf({h1, a1})))), (Names{"A1"}));
+             ASSERT_TRUE(test::await(imported->updateUri(QStringLiteral("i1"), h1)));
+             test::await(controller->softRefresh());
+         },
+         {h1, a1, h2},
+         {"H1", "A1"},
+         {"A1", "H1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
