@@ -105,7 +105,8 @@ void sendDeleteWindow(const std::string& display, WId window) {
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, static_cast<xcb_window_t>(window), XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    // A round trip, so that the server has sent the event on before this client goes.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
 
