@@ -3,7 +3,8 @@
 //   direct  RealPing::pingBatch without an engine program: 100 live listeners, 900 dropped
 //           addresses, Tcping's time-out at 200 ms; against ceil(1,000 / 10) x 0.2 s.
 //   engine  1,000 live links through the stand-in engine to nginx over TLS; against 100 x the
-//           median single delayResult.
+//           median single delayResult. Also printed: the engine's start for 1,000 links timed
+//           alone, this process's CPU for the sweep, and the first pass less that start.
 //   worst   the engine sweep with 900 dropped addresses and the default time-outs; against
 //           ceil(1,000 / 10) x one attempt, and the attempts a dead server cost (counted by the
 //           rule's counter of dropped connection attempts). Takes about ten minutes.
@@ -309,6 +310,11 @@ void engine(Lateness& lateness) {
         "  of which the engine's start for %d links, timed alone: %.2f s%s; the sweep took %.2f s of "
         "this process's CPU\n",
         kLinks, startSeconds, started ? "" : " (it did not start)", f.cpuSeconds);
+    // The start and the stall checks cost the same however fast the probes are, so a faster probe
+    // makes the ratio above worse; this is the part that 100 x one delay stands for.
+    const double probing = f.firstPassSeconds - startSeconds;
+    std::printf("  the probes alone (first pass less that start): about %.2f s, ratio %.2f\n", probing,
+                probing / limit);
 }
 
 void worst(Lateness& lateness) {
