@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace harlix {
@@ -311,12 +312,28 @@ std::optional<SpeedRun> speedRun(InspectVpn& vpn, std::chrono::milliseconds limi
     return SpeedRun{*done, last};
 }
 
+// A finished test. The connect list is built by the first speed command and starts with a sweep,
+// which a test under way gives way to ("speedPingAborted") and which refuses a start while it runs
+// ("speedWaitPing"); such a run is started again once the sweep is over.
+std::optional<SpeedRun> measured(InspectVpn& vpn) {
+    std::optional<SpeedRun> run;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        vpn.send("speed");
+        run = speedRun(vpn, 60s);
+        if (!run) break;
+        const bool waitPing = run->done["blocker"] == "speedWaitPing";
+        const bool aborted = run->last.is_object() && run->last["errorKey"] == "speedPingAborted";
+        if (!waitPing && !aborted) break;
+        std::this_thread::sleep_for(200ms);
+    }
+    return run;
+}
+
 TEST_F(InspectVpnSpeedTest, MeasuresDirectlyAndThroughTheTunnelKeepsTheHistoryAndTellsWhatBlocks) {
     InspectVpn vpn(folders, home.path(), ns.inside({}), env());
 
     // Disconnected: the direct line.
-    vpn.send("speed");
-    const std::optional<SpeedRun> direct = speedRun(vpn, 60s);
+    const std::optional<SpeedRun> direct = measured(vpn);
     ASSERT_TRUE(direct) << trace(vpn);
     EXPECT_TRUE(direct->done["blocker"].is_null());
     const Json& d = direct->last;
@@ -341,8 +358,7 @@ TEST_F(InspectVpnSpeedTest, MeasuresDirectlyAndThroughTheTunnelKeepsTheHistoryAn
     ASSERT_TRUE(vpn.status("connected")) << trace(vpn);
 
     // Connected: the tunnel's line, named after the connection, and kept first.
-    vpn.send("speed");
-    const std::optional<SpeedRun> tunnel = speedRun(vpn, 60s);
+    const std::optional<SpeedRun> tunnel = measured(vpn);
     ASSERT_TRUE(tunnel) << trace(vpn);
     const Json& t = tunnel->last;
     EXPECT_EQ(t["phase"], "done") << t.dump();

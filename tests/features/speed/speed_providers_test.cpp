@@ -77,6 +77,8 @@ TEST(SpeedProviders, OneControllerThatSeesTheSweepsAndTheConnection) {
     t::await(speed->start());
     EXPECT_EQ(published, 0);
     EXPECT_EQ(speed->state()->phase, SpeedPhase::idle);
+    // The connect list's start-up (its automatic refresh) ends while its container still exists.
+    t::await(configs->started());
     vpn->dispose();
     speed->dispose();
 }
