@@ -147,7 +147,7 @@ bool TlsStream::write(const char* data, qint64 size) {
             fail(QStringLiteral("TLS write failed"));
             return false;
         }
-        pump();
+        takeOutgoing();  // received bytes are decrypted (and reported) when they come, not here
     }
     flush();
     return open();
@@ -215,12 +215,15 @@ void TlsStream::pump() {
             }
         }
     }
-    if (ssl_) {
-        char chunk[kChunk];
-        int n = 0;
-        while (toNet_ && (n = BIO_read(toNet_, chunk, sizeof chunk)) > 0) wire_.append(chunk, n);
-    }
+    takeOutgoing();
     flush();
+}
+
+void TlsStream::takeOutgoing() {
+    if (!toNet_) return;
+    char chunk[kChunk];
+    int n = 0;
+    while ((n = BIO_read(toNet_, chunk, sizeof chunk)) > 0) wire_.append(chunk, n);
 }
 
 void TlsStream::flush() {

@@ -58,6 +58,8 @@ private:
     void writable();
     void pump();
     void handshake();
+    // Moves what the TLS layer made into wire_.
+    void takeOutgoing();
     void flush();
     void fail(const QString& text);
     void wantWrite(bool on);
