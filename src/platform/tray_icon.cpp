@@ -13,8 +13,8 @@ constexpr const char* kKeyProperty = "harlixTrayKey";
 }  // namespace
 
 struct TrayIcon::Parts {
-    QSystemTrayIcon icon;
     QMenu menu;
+    QSystemTrayIcon icon;  // goes first, while the menu it shows is still there
 };
 
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent), parts_(std::make_unique<Parts>()) {

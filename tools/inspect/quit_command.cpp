@@ -59,6 +59,7 @@ QCoro::Task<bool> standIn(StandIn how) {
     }
     if (how.afterMs > 0) {
         QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);  // a coarse one may answer 5 % early
         timer.setSingleShot(true);
         timer.start(how.afterMs);
         co_await timer;
@@ -77,7 +78,6 @@ std::optional<VpnState> statusOf(const std::string& member) {
 
 int quitCommand(int argc, char** argv) {
     std::optional<VpnState> status;  // none: no connection state (the tray never attached)
-    bool reconnecting = false;
     std::optional<int> againMs;
     std::map<QuitStep, StandIn> standIns;
     for (int i = 0; i < argc; ++i) {
@@ -86,7 +86,7 @@ int quitCommand(int argc, char** argv) {
             status = statusOf(argv[++i]);
             if (!status) return usage();
         } else if (arg == "--reconnecting") {
-            reconnecting = true;
+            // Taken and left alone: a controller waiting to reconnect has no tunnel to stop.
         } else if (arg == "--again" && i + 1 < argc) {
             againMs = millisOf(argv[++i]);
             if (!againMs) return usage();
@@ -129,8 +129,6 @@ int quitCommand(int argc, char** argv) {
         auto sequence = running.lock();
         printLine({{"hide", sequence ? sequence->elapsedMs() : 0}});
     };
-    // The controller's reconnect wait does not count: only a tunnel that is or may come up.
-    (void)reconnecting;
     parts.needsDisconnect = [status] { return quitDisconnects(status); };
     parts.disconnect = stepOf(QuitStep::disconnect);
     parts.proxy = stepOf(QuitStep::proxy);

@@ -73,6 +73,7 @@ protected:
             }
             case Answer::afterTenMs: {
                 QTimer timer;
+                timer.setTimerType(Qt::PreciseTimer);
                 timer.setSingleShot(true);
                 timer.start(10ms);
                 co_await timer;
