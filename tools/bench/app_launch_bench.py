@@ -131,11 +131,14 @@ class Launch(unittest.TestCase):
                 window = a11y.poll(lambda: screen.windows(first) and screen.windows(first)[0], "the window",
                                    interval=0.001)
                 to_window.append((time.monotonic() - t0) * 1000)
-                screen.wait_tray(first)
+                tray = screen.wait_tray(first)
                 memory.append(rss_mb(first.pid))
 
-                screen.focus_away()
-                a11y.poll(lambda: screen.x.focused() != window, "the focus to leave")
+                # Hidden in the tray (with no window manager, focus taken elsewhere by the test
+                # is newer than any the app may ask for, so only a hidden window shows the call).
+                a11y.poll(lambda: tray.tooltip() != "Harlix" and tray, "the tray to follow the connection")
+                tray.click("Show / Hide Harlix")
+                screen.wait_no_window(first)
                 t0 = time.monotonic()
                 second = screen.launch(program)
                 a11y.poll(lambda: screen.x.focused() == window, "the focus on the window", interval=0.001)

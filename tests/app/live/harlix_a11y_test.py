@@ -13,18 +13,24 @@ CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "c
                  "switch", "scroll bar"}
 
 
+def shown_controls(tree):
+    return [n for n in tree.walk() if "showing" in n.states and (n.role in CONTROL_ROLES or n.actions)]
+
+
 class ScreenReader(unittest.TestCase):
     def test_every_control_has_a_role_and_a_name(self):
         with a11y.Screen() as screen:
             app, _window, _tray = harlix_live.start(screen)
-            tree = screen.wait_tree(app, lambda t: t.find(role="push button", state="showing"),
-                                    "a control on the first screen")
+            # A new object's place on screen comes a moment after the object itself.
+            tree = screen.wait_tree(app, lambda t: t.find(role="push button", state="showing")
+                                    and all(n.extents for n in shown_controls(t)),
+                                    "the first screen's controls, placed")
             self.assertEqual(tree.name, "Harlix")
             frame = tree.find(role="frame")
             self.assertIsNotNone(frame, tree.dump())
             self.assertEqual(frame.name, "Harlix")
             shown = [n for n in tree.walk() if "showing" in n.states]
-            controls = [n for n in shown if n.role in CONTROL_ROLES or n.actions]
+            controls = shown_controls(tree)
             self.assertTrue(controls, tree.dump())
             unnamed = [n for n in controls if not n.name.strip()]
             self.assertEqual(unnamed, [], tree.dump())

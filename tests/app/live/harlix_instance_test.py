@@ -13,16 +13,11 @@ class Instance(unittest.TestCase):
         with a11y.Screen() as screen:
             first, window, tray = harlix_live.start(screen)
             harlix_live.wait_attached(tray)
-            cases = [
-                {"name": "hidden in the tray", "away": lambda: tray.click("Show / Hide Harlix"),
-                 "gone": lambda: screen.wait_no_window(first)},
-                {"name": "behind the desktop", "away": screen.focus_away,
-                 "gone": lambda: a11y.poll(lambda: screen.x.focused() != window, "the focus to leave")},
-            ]
-            for case in cases:
-                with self.subTest(case["name"]):
-                    case["away"]()
-                    case["gone"]()
+            # Each time anew: the channel answers every second launch, not only the first.
+            for round in ("first", "second"):
+                with self.subTest(round):
+                    tray.click("Show / Hide Harlix")
+                    screen.wait_no_window(first)
                     code, output = screen.run(harlix_live.program())
                     self.assertEqual(code, 0, output)
                     self.assertEqual(screen.wait_window(first), window)

@@ -237,15 +237,18 @@ class Node:
         self.states = sorted(pyatspi.stateToString(s) for s in acc.getState().getStates())
         self.extents = None
         self.actions = []
+        # Asked of the object itself: the interface list libatspi caches for an object can be
+        # one taken before the toolkit had placed it, and then the place is never read.
+        from gi.repository import Atspi, GLib
         try:
-            e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            self.extents = (e.x, e.y, e.width, e.height)
-        except NotImplementedError:
+            e = Atspi.Component.get_extents(acc, Atspi.CoordType.SCREEN)
+            if e.width > 0 or e.height > 0 or e.x or e.y:
+                self.extents = (e.x, e.y, e.width, e.height)
+        except (GLib.Error, TypeError):
             pass
         try:
-            action = acc.queryAction()
-            self.actions = [action.getName(i) for i in range(action.nActions)]
-        except NotImplementedError:
+            self.actions = [Atspi.Action.get_action_name(acc, i) for i in range(Atspi.Action.get_n_actions(acc))]
+        except (GLib.Error, TypeError):
             pass
         self.children = [Node(c, depth + 1) for c in acc if c is not None] if depth < 64 else []
 
@@ -265,10 +268,10 @@ class Node:
 
     def do(self, action_name="Press"):
         """Runs the named action (AT-SPI's doAction), as a screen reader would."""
-        action = self.acc.queryAction()
-        for i in range(action.nActions):
-            if action.getName(i) == action_name:
-                return bool(action.doAction(i))
+        from gi.repository import Atspi
+        for i in range(Atspi.Action.get_n_actions(self.acc)):
+            if Atspi.Action.get_action_name(self.acc, i) == action_name:
+                return bool(Atspi.Action.do_action(self.acc, i))
         raise AssertionError(f"{self.role} {self.name!r} has no action {action_name!r}: {self.actions}")
 
     def dump(self, indent=0):
@@ -461,9 +464,6 @@ class Screen:
     def wait_focus(self, win, timeout=None):
         poll(lambda: self.x.focused() == win, f"the focus on window {win:#x}", timeout)
 
-    def focus_away(self):
-        self.x.focus_root()
-
     def close_window(self, win):
         self.x.send_delete(win)
 
@@ -514,12 +514,20 @@ class Screen:
         return None
 
     def wait_tree(self, app, condition=lambda tree: True, what=None, timeout=None):
-        """The first snapshot of the app's tree for which condition(tree) is truthy."""
+        """The first snapshot of the app's tree for which condition(tree) is truthy; a time-out
+        shows the last snapshot."""
+        seen = []
+
         def look():
             self._alive(app)
             tree = self.tree(app)
+            seen[:] = [tree]
             return tree if tree is not None and condition(tree) else None
-        return poll(look, what or f"the accessible tree of {app.name}", timeout)
+        try:
+            return poll(look, what or f"the accessible tree of {app.name}", timeout)
+        except Timeout as e:
+            last = seen[0] if seen else None
+            raise Timeout(f"{e}\n{last.dump() if last else f'{app.name} is not on the accessibility bus'}") from None
 
     # Pictures.
     def screenshot(self, name):

@@ -61,7 +61,6 @@ _x.XGetWindowProperty.argtypes = [ctypes.c_void_p, Window, Atom, ctypes.c_long, 
                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
                                   ctypes.POINTER(ctypes.c_void_p)]
 _x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
-_x.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
 _x.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_Event)]
 _x.XGetImage.restype = ctypes.c_void_p
 _x.XGetImage.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
@@ -177,11 +176,6 @@ class Display:
         _x.XSync(self._d, 0)
         _x.XGetInputFocus(self._d, ctypes.byref(win), ctypes.byref(revert))
         return win.value
-
-    def focus_root(self):
-        """Takes the focus away from every window, as clicking the desktop would."""
-        _x.XSetInputFocus(self._d, 1, 1, 0)  # PointerRoot, revert to PointerRoot, CurrentTime
-        _x.XSync(self._d, 0)
 
     def send_delete(self, win):
         """What a window manager sends when the user clicks the close button."""
