@@ -94,32 +94,34 @@ def first_frame(screen, program, *args):
 
 class Launch(unittest.TestCase):
     def test_start_to_first_frame(self):
+        # Each kind in one screen's folders: its first start there fills the per-user caches
+        # (fontconfig's above all) and is shown apart; the ten after it are the ones timed.
         runs = int(a11y.args.runs)
-        bare, plain, full, plain_mb, full_mb = [], [], [], [], []
-        for _ in range(runs):
+        results = {}
+        # An empty store opens on the onboarding screen, one with configurations on the dashboard.
+        kinds = [("bare view", a11y.args.bare, ("--bare",), False),
+                 ("Harlix, empty store (onboarding)", a11y.args.program, (), False),
+                 ("Harlix, 10,000 configs (dashboard)", a11y.args.program, (), True)]
+        for name, program, args, filled in kinds:
             with a11y.Screen(1920, 1080) as screen:
-                ms, _mb, app = first_frame(screen, a11y.args.bare, "--bare")
-                bare.append(ms)
+                if filled:
+                    fill_store(screen, a11y.args.inspect)
+                first_ms, first_mb, app = first_frame(screen, program, *args)
                 app.stop()
-                ms, mb, app = first_frame(screen, a11y.args.program)
-                plain.append(ms)
-                plain_mb.append(mb)
-                app.stop()
-        with a11y.Screen(1920, 1080) as screen:
-            fill_store(screen, a11y.args.inspect)
-            for _ in range(runs):
-                ms, mb, app = first_frame(screen, a11y.args.program)
-                full.append(ms)
-                full_mb.append(mb)
-                app.stop()
+                times, memory = [], []
+                for _ in range(runs):
+                    ms, mb, app = first_frame(screen, program, *args)
+                    times.append(ms)
+                    memory.append(mb)
+                    app.stop()
+                results[name] = (first_ms, first_mb, times, memory)
         print()
-        figures("bare view: start to first frame", bare)
-        figures("Harlix: start to first frame", plain)
-        print(f"{'':34s} {statistics.median(plain) / statistics.median(bare):.2f}x the bare view")
-        figures("Harlix, resident at first frame", plain_mb, "MB")
-        figures("10,000 configs: start to frame", full)
-        print(f"{'':34s} {statistics.median(full) / statistics.median(bare):.2f}x the bare view")
-        figures("10,000 configs, resident", full_mb, "MB")
+        bare = statistics.median(results["bare view"][2])
+        for name, (first_ms, first_mb, times, memory) in results.items():
+            print(f"{name}: first start in fresh folders {first_ms:.1f} ms, {first_mb:.1f} MB resident")
+            figures("  start to first frame", times)
+            print(f"{'':34s} {statistics.median(times) / bare:.2f}x the bare view")
+            figures("  resident at first frame", memory, "MB")
 
     def test_second_launch_and_quit(self):
         program, runs = a11y.args.program, int(a11y.args.runs)
