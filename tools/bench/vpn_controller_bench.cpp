@@ -382,6 +382,13 @@ QCoro::Task<int> measure(fs::path root) {
     std::printf("  _onStatus                                  %8.2f %7.2f %7.2f   (goal: under 20)\n",
                 at(perEvent, 0.5), at(perEvent, 0.99), at(perEvent, 1.0));
     std::printf("  records published %d, shape notifications %d   (goal: 0)\n", runtimeNotes, shapeNotes);
+    // The internet check that the first connected event began holds the controller until its
+    // settle wait ends and it sees the controller disposed; the process waits for that.
+    const std::weak_ptr<VpnController> quietHeld = quiet;
+    shape.reset();
+    quiet.reset();
+    auto released = until([&] { return quietHeld.expired(); }, 10s);
+    if (!co_await released) std::fprintf(stderr, "the disposed controller is still held\n");
     co_return 0;
 }
 
