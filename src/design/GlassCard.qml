@@ -38,9 +38,9 @@ Item {
     // Where the card lies on its backdrop. Read again before every frame while the card blurs,
     // so that it follows moves of the items above it too.
     function placeOnBackdrop() {
-        if (!card.blurs)
+        if (!card.blurs || !blurLayer.item)
             return
-        behind.sourceRect = card.mapToItem(card.backdrop, 0, 0, card.width, card.height)
+        blurLayer.item.behind.sourceRect = card.mapToItem(card.backdrop, 0, 0, card.width, card.height)
     }
     onBlursChanged: placeOnBackdrop()
     onWidthChanged: placeOnBackdrop()
@@ -61,22 +61,32 @@ Item {
         layer.effect: OpacityMask { maskSource: shape }
         // qmllint enable unqualified
 
-        ShaderEffectSource {
-            id: behind
+        // Made only while the card blurs: a shader effect, even hidden, brings the GPU's
+        // libraries up, which costs a start without blur a tenth of a second and 50 MB.
+        Loader {
+            id: blurLayer
             anchors.fill: parent
-            visible: false
-            sourceItem: card.blurs ? card.backdrop : null
-            live: true
-        }
-        GaussianBlur {
-            objectName: "glassCardBlur"
-            anchors.fill: parent
-            visible: card.blurs
-            source: behind
-            // The sigma of the design; the kernel reaches two and a half sigmas out.
-            deviation: card.blur
-            radius: Math.min(64, Math.ceil(card.blur * 2.5))
-            samples: 2 * radius + 1
+            active: card.blurs
+            onLoaded: card.placeOnBackdrop()
+            sourceComponent: Item {
+                property alias behind: behind
+                ShaderEffectSource {
+                    id: behind
+                    anchors.fill: parent
+                    visible: false
+                    sourceItem: card.backdrop
+                    live: true
+                }
+                GaussianBlur {
+                    objectName: "glassCardBlur"
+                    anchors.fill: parent
+                    source: behind
+                    // The sigma of the design; the kernel reaches two and a half sigmas out.
+                    deviation: card.blur
+                    radius: Math.min(64, Math.ceil(card.blur * 2.5))
+                    samples: 2 * radius + 1
+                }
+            }
         }
 
         Rectangle {
