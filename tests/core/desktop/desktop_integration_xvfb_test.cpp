@@ -110,6 +110,16 @@ void sendDeleteWindow(const std::string& display, WId window) {
     xcb_disconnect(c);
 }
 
+// The window that has the X server's input focus.
+WId xFocus(const std::string& display) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const WId focus = reply ? reply->focus : 0;
+    std::free(reply);
+    xcb_disconnect(c);
+    return focus;
+}
+
 // The X platform on `display`, software rendering, and no session bus (so no D-Bus tray).
 QApplication& xApp(const std::string& display) {
     static QApplication* app = [&] {
@@ -232,12 +242,15 @@ protected:
         desktop = std::make_unique<Desktop>(here);
     }
 
-    // Runs init, and waits until the window is on screen. (With no window manager, Qt's request
-    // for the focus does not move the X server's input focus, so the tests do not wait for it.)
+    // Runs init, and waits until the window is on screen with the X server's input focus.
     void start(DesktopIntegration& d) {
         await(d.init(&desktop->container));
-        ASSERT_TRUE(spinUntil([&] { return d.window()->window()->isExposed(); }))
-            << "the window did not come up";
+        ASSERT_TRUE(spinUntil([&] { return d.window()->window()->isExposed() && focused(d); }))
+            << "the window did not come up with the focus";
+    }
+    // The window has the X server's input focus, and Qt knows it.
+    bool focused(DesktopIntegration& d) const {
+        return d.window()->isActive() && xFocus(x->display()) == d.window()->window()->winId();
     }
 
     static test::TempDir* dir;
@@ -258,6 +271,7 @@ TEST_F(DesktopOnXvfb, InitShowsAFittedCentredFocusedWindowAndATrayBeforeAnyState
     EXPECT_EQ(w->minimumSize(), QSize(360, 640));
     EXPECT_TRUE(d->window()->preventClose());
     EXPECT_TRUE(AppActivity::listening());
+    EXPECT_EQ(AppActivity::current().value(), (AppActivityState{true, true}));
 
     EXPECT_EQ(d->tray()->toolTip().toStdString(), "Harlix");
     EXPECT_EQ(
@@ -371,7 +385,7 @@ TEST_F(DesktopOnXvfb, TheCloseButtonQuitsWhileDisconnectedAndElseKeepsTheApp) {
             EXPECT_EQ(AppActivity::current().value(), (AppActivityState{false, false}));
             // The tray brings it back, with the focus.
             ASSERT_TRUE(d->tray()->_click(QStringLiteral("show_hide")));
-            EXPECT_TRUE(spinUntil([&] { return d->window()->window()->isExposed(); }));
+            EXPECT_TRUE(spinUntil([&] { return d->window()->window()->isExposed() && focused(*d); }));
             EXPECT_EQ(AppActivity::current().value(), (AppActivityState{true, true}));
         } else {
             ASSERT_TRUE(spinUntil([&] { return d->window()->isMinimised(); })) << "not minimised";
@@ -413,11 +427,11 @@ TEST_F(DesktopOnXvfb, ASecondLaunchBringsTheWindowForwardAndQuitQuitsOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.away(*d->window());
-        ASSERT_TRUE(
-            spinUntil([&] { return !d->window()->window()->isExposed() || d->window()->isMinimised(); }));
+        // With no window manager a minimised window stays mapped; a hidden one loses the focus.
+        ASSERT_TRUE(spinUntil([&] { return d->window()->isMinimised() || !d->window()->isActive(); }));
         EXPECT_EQ(hand({}), HandOver::Outcome::taken);
         EXPECT_TRUE(spinUntil([&] {
-            return d->window()->window()->isExposed() && !d->window()->isMinimised();
+            return d->window()->window()->isExposed() && !d->window()->isMinimised() && focused(*d);
         })) << "not brought forward";
         EXPECT_EQ(AppActivity::current().value(), (AppActivityState{true, true}));
     }
