@@ -32,4 +32,5 @@ int shellKitCommand(int argc, char** argv);  // chrome, latin-digits, ltr-run (c
 int trayCommand(int argc, char** argv);
 int quitCommand(int argc, char** argv);
 int bootCommand(int argc, char** argv);
+int editorCommand(int argc, char** argv);  // creds, qr
 }  // namespace harlix::inspect

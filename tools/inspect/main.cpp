@@ -58,6 +58,7 @@ const Command kCommands[] = {
     {"tray", harlix::inspect::trayCommand, "tray [--no-tray] < SCRIPT   the tray's menu and close rules"},
     {"quit", harlix::inspect::quitCommand, "quit [--status S] [--reconnecting] [--again MS] [STEP=MS|hang|fail ...]"},
     {"boot", harlix::inspect::bootCommand, "boot           the boot step on the store"},
+    {"editor", harlix::inspect::editorCommand, "editor creds LINK [--user T] [--password T] BUTTON | qr"},
 };
 
 int usage() {
