@@ -235,6 +235,12 @@ protected:
         dir = new test::TempDir("desktop-xvfb");
         x = new test::XvfbDisplay(*dir, "1366x728x24");
     }
+    // The X server stays to the end of the program (Qt's windows are still on it); only its log
+    // folder goes, which every test process would otherwise leave behind.
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
     void SetUp() override {
         ASSERT_TRUE(x->ok()) << "Xvfb did not start";
         xApp(x->display());  // before anything makes a plain QCoreApplication
