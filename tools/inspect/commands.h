@@ -32,5 +32,7 @@ int shellKitCommand(int argc, char** argv);  // chrome, latin-digits, ltr-run (c
 int trayCommand(int argc, char** argv);
 int quitCommand(int argc, char** argv);
 int bootCommand(int argc, char** argv);
+int blocksCommand(int argc, char** argv);
+int blocksRowCommand(int argc, char** argv);  // `blocks row` (called by blocksCommand)
 int editorCommand(int argc, char** argv);  // creds, qr
 }  // namespace harlix::inspect

@@ -58,6 +58,8 @@ const Command kCommands[] = {
     {"tray", harlix::inspect::trayCommand, "tray [--no-tray] < SCRIPT   the tray's menu and close rules"},
     {"quit", harlix::inspect::quitCommand, "quit [--status S] [--reconnecting] [--again MS] [STEP=MS|hang|fail ...]"},
     {"boot", harlix::inspect::bootCommand, "boot           the boot step on the store"},
+    {"blocks", harlix::inspect::blocksCommand,
+     "blocks row|line-note|mode|header|orb|swipe ...   the connect screen's pieces, JSON lines"},
     {"editor", harlix::inspect::editorCommand, "editor creds LINK [--user T] [--password T] BUTTON | qr"},
 };
 

@@ -1,0 +1,12 @@
+#include "tools/inspect/commands.h"
+
+#include <cstdio>
+
+namespace harlix::inspect {
+
+int blocksRowCommand(int, char**) {
+    std::fprintf(stderr, "not built yet\n");
+    return 2;
+}
+
+}  // namespace harlix::inspect
