@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 
+#include <ZXing/ReadBarcode.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -130,6 +134,102 @@ TEST_F(InspectEditorCreds, UnwritableStoreExitsOne) {
     ASSERT_TRUE(got) << r.output;
     EXPECT_EQ((*got)["result"], false);
     EXPECT_EQ(r.errors.find("SECRET-pw"), std::string::npos) << r.errors;
+}
+
+// The QR square grabbed offscreen at one and two device pixels per point, read back with ZXing:
+// the bytes unchanged at the version boundaries of byte mode at level M, only pure black and white
+// pixels, and the symbol centred.
+TEST(InspectEditorQr, ScannedBackByteForByte) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Json version;
+    };
+    const std::string conf =
+        "[Interface]\n# Домашний сервер 🏠 — ünïcødé\n" + test::fixtureText("wireguard/wg-quick.conf");
+    const std::string prefix = "vless://id@example.com:443?x=";
+    const auto link = [&](std::size_t length) { return prefix + std::string(length - prefix.size(), 'a'); };
+    const Case cases[] = {
+        {"14 bytes: version 1", link(30).substr(0, 14), 1},
+        {"15 bytes: version 2", link(30).substr(0, 15), 2},
+        {"26 bytes: version 2", link(30).substr(0, 26), 2},
+        {"27 bytes: version 3", link(30).substr(0, 27), 3},
+        {"2331 bytes: version 40", link(2331), 40},
+        {"a UTF-8 .conf text with blank ends", "  " + conf + "\n\n", nullptr},
+    };
+    test::TempDir dir{"harlix-inspect-qr"};
+    test::ScopedEnv platform{"QT_QPA_PLATFORM", "offscreen"};
+    for (const Case& c : cases) {
+        for (int scale : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(scale));
+            const std::string png = (dir / "code.png").string();
+            const test::RunResult r = test::runProgram(
+                {tool(), "editor", "qr", "--scale", std::to_string(scale), "--png", png}, c.text);
+            ASSERT_EQ(r.code, 0) << r.errors;
+            const auto out = parseJson(QString::fromStdString(r.output));
+            ASSERT_TRUE(out) << r.output;
+            EXPECT_EQ((*out)["tooLong"], false);
+            if (!c.version.is_null()) {
+                EXPECT_EQ((*out)["version"], c.version);
+            }
+            const int modules = (*out)["modules"].get<int>();
+            EXPECT_EQ(modules, 17 + 4 * (*out)["version"].get<int>());
+
+            QImage image(QString::fromStdString(png));
+            ASSERT_EQ(image.size(), QSize(240 * scale, 240 * scale));
+            image = image.convertToFormat(QImage::Format_Grayscale8);
+            int left = image.width(), right = -1, top = image.height(), bottom = -1;
+            bool pure = true;
+            for (int y = 0; y < image.height(); ++y) {
+                const uchar* line = image.constScanLine(y);
+                for (int x = 0; x < image.width(); ++x) {
+                    if (line[x] != 0 && line[x] != 255) pure = false;
+                    if (line[x] != 0) continue;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+            EXPECT_TRUE(pure) << "smoothed or blended pixels";
+            // Whole pixels per module (the finder patterns fill the corners), at least the border of
+            // white, which takes the remainder evenly on both sides.
+            const int unit = (240 * scale - 20 * scale) / modules;
+            EXPECT_EQ(right - left + 1, unit * modules);
+            EXPECT_EQ(bottom - top + 1, unit * modules);
+            EXPECT_GE(left, 10 * scale);
+            EXPECT_LE(std::abs(left - (image.width() - 1 - right)), 1);
+            EXPECT_LE(std::abs(top - (image.height() - 1 - bottom)), 1);
+
+            // The grab is the symbol alone, square to the pixels: read as a pure code (the default
+            // detector of ZXing 1.4 misses some version-40 symbols at two pixels per module).
+            const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
+                                        ZXing::ImageFormat::Lum, int(image.bytesPerLine()));
+            const ZXing::Result read = ZXing::ReadBarcode(
+                view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode).setIsPure(true));
+            ASSERT_TRUE(read.isValid()) << "unit " << unit;
+            EXPECT_EQ(std::string(read.bytes().begin(), read.bytes().end()), c.text);
+        }
+    }
+}
+
+// A link that fits no version: a white square that says so, in the language asked for.
+TEST(InspectEditorQr, TooLongIsWhiteWithTheNotice) {
+    test::TempDir dir{"harlix-inspect-qr"};
+    test::ScopedEnv platform{"QT_QPA_PLATFORM", "offscreen"};
+    const std::string png = (dir / "code.png").string();
+    const test::RunResult r =
+        test::runProgram({tool(), "editor", "qr", "--png", png}, "vless://" + std::string(2324, 'a'));
+    ASSERT_EQ(r.code, 0) << r.errors;
+    EXPECT_EQ(parseJson(QString::fromStdString(r.output)),
+              Json({{"version", nullptr}, {"modules", nullptr}, {"tooLong", true}}));
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    const ZXing::Result read =
+        ZXing::ReadBarcode(ZXing::ImageView(image.convertToFormat(QImage::Format_Grayscale8).constBits(),
+                                            image.width(), image.height(), ZXing::ImageFormat::Lum),
+                           ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+    EXPECT_FALSE(read.isValid());
 }
 
 }  // namespace

@@ -34,5 +34,5 @@ int quitCommand(int argc, char** argv);
 int bootCommand(int argc, char** argv);
 int blocksCommand(int argc, char** argv);
 int blocksRowCommand(int argc, char** argv);  // `blocks row` (called by blocksCommand)
-int editorCommand(int argc, char** argv);  // creds, qr
+int editorCommand(int argc, char** argv);
 }  // namespace harlix::inspect

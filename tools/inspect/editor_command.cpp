@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "data/models/json.h"
 #include "features/vpn/editor/credentials_form_state.h"
 #include "features/vpn/editor/openvpn_credentials_sheet.h"
+#include "features/vpn/editor/qr_code_item.h"
 #include "tools/inspect/commands.h"
 #include "vpn_core/parse/openvpn_profile.h"
 #include "vpn_core/runtime/openvpn_credential_store.h"
@@ -171,6 +174,61 @@ int creds(int argc, char** argv, const QLocale& locale) {
     return 0;
 }
 
+// The code square of the QR sheet for stdin's bytes, grabbed at `scale` device pixels per point.
+int qr(int argc, char** argv, const QLocale& locale) {
+    int scale = 1;
+    QString png;
+    for (int i = 0; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--scale") && i + 1 < argc) {
+            scale = std::atoi(argv[++i]);
+            if (scale < 1 || scale > 8) return usage();
+        } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
+            png = QString::fromLocal8Bit(argv[++i]);
+        } else {
+            return usage();
+        }
+    }
+    if (png.isEmpty()) return usage();
+    const std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+    auto app = makeGuiApp();
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQuickWindow window;
+    window.resize(264, 264);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Harlix.Vpn.Editor\nConfigQrSquare {}\n",
+                      QUrl(QStringLiteral("qrc:/inspect-qr.qml")));
+    std::unique_ptr<QQuickItem> square(qobject_cast<QQuickItem*>(component.create()));
+    if (!square) {
+        std::fprintf(stderr, "harlix-inspect: %s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    square->setProperty("tooLongText", Strings(locale).t("qrTooLong"));
+    square->setProperty("text", QString::fromUtf8(input.data(), qsizetype(input.size())));
+    square->setParentItem(window.contentItem());
+    window.show();
+    auto* code = square->findChild<QrCodeItem*>(QStringLiteral("qrCode"));
+    if (!code) return 1;
+    QCoreApplication::processEvents();
+    const QImage frame = window.grabWindow();
+    // The offscreen platform hands the grab back without its pixel ratio.
+    const qreal dpr = qreal(frame.width()) / window.width();
+    const QRect area(QPoint(int(code->x() * dpr), int(code->y() * dpr)),
+                     QSize(int(code->width() * dpr), int(code->height() * dpr)));
+    if (!frame.copy(area).save(png, "PNG")) {
+        std::fprintf(stderr, "harlix-inspect: cannot write %s\n", qPrintable(png));
+        return 1;
+    }
+    Json out = Json::object();
+    out["version"] = code->tooLong() ? Json(nullptr) : Json(code->version());
+    out["modules"] = code->tooLong() ? Json(nullptr) : Json(code->modules());
+    out["tooLong"] = code->tooLong();
+    std::printf("%s\n", dumpJson(out).toUtf8().constData());
+    return 0;
+}
+
 }  // namespace
 
 int editorCommand(int argc, char** argv) {
@@ -182,6 +240,7 @@ int editorCommand(int argc, char** argv) {
     }
     if (argc < 1) return usage();
     if (!std::strcmp(argv[0], "creds")) return creds(argc - 1, argv + 1, locale);
+    if (!std::strcmp(argv[0], "qr")) return qr(argc - 1, argv + 1, locale);
     return usage();
 }
 

@@ -3,8 +3,11 @@
 # compiled into it. Tests and programs import its static plugin
 # (Q_IMPORT_QML_PLUGIN(Harlix_Vpn_EditorPlugin)) through harlix_logic.
 harlix_room(harlix_features_vpn_editor features/vpn/editor LINKS harlix_features_vpn harlix_design)
+# The QR codes of links are drawn from libqrencode's symbols.
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+target_link_libraries(harlix_features_vpn_editor PUBLIC PkgConfig::QRENCODE)
 set(editor_dir ${PROJECT_SOURCE_DIR}/src/features/vpn/editor)
-set(editor_qml_files OpenVpnCredentialsSheet.qml)
+set(editor_qml_files ConfigQrSquare.qml OpenVpnCredentialsSheet.qml)
 set(editor_qml_paths)
 foreach(f IN LISTS editor_qml_files)
   list(APPEND editor_qml_paths ${editor_dir}/${f})
