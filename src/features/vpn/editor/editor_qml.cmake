@@ -7,7 +7,7 @@ harlix_room(harlix_features_vpn_editor features/vpn/editor LINKS harlix_features
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 target_link_libraries(harlix_features_vpn_editor PUBLIC PkgConfig::QRENCODE)
 set(editor_dir ${PROJECT_SOURCE_DIR}/src/features/vpn/editor)
-set(editor_qml_files ConfigQrSquare.qml OpenVpnCredentialsSheet.qml)
+set(editor_qml_files ConfigQrSheet.qml ConfigQrSquare.qml OpenVpnCredentialsSheet.qml)
 set(editor_qml_paths)
 foreach(f IN LISTS editor_qml_files)
   list(APPEND editor_qml_paths ${editor_dir}/${f})
