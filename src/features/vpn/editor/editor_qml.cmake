@@ -1,8 +1,9 @@
-# The configuration editors are a room of their own on the connection room and the design room,
+# The configuration editors are a room of their own on the connection, design and editable-record rooms,
 # and the Harlix.Vpn.Editor QML module: its C++ types register themselves and its sheets are
 # compiled into it. Tests and programs import its static plugin
 # (Q_IMPORT_QML_PLUGIN(Harlix_Vpn_EditorPlugin)) through harlix_logic.
-harlix_room(harlix_features_vpn_editor features/vpn/editor LINKS harlix_features_vpn harlix_design)
+harlix_room(harlix_features_vpn_editor features/vpn/editor
+  LINKS harlix_features_vpn harlix_design harlix_vpn_config_builder)
 # The QR codes of links are drawn from libqrencode's symbols.
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 target_link_libraries(harlix_features_vpn_editor PUBLIC PkgConfig::QRENCODE)
