@@ -59,9 +59,19 @@ TolmarSheetCard {
     }
     Item { width: 1; height: 10 }
 
+    // The field's own accessible node would hand its text to a screen reader (Qt reads the
+    // text property, hidden or not), so the node is this box: role, name, error, never the text.
     Item {
+        objectName: "passwordAccessible"
         width: parent.width
         height: passwordField.implicitHeight
+        Accessible.role: Accessible.EditableText
+        Accessible.passwordEdit: true
+        Accessible.editable: true
+        Accessible.focusable: true
+        Accessible.focused: passwordField.activeFocus
+        Accessible.name: body.form ? body.form.passLabel : ""
+        Accessible.description: body.form ? body.form.passError : ""
         TextField {
             id: passwordField
             objectName: "passwordEdit"
@@ -77,10 +87,7 @@ TolmarSheetCard {
             onTextEdited: if (body.form) body.form.password = text
             // The keyboard's done key is Save.
             onAccepted: if (body.form) body.form.save()
-            Accessible.role: Accessible.EditableText
-            Accessible.passwordEdit: true
-            Accessible.name: body.form ? body.form.passLabel : ""
-            Accessible.description: body.form ? body.form.passError : ""
+            Accessible.ignored: true
         }
         ToolButton {
             id: eye

@@ -1,6 +1,7 @@
 // The credentials sheet over the real credential store in a temporary folder: what it pre-fills,
 // what each button leaves in the store, the errors under the fields, and a store that cannot be
 // written.
+#include <QAccessible>
 #include <QPointer>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -183,6 +184,31 @@ TEST_F(CredentialsSheet, HiddenPasswordAndTheDoneKey) {
     run.press("passwordEye");
     EXPECT_EQ(field->property("echoMode").toInt(), password);
     run.form()->setUser(QStringLiteral("dave"));
+    run.form()->setPassword(QStringLiteral("pw-secret"));
+    scene.frame();
+    // What a screen reader is told of the hidden field: its role, its name, never the password.
+    QAccessible::setActive(true);
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(run.find("passwordAccessible"));
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->role(), QAccessible::EditableText);
+    EXPECT_TRUE(a11y->state().passwordEdit);
+    // Qt 6.4 tells no name for a password edit; the user field's label is its name.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(run.find("userField"))->text(QAccessible::Name),
+              QStringLiteral("Username"));
+    // Shown or hidden on screen, the password is never in what is told.
+    for (bool obscure : {true, false}) {
+        run.form()->setObscure(obscure);
+        scene.frame();
+        for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+            EXPECT_FALSE(a11y->text(t).contains(QStringLiteral("pw-secret"))) << int(t);
+        if (QAccessibleTextInterface* text = a11y->textInterface()) {
+            EXPECT_FALSE(text->text(0, text->characterCount()).contains(QStringLiteral("pw-secret")));
+        }
+        // The field itself is kept out of the tree.
+        QAccessibleInterface* own = QAccessible::queryAccessibleInterface(field);
+        EXPECT_TRUE(!own || own->state().invisible || !a11y->parent() ||
+                    a11y->parent()->indexOfChild(own) < 0);
+    }
     run.form()->setPassword(QStringLiteral("pw"));
     QMetaObject::invokeMethod(field, "accepted");
     EXPECT_TRUE(run.result());
