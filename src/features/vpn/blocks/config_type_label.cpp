@@ -1,0 +1,139 @@
+#include "features/vpn/blocks/config_type_label.h"
+
+#include <QLatin1StringView>
+
+#include "design/tolmar_tokens.h"
+#include "vpn_core/parse/config_parser.h"
+#include "vpn_core/parse/openvpn_profile.h"
+
+namespace harlix {
+
+namespace {
+
+struct PrefixLabel {
+    const char* prefix;
+    const char* label;
+};
+
+// Hysteria ("hysteria://") is decided apart: its label depends on the link's form.
+constexpr PrefixLabel kPrefixes[] = {
+    {"dnst://", "DNSTT"},    {"dns://", "DNS"},      {"vless://", "VLESS"},   {"vmess://", "VMESS"},
+    {"trojan://", "TROJAN"}, {"ss://", "SS"},        {"ssr://", "SSR"},       {"anytls://", "ANYTLS"},
+    {"hysteria2://", "HY2"}, {"hy2://", "HY2"},      {"tuic://", "TUIC"},     {"socks://", "SOCKS"},
+    {"socks5://", "SOCKS"},  {"socks4://", "SOCKS"}, {"socks4a://", "SOCKS"}, {"http://", "HTTP"},
+    {"https://", "HTTP"},    {"ssh://", "SSH"},
+};
+
+struct JsonLabel {
+    const char* type;
+    bool asProtocolToo;  // Xray writes "protocol" where sing-box writes "type"
+    const char* label;
+};
+
+// Compact JSON only: the test is on the text, so a blank after a colon does not match.
+constexpr JsonLabel kJsonTypes[] = {
+    {"vless", true, "VLESS"},    {"vmess", true, "VMESS"},   {"trojan", true, "TROJAN"},
+    {"shadowsocks", true, "SS"}, {"hysteria2", true, "HY2"}, {"hysteria", true, "HY"},
+    {"wireguard", false, "WG"},  {"tuic", false, "TUIC"},    {"anytls", false, "ANYTLS"},
+    {"socks", true, "SOCKS"},    {"http", true, "HTTP"},     {"ssh", false, "SSH"},
+};
+
+QString jsonLabel(const QString& t) {
+    for (const JsonLabel& row : kJsonTypes) {
+        const QString type = QLatin1StringView(row.type);
+        if (t.contains(QStringLiteral("\"type\":\"") + type + QLatin1Char('"')))
+            return QLatin1StringView(row.label);
+        if (row.asProtocolToo && t.contains(QStringLiteral("\"protocol\":\"") + type + QLatin1Char('"')))
+            return QLatin1StringView(row.label);
+    }
+    return QStringLiteral("JSON");
+}
+
+}  // namespace
+
+QString configTypeLabel(const QString& text) {
+    if (OpenVpnProfile::looksLikeShareUri(text)) return QStringLiteral("OVPN");
+    const QString t = text.trimmed().toLower();
+    for (const PrefixLabel& row : kPrefixes) {
+        if (t.startsWith(QLatin1StringView(row.prefix))) return QLatin1StringView(row.label);
+    }
+    if (t.startsWith(QLatin1StringView("hysteria://")))
+        return ConfigParser::isHysteria1Link(text) ? QStringLiteral("HY") : QStringLiteral("HY2");
+    if (ConfigParser::isAmneziaWgUri(text)) return QStringLiteral("AWG");
+    if (t.startsWith(QLatin1StringView("wireguard://")) || t.startsWith(QLatin1StringView("wg://")))
+        return QStringLiteral("WG");
+    if (t.contains(QLatin1StringView("[interface]")) && t.contains(QLatin1StringView("[peer]")))
+        return QStringLiteral("WG");
+    if (!t.startsWith(QLatin1Char('{')) && !t.startsWith(QLatin1Char('['))) return QStringLiteral("?");
+    return jsonLabel(t);
+}
+
+namespace {
+
+enum class Tone { accentInk, successTone, warningTone, textFaint, fixed };
+
+struct TypeColors {
+    const char* labels[3];
+    Tone lightTone;
+    QRgb light;
+    Tone darkTone;
+    QRgb dark;
+};
+
+constexpr TypeColors kTypeColors[] = {
+    {{"VLESS"}, Tone::fixed, 0xFF6D28D9, Tone::accentInk, 0},
+    {{"VMESS"}, Tone::successTone, 0, Tone::successTone, 0},
+    {{"TROJAN"}, Tone::warningTone, 0, Tone::warningTone, 0},
+    {{"SS", "SSR"}, Tone::fixed, 0xFF1D4ED8, Tone::fixed, 0xFF60A5FA},
+    {{"ANYTLS"}, Tone::fixed, 0xFF4338CA, Tone::fixed, 0xFF818CF8},
+    {{"WG", "AWG"}, Tone::fixed, 0xFF3F6212, Tone::fixed, 0xFFA3E635},
+    {{"HY2", "HY", "TUIC"}, Tone::fixed, 0xFF9A3412, Tone::fixed, 0xFFFB923C},
+    {{"SOCKS", "HTTP", "SSH"}, Tone::fixed, 0xFF475569, Tone::fixed, 0xFF94A3B8},
+    {{"OVPN"}, Tone::fixed, 0xFF92400E, Tone::fixed, 0xFFF59E0B},
+    {{"JSON"}, Tone::fixed, 0xFF9D174D, Tone::fixed, 0xFFEC4899},
+    {{"DNS"}, Tone::fixed, 0xFF854D0E, Tone::fixed, 0xFFFBBF24},
+    {{"DNSTT"}, Tone::fixed, 0xFF115E59, Tone::fixed, 0xFF2DD4BF},
+};
+
+QColor toneColor(Tone tone, QRgb fixed) {
+    switch (tone) {
+        case Tone::accentInk:
+            return TolmarTokens::accentInk();
+        case Tone::successTone:
+            return TolmarTokens::successTone();
+        case Tone::warningTone:
+            return TolmarTokens::warningTone();
+        case Tone::textFaint:
+            return TolmarTokens::textFaint();
+        case Tone::fixed:
+            break;
+    }
+    return QColor::fromRgba(fixed);
+}
+
+const TypeColors* rowOf(const QString& label) {
+    for (const TypeColors& row : kTypeColors) {
+        for (const char* l : row.labels) {
+            if (l && label == QLatin1StringView(l)) return &row;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QColor typeColorLight(const QString& label) {
+    const TypeColors* row = rowOf(label);
+    return row ? toneColor(row->lightTone, row->light) : TolmarTokens::textFaint();
+}
+
+QColor typeColorDark(const QString& label) {
+    const TypeColors* row = rowOf(label);
+    return row ? toneColor(row->darkTone, row->dark) : TolmarTokens::textFaint();
+}
+
+QColor typeColor(const QString& label) {
+    return TolmarTokens::_dark() ? typeColorDark(label) : typeColorLight(label);
+}
+
+}  // namespace harlix
