@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QImage>
 
+// The reader's std::string text API, as the app's decoder uses it.
+#define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 
 #include <cstdlib>
