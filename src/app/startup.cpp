@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QtQml/QQmlExtensionPlugin>
@@ -36,8 +37,6 @@ QQuickView* appView() { return view; }
 
 QCoro::Task<void> startApp(StartupParts parts) {
     ProviderContainer* container = parts.container;
-    const TolmarFonts::Result fonts = TolmarFonts::install();
-    for (const QString& problem : fonts.problems) dbg::print(dbg::desktop, problem);
     // Followed for the life of the process.
     static MotionSetting* motion = new MotionSetting();
     (void)motion;
@@ -60,7 +59,15 @@ QCoro::Task<void> startApp(StartupParts parts) {
     desktopParts.trayIcon = QStringLiteral(":/qt/qml/Harlix/App/") + kTrayIconAsset;
     DesktopIntegration& desktop = DesktopIntegration::install(std::move(desktopParts));
     desktop.serveInstanceChannel(parts.instance);
+    // init first starts the settings' read on the store's worker; the fonts and the root's
+    // compilation run on this thread meanwhile instead of after it.
     auto initialising = desktop.init(container);
+    const TolmarFonts::Result fonts = TolmarFonts::install();
+    for (const QString& problem : fonts.problems) dbg::print(dbg::desktop, problem);
+    const QUrl root(QStringLiteral("qrc:/qt/qml/Harlix/App/TolmarApp.qml"));
+    // Held until setSource, which then takes the compiled type from the engine's cache; a child
+    // of the engine, so a quit meanwhile takes it along.
+    QPointer<QQmlComponent> compiled = new QQmlComponent(view->engine(), root, view->engine());
     co_await initialising;
 
     auto forming = DeviceForm::init();
@@ -72,7 +79,9 @@ QCoro::Task<void> startApp(StartupParts parts) {
     // build failure in its place.
     desktop.attach(container);
 
-    view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Harlix/App/TolmarApp.qml")));
+    if (!view) co_return;
+    view->setSource(root);
+    delete compiled;
 }
 
 }  // namespace harlix
