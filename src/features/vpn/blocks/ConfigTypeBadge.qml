@@ -22,6 +22,7 @@ Rectangle {
         spacing: 3
         LayoutMirroring.enabled: false
         ProtoGlyph {
+            objectName: "typeGlyph"
             visible: badge.badges.hasGlyph
             kind: badge.badges.glyph
             size: 11
@@ -31,13 +32,13 @@ Rectangle {
             color: badge.tone
         }
         Text {
+            objectName: "typeLabel"
             text: badge.badges.label
             textFormat: Text.PlainText
             color: badge.tone
             font.pixelSize: 11
             font.bold: true
             font.letterSpacing: 0.4
-            font.features: { "tnum": 1 }
             Accessible.ignored: true
         }
     }

@@ -29,12 +29,12 @@ Rectangle {
             Accessible.ignored: true
         }
         Text {
+            objectName: "pingValue"
             text: pill.text
             textFormat: Text.PlainText
             color: pill.tone
             font.pixelSize: 12
             font.bold: true
-            font.features: { "tnum": 1 }
             Accessible.ignored: true
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Harlix.Design
+import Harlix.Vpn.Blocks
 
 // The latency column of a desktop row: the ring while measuring, a refresh mark without a value,
 // else the value; a tap target with a tooltip when `tappable`.
@@ -20,7 +21,6 @@ Item {
     Accessible.role: tapTarget ? Accessible.Button : Accessible.StaticText
     Accessible.name: badges.cellText !== "" ? badges.cellText : badges.tooltip
     Accessible.description: tapTarget ? badges.tooltip : ""
-    Accessible.busy: pinging
     Accessible.onPressAction: if (cell.tapTarget) cell.ping()
 
     Item {
@@ -46,6 +46,7 @@ Item {
         }
         Text {
             id: label
+            objectName: "cellText"
             anchors.centerIn: parent
             visible: !cell.pinging && cell.badges.cellText !== ""
             text: cell.badges.cellText
@@ -53,7 +54,6 @@ Item {
             color: cell.badges.pingColor
             font.pixelSize: 13 * cell.s
             font.bold: true
-            font.features: { "tnum": 1 }
             LayoutMirroring.enabled: false
             horizontalAlignment: Text.AlignLeft
             Accessible.ignored: true

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Harlix.Design
+import Harlix.Vpn.Blocks
 
 // A row's latency area: the ring while measuring, the placeholder without a value, else the
 // value badge. A change of what shows cross-fades; with motion off it jumps.
@@ -17,7 +18,6 @@ Item {
 
     Accessible.role: Accessible.StaticText
     Accessible.name: badges.slotName === "ms" ? badges.pingText : ""
-    Accessible.busy: badges.slotName === "spin"
 
     Loader {
         id: shown
@@ -36,11 +36,11 @@ Item {
         id: fadeIn
         NumberAnimation {
             target: shown; property: "opacity"; from: 0; to: 1
-            duration: Motion.d(180); easing.type: Easing.OutCubic
+            duration: Motion.d(Motion.media, 180); easing.type: Easing.OutCubic
         }
         NumberAnimation {
             target: shown; property: "scale"; from: 0.9; to: 1
-            duration: Motion.d(180); easing.type: Easing.OutCubic
+            duration: Motion.d(Motion.media, 180); easing.type: Easing.OutCubic
         }
     }
 
