@@ -24,6 +24,7 @@
 #include "features/logs/log_buffer.h"
 #include "features/settings/settings_providers.h"
 #include "features/speed/speed_providers.h"
+#include "features/vpn/proxy_mode/change_connection_mode.h"
 #include "features/vpn/vpn_controller_provider.h"
 #include "vpn_core/measure/ping_service.h"
 #include "vpn_core/runtime/proxy_mode_core.h"
@@ -260,11 +261,8 @@ private:
             done(word);
         } else if (word == QLatin1String("mode") && words.size() == 1 &&
                    connectionModeFromName(words[0]).has_value()) {
-            std::shared_ptr<SettingsController> settings = container_.get(settingsProvider);
-            auto setting = settings->setConnectionMode(*connectionModeFromName(words[0]));
-            co_await setting;
-            auto restarting = c->reconnectForMode();
-            co_await restarting;
+            // As the selector does: stored at once, a running tunnel restarts on its own.
+            changeConnectionMode(container_, *connectionModeFromName(words[0]));
             done(word);
         } else if (word == QLatin1String("select") && words.size() == 1 &&
                    words[0] == QLatin1String("none")) {
