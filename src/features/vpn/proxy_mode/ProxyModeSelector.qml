@@ -50,11 +50,14 @@ Column {
 
             Repeater {
                 model: selector.model.options
+                // The delegates reach the card only through this signal.
+                onItemAdded: (index, item) => item.picked.connect(selector.model.pick)
                 delegate: AbstractButton {
                     id: option
                     required property var modelData
                     objectName: "modeOption_" + modelData.mode
-                    width: choices.width
+                    signal picked(string mode)
+                    width: parent ? parent.width : 0
                     checkable: false
                     checked: modelData.selected
                     padding: 12
@@ -64,7 +67,7 @@ Column {
                     Accessible.description: modelData.subtitle
                     Accessible.checkable: true
                     Accessible.checked: modelData.selected
-                    onClicked: selector.model.pick(modelData.mode)
+                    onClicked: picked(modelData.mode)
 
                     background: Rectangle {
                         radius: 12
