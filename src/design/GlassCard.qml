@@ -37,10 +37,11 @@ Item {
 
     // Where the card lies on its backdrop. Read again before every frame while the card blurs,
     // so that it follows moves of the items above it too.
+    property rect backdropRect
     function placeOnBackdrop() {
-        if (!card.blurs || !blurLayer.item)
+        if (!card.blurs)
             return
-        blurLayer.item.behind.sourceRect = card.mapToItem(card.backdrop, 0, 0, card.width, card.height)
+        card.backdropRect = card.mapToItem(card.backdrop, 0, 0, card.width, card.height)
     }
     onBlursChanged: placeOnBackdrop()
     onWidthChanged: placeOnBackdrop()
@@ -67,27 +68,15 @@ Item {
             id: blurLayer
             anchors.fill: parent
             active: card.blurs
-            onLoaded: card.placeOnBackdrop()
-            sourceComponent: Item {
-                property alias behind: behind
-                ShaderEffectSource {
-                    id: behind
-                    anchors.fill: parent
-                    visible: false
-                    sourceItem: card.backdrop
-                    live: true
-                }
-                GaussianBlur {
-                    objectName: "glassCardBlur"
-                    anchors.fill: parent
-                    source: behind
-                    // The sigma of the design; the kernel reaches two and a half sigmas out.
-                    deviation: card.blur
-                    radius: Math.min(64, Math.ceil(card.blur * 2.5))
-                    samples: 2 * radius + 1
-                }
-            }
+            sourceComponent: glassBlur
         }
+        Component {
+            id: glassBlur
+            GlassBlur {}
+        }
+        Binding { target: blurLayer.item; property: "backdrop"; value: card.backdrop; when: blurLayer.item !== null }
+        Binding { target: blurLayer.item; property: "blur"; value: card.blur; when: blurLayer.item !== null }
+        Binding { target: blurLayer.item; property: "sourceRect"; value: card.backdropRect; when: blurLayer.item !== null }
 
         Rectangle {
             id: face

@@ -4,7 +4,7 @@
 set(design_dir ${PROJECT_SOURCE_DIR}/src/design)
 set(design_qml_files
   AccentPicker.qml AccentSwatch.qml BrandLockup.qml
-  GlassButton.qml GlassCard.qml PageBackdrop.qml TolmarPage.qml TolmarSheet.qml TolmarSheetCard.qml
+  GlassBlur.qml GlassButton.qml GlassCard.qml PageBackdrop.qml TolmarPage.qml TolmarSheet.qml TolmarSheetCard.qml
   TolmarSheetHandle.qml TolmarStackView.qml ToastView.qml)
 set(design_qml_paths)
 foreach(f IN LISTS design_qml_files)

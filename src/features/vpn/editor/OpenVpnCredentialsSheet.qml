@@ -132,13 +132,14 @@ TolmarSheetCard {
         }
     }
     AbstractButton {
+        id: clearButton
         objectName: "clearButton"
         visible: body.form !== null && body.form.hasStored
         anchors.horizontalCenter: parent.horizontalCenter
         padding: 12
         text: body.form ? body.form.clearText : ""
         contentItem: Text {
-            text: parent.text
+            text: clearButton.text
             color: TolmarTokens.dangerTone
             font.pixelSize: 14
             font.weight: Font.DemiBold
