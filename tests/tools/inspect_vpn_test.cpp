@@ -264,6 +264,28 @@ TEST_F(InspectVpnTest, SigtermWhileConnectedQuitsWithTheTunnelDown) {
     EXPECT_FALSE(engineRuns(folders));
 }
 
+// The mode command is the selector's one mode change: the stored mode changes nothing, another
+// one while disconnected is only stored.
+TEST_F(InspectVpnTest, ModeStoresTheChoiceAndLeavesAStoppedTunnelStopped) {
+    InspectVpn vpn(folders, home.path());
+    const auto storedMode = [&]() -> std::string {
+        vpn.send("show tolmar_settings");
+        const std::optional<Json> stored =
+            vpn.waitFor([](const Json& l) { return l.value("stored", "") == "tolmar_settings"; }, 5s);
+        return stored && (*stored)["value"].is_object() ? (*stored)["value"].value("connectionMode", "") : "";
+    };
+    vpn.send("mode tun");
+    ASSERT_TRUE(vpn.done("mode")) << trace(vpn);
+    vpn.send("mode proxy");
+    ASSERT_TRUE(vpn.done("mode")) << trace(vpn);
+    ASSERT_EQ(storedMode(), "proxy") << trace(vpn);
+    EXPECT_FALSE(vpn.status("connecting", 1500ms)) << trace(vpn);
+    EXPECT_FALSE(engineRuns(folders));
+    vpn.closeInput();
+    ASSERT_TRUE(vpn.done("quit")) << trace(vpn);
+    EXPECT_EQ(vpn.waitExit(15s), 0) << trace(vpn);
+}
+
 // The speed test inside a namespace whose hosts file sends the speed host to the nginx endpoint
 // on its loopback; the service (and so the engine) runs in there too, so that the session reaches
 // the engine's API on the same loopback.
