@@ -2,10 +2,14 @@
 
 #include "core/app_storage.h"
 #include "core/l10n/strings.h"
+#include "core/providers/provider_container.h"
 #include "core/system_proxy/system_proxy.h"
 #include "data/models/json.h"
 #include "features/logs/log_buffer.h"
 #include "features/settings/settings_controller.h"
+#include "features/settings/settings_providers.h"
+#include "features/vpn/proxy_mode/change_connection_mode.h"
+#include "features/vpn/vpn_controller_provider.h"
 #include "platform/elevation.h"
 #include "platform/pipe_connector.h"
 #include "platform/service_control.h"
@@ -288,6 +292,54 @@ TEST_F(VpnControllerServiceTest, OnlyOneEngineRunsAcrossModeSwitches) {
         EXPECT_EQ(ProxyModeCore::info().value().has_value(), s.proxyMode) << s.name;
         EXPECT_EQ(serviceRuns(), !s.proxyMode) << s.name;
         spinFor(500ms);
+        EXPECT_EQ(engines().size(), 1u) << s.name;
+    }
+}
+
+// The selector's mode change over the real pair of cores: one restart into proxy mode (its local
+// proxy appears), one back (it goes), and nothing at all for the mode in force.
+TEST_F(VpnControllerServiceTest, ChangeConnectionModeRestartsOnceIntoTheNewMode) {
+    ProviderContainer container;
+    container.override(settingsProvider, [this](ProviderRef&) { return settings; });
+    container.override(vpnControllerProvider, [this](ProviderRef&) { return controller; });
+    ASSERT_TRUE(await(controller->connect(ConfigEntry{QStringLiteral("Home"), kHome}, true, std::nullopt)));
+    ASSERT_TRUE(waitFor(VpnState::connected, 15s)) << trace();
+
+    struct Step {
+        const char* name;
+        ConnectionMode mode;
+        std::size_t connects;  // connecting records the step adds
+        bool proxyMode;
+    };
+    const Step steps[] = {{"the mode in force: nothing", ConnectionMode::tun, 0, false},
+                          {"to proxy", ConnectionMode::proxy, 1, true},
+                          {"back to the tunnel", ConnectionMode::tun, 1, false}};
+    for (const Step& s : steps) {
+        const std::size_t before = seen.size();
+        changeConnectionMode(container, s.mode);
+        EXPECT_EQ(settings->state()->connectionMode, s.mode) << s.name;
+        if (s.connects > 0) {
+            ASSERT_TRUE(spinUntil(
+                [&] {
+                    for (std::size_t i = before; i < seen.size(); ++i)
+                        if (seen[i].status == VpnState::connecting)
+                            return now().status == VpnState::connected;
+                    return false;
+                },
+                15s))
+                << s.name << trace();
+        }
+        spinFor(1s);
+        ASSERT_TRUE(waitFor(VpnState::connected, 15s)) << s.name << trace();
+        // Restarts: the records that enter connecting from another status.
+        std::size_t connects = 0;
+        for (std::size_t i = before; i < seen.size(); ++i)
+            connects += seen[i].status == VpnState::connecting &&
+                        (i == 0 || seen[i - 1].status != VpnState::connecting);
+        EXPECT_EQ(connects, s.connects) << s.name;
+        EXPECT_EQ(now().status, VpnState::connected) << s.name;
+        EXPECT_EQ(ProxyModeCore::info().value().has_value(), s.proxyMode) << s.name;
+        EXPECT_EQ(serviceRuns(), !s.proxyMode) << s.name;
         EXPECT_EQ(engines().size(), 1u) << s.name;
     }
 }
