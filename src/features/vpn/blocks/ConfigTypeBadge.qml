@@ -24,7 +24,10 @@ Rectangle {
         ProtoGlyph {
             objectName: "typeGlyph"
             visible: badge.badges.hasGlyph
+            // The glyph enum lives in a namespace the linter's type data does not describe.
+            // qmllint disable
             kind: badge.badges.glyph
+            // qmllint enable
             size: 11
             width: 11
             height: 11
