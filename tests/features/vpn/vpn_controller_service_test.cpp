@@ -308,7 +308,7 @@ TEST_F(VpnControllerServiceTest, ChangeConnectionModeRestartsOnceIntoTheNewMode)
     struct Step {
         const char* name;
         ConnectionMode mode;
-        std::size_t connects;  // connecting records the step adds
+        std::size_t connects;  // restarts the step makes
         bool proxyMode;
     };
     const Step steps[] = {{"the mode in force: nothing", ConnectionMode::tun, 0, false},
@@ -331,12 +331,13 @@ TEST_F(VpnControllerServiceTest, ChangeConnectionModeRestartsOnceIntoTheNewMode)
         }
         spinFor(1s);
         ASSERT_TRUE(waitFor(VpnState::connected, 15s)) << s.name << trace();
-        // Restarts: the records that enter connecting from another status.
+        // Restarts: each comes up once more. (A switch of cores may report connecting twice on
+        // its way, so the way up is not counted.)
         std::size_t connects = 0;
         for (std::size_t i = before; i < seen.size(); ++i)
-            connects += seen[i].status == VpnState::connecting &&
-                        (i == 0 || seen[i - 1].status != VpnState::connecting);
-        EXPECT_EQ(connects, s.connects) << s.name;
+            connects +=
+                seen[i].status == VpnState::connected && i > 0 && seen[i - 1].status != VpnState::connected;
+        EXPECT_EQ(connects, s.connects) << s.name << trace();
         EXPECT_EQ(now().status, VpnState::connected) << s.name;
         EXPECT_EQ(ProxyModeCore::info().value().has_value(), s.proxyMode) << s.name;
         EXPECT_EQ(serviceRuns(), !s.proxyMode) << s.name;
