@@ -45,3 +45,39 @@ function(harlix_feature_qml target)
       TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-shadow)
   endforeach()
 endfunction()
+
+# harlix_room_qml(<room target> <folder under src> URI <uri> QML_FILES <names>... [IMPORTS <uris>...])
+#
+# A room that is also a QML module: its QML files (named as they lie in the folder) are compiled
+# into the room's library, its C++ types register themselves, and tests and programs get the
+# static plugin (Q_IMPORT_QML_PLUGIN(<Uri_with_underscores>Plugin)) through harlix_logic.
+function(harlix_room_qml target folder)
+  cmake_parse_arguments(RQ "" "URI" "QML_FILES;IMPORTS" ${ARGN})
+  set(dir ${PROJECT_SOURCE_DIR}/src/${folder})
+  set(paths)
+  foreach(f IN LISTS RQ_QML_FILES)
+    list(APPEND paths ${dir}/${f})
+    set_source_files_properties(${dir}/${f} PROPERTIES QT_RESOURCE_ALIAS ${f})
+  endforeach()
+  string(REPLACE "." "/" uri_path "${RQ_URI}")
+  set(extra)
+  if(RQ_IMPORTS)
+    list(APPEND extra IMPORTS ${RQ_IMPORTS})
+  endif()
+  qt_add_qml_module(${target}
+    URI ${RQ_URI}
+    VERSION 1.0
+    RESOURCE_PREFIX /qt/qml
+    OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
+    ${extra}
+    QML_FILES ${paths})
+  # The generated type registrations include each registered header by its bare name.
+  target_include_directories(${target} PRIVATE ${dir})
+  # The code qmlcachegen writes for the QML files shadows its own parameters.
+  foreach(f IN LISTS RQ_QML_FILES)
+    get_filename_component(stem ${f} NAME_WE)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/${target}_${folder}/${stem}_qml.cpp
+      TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-shadow)
+  endforeach()
+  target_link_libraries(harlix_logic INTERFACE ${target} ${target}plugin)
+endfunction()
