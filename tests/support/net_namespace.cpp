@@ -98,7 +98,14 @@ RunResult runProgram(const std::vector<std::string>& args, const std::string& in
 
 NetNamespace::NetNamespace(const std::string& tag)
     : name_("hx-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++)) {
-    const RunResult added = runProgram({"ip", "netns", "add", name_});
+    RunResult added = runProgram({"ip", "netns", "add", name_});
+    if (added.code != 0 && added.errors.find("File exists") != std::string::npos) {
+        // Left by an ended test program whose process id this one now has: no live program can
+        // own a name made of this process's id.
+        runProgram({"ip", "netns", "del", name_});
+        std::filesystem::remove_all("/etc/netns/" + name_);
+        added = runProgram({"ip", "netns", "add", name_});
+    }
     if (added.code != 0) {
         error_ = "ip netns add " + name_ + ": " + added.errors;
         return;

@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -63,6 +64,15 @@ struct World {
     std::unique_ptr<test::DnsmasqServer> dns;
     std::string error;
 };
+
+World* madeWorld = nullptr;
+
+// The world stays with the process, but its namespace's name would outlive it.
+void forgetWorldsNamespace() {
+    if (!madeWorld) return;
+    test::runProgram({"ip", "netns", "del", madeWorld->ns.name()});
+    std::filesystem::remove_all("/etc/netns/" + madeWorld->ns.name());
+}
 
 World& world() {
     static World* w = [] {
@@ -120,6 +130,10 @@ World& world() {
         if (!made->dns->ok()) made->error = made->dns->error();
         return made;
     }();
+    if (!madeWorld) {
+        madeWorld = w;
+        std::atexit(forgetWorldsNamespace);
+    }
     return *w;
 }
 
