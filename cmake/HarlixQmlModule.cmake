@@ -46,7 +46,7 @@ function(harlix_feature_qml target)
   endforeach()
 endfunction()
 
-# harlix_room_qml(<room target> <folder under src> URI <uri> QML_FILES <names>... [IMPORTS <uris>...])
+# harlix_room_qml(<room target> <folder under src> URI <uri> [QML_FILES <names>...] [IMPORTS <uris>...])
 #
 # A room that is also a QML module: its QML files (named as they lie in the folder) are compiled
 # into the room's library, its C++ types register themselves, and tests and programs get the
@@ -54,6 +54,11 @@ endfunction()
 function(harlix_room_qml target folder)
   cmake_parse_arguments(RQ "" "URI" "QML_FILES;IMPORTS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/src/${folder})
+  if(NOT RQ_QML_FILES)
+    # Without a list, every QML file of the folder, so that adding one touches no build file.
+    file(GLOB RQ_QML_FILES CONFIGURE_DEPENDS RELATIVE ${dir} ${dir}/*.qml)
+    list(SORT RQ_QML_FILES)
+  endif()
   set(paths)
   foreach(f IN LISTS RQ_QML_FILES)
     list(APPEND paths ${dir}/${f})

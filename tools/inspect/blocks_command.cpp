@@ -2,7 +2,7 @@
 //   mode --mode tun|proxy [--locale NAME] [--info HOST PORT on|off]: the connection-mode selector's
 //   rows for the stored mode and, with --info, a running proxy at HOST:PORT with the desktop's proxy
 //   set (on) or not (off).
-// `row` is answered by blocksRowCommand; the other pieces are not built yet (exit 2).
+// Every other piece is answered by its own blocks*Command.
 #include "tools/inspect/commands.h"
 
 #include "data/models/json.h"
@@ -87,6 +87,10 @@ int blocksCommand(int argc, char** argv) {
     }
     if (std::strcmp(argv[0], "row") == 0) return blocksRowCommand(argc - 1, argv + 1);
     if (std::strcmp(argv[0], "mode") == 0) return modeCommand(argc - 1, argv + 1);
+    if (std::strcmp(argv[0], "line-note") == 0) return blocksLineNoteCommand(argc - 1, argv + 1);
+    if (std::strcmp(argv[0], "header") == 0) return blocksHeaderCommand(argc - 1, argv + 1);
+    if (std::strcmp(argv[0], "orb") == 0) return blocksOrbCommand(argc - 1, argv + 1);
+    if (std::strcmp(argv[0], "swipe") == 0) return blocksSwipeCommand(argc - 1, argv + 1);
     std::fprintf(stderr, "harlix-inspect blocks %s: not built yet\n", argv[0]);
     return 2;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class QLocale;
+
 // Each takes the arguments after its own name.
 namespace harlix::inspect {
 int parseCommand(int argc, char** argv);
@@ -33,6 +35,14 @@ int trayCommand(int argc, char** argv);
 int quitCommand(int argc, char** argv);
 int bootCommand(int argc, char** argv);
 int blocksCommand(int argc, char** argv);
-int blocksRowCommand(int argc, char** argv);  // `blocks row` (called by blocksCommand)
+int blocksRowCommand(int argc, char** argv);       // `blocks row` (called by blocksCommand)
+int blocksLineNoteCommand(int argc, char** argv);  // `blocks line-note` (called by blocksCommand)
+int blocksHeaderCommand(int argc, char** argv);    // `blocks header`
+int blocksOrbCommand(int argc, char** argv);       // `blocks orb`
+int blocksSwipeCommand(int argc, char** argv);     // `blocks swipe`
 int editorCommand(int argc, char** argv);
+int editorSheetCommand(int argc, char** argv,
+                       const QLocale& locale);  // `editor sheet` (called by editorCommand)
+int editorShowCommand(int argc, char** argv, const QLocale& locale);  // `editor show`
+int connectCommand(int argc, char** argv);
 }  // namespace harlix::inspect

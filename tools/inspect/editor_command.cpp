@@ -241,6 +241,8 @@ int editorCommand(int argc, char** argv) {
     if (argc < 1) return usage();
     if (!std::strcmp(argv[0], "creds")) return creds(argc - 1, argv + 1, locale);
     if (!std::strcmp(argv[0], "qr")) return qr(argc - 1, argv + 1, locale);
+    if (!std::strcmp(argv[0], "sheet")) return editorSheetCommand(argc - 1, argv + 1, locale);
+    if (!std::strcmp(argv[0], "show")) return editorShowCommand(argc - 1, argv + 1, locale);
     return usage();
 }
 

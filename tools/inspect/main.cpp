@@ -53,6 +53,8 @@ const Command kCommands[] = {
     {"backup", harlix::inspect::backupCommand, "backup export | restore | copy"},
     {"vpn", harlix::inspect::vpnCommand, "vpn            connection commands on stdin, one a line"},
     {"selection", harlix::inspect::selectionCommand, "selection      selection calls on a state, stdin JSON"},
+    {"connect", harlix::inspect::connectCommand,
+     "connect [--desktop] [--nav TAB]  the connect screen's state, stdin JSON"},
     {"shell", harlix::inspect::shellCommand,
      "shell fit|mode|orientations|chrome|latin-digits|ltr-run|activity ...   the shell's rules"},
     {"tray", harlix::inspect::trayCommand, "tray [--no-tray] < SCRIPT   the tray's menu and close rules"},

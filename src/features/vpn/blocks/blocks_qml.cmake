@@ -3,5 +3,4 @@
 harlix_room(harlix_features_vpn_blocks features/vpn/blocks LINKS harlix_features_vpn harlix_design harlix_design_shell)
 harlix_room_qml(harlix_features_vpn_blocks features/vpn/blocks
   URI Harlix.Vpn.Blocks
-  IMPORTS QtQuick QtQuick.Controls Harlix.Design
-  QML_FILES ConfigTypeBadge.qml PingBadge.qml PingSlot.qml PingCell.qml)
+  IMPORTS QtQuick QtQuick.Controls Harlix.Design)

@@ -7,5 +7,4 @@ pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 target_link_libraries(harlix_features_vpn_editor PUBLIC PkgConfig::QRENCODE)
 harlix_room_qml(harlix_features_vpn_editor features/vpn/editor
   URI Harlix.Vpn.Editor
-  IMPORTS QtQuick QtQuick.Controls Harlix.Design
-  QML_FILES ConfigQrSheet.qml ConfigQrSquare.qml OpenVpnCredentialsSheet.qml)
+  IMPORTS QtQuick QtQuick.Controls Harlix.Design)
