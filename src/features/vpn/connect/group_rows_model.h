@@ -1,0 +1,142 @@
+#pragma once
+
+#include "core/l10n/strings.h"
+#include "features/configs/config_entry.h"
+#include "features/configs/config_group.h"
+#include "features/vpn/connect/auto_choice.h"
+#include "features/vpn/connect/held_order.h"
+#include "features/vpn/connect/protocol_sections.h"
+#include "vpn_core/runtime/vpn_status.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QAbstractListModel>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace harlix {
+
+// What the screen state knows that a group's rows depend on; read on every update.
+struct GroupRowsInputs {
+    QString selectedKey;  // a link or "auto:" + a group id; empty for none
+    VpnState status = VpnState::disconnected;
+    bool reconnecting = false;
+    std::optional<bool> internetOk;
+    std::optional<ConfigEntry> autoPick;  // the member the engine uses now
+    QMap<QString, QString> stalled;       // the list's stalled links
+    bool groupByProtocol = false;
+    bool holding = false;             // a pointer is down on the page or its list scrolls
+    QSet<QString> collapsedSections;  // section keys
+    bool selecting = false;           // a multi-selection runs on this group's tab
+    QSet<QString> checkedUris;        // this group's ticked links while selecting
+};
+
+enum class GroupRowKind { autoChoice, info, sectionHeader, server };
+
+// One line of the list a form draws: the automatic row, an information row, a section header or
+// a server row.
+struct GroupRowItem {
+    GroupRowKind kind = GroupRowKind::server;
+    QString key;    // stable across updates: the row key, the section's "|head" key, ...
+    QString title;  // the visible text: remark, section label or the automatic row's title
+    QString uri;
+    std::optional<int> ping;
+    bool pinging = false;
+    bool active = false;    // the row is the current choice
+    bool checked = false;   // ticked in the multi-selection
+    bool selected = false;  // what a screen reader is told: ticked while selecting, else active
+    QString sectionKey;     // the protocol section a row or header belongs to; empty when flat
+    int count = 0;          // a header's row count
+    bool collapsed = false;
+    AutoLine line = AutoLine::autoSub;  // the automatic row's second line
+    QString lineText;
+    QString actionText;  // the tappable tail of the no-internet line
+    QString flag;        // the pick's leading flag
+
+    bool operator==(const GroupRowItem&) const = default;
+};
+
+// The rows of one group as the group card and the desktop list draw them. The screen state owns
+// one per group and updates it on every rebuild; an update that changes nothing signals nothing,
+// and one that only reorders moves the rows instead of resetting the view.
+class GroupRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the connect screen's state")
+    Q_PROPERTY(QString groupId READ groupId NOTIFY published)
+    Q_PROPERTY(bool autoShown READ autoShown NOTIFY published)
+    Q_PROPERTY(int epoch READ epoch NOTIFY published)
+    Q_PROPERTY(bool sectioned READ sectioned NOTIFY published)
+    Q_PROPERTY(int count READ rowCount NOTIFY published)
+
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,  // "auto", "info", "header", "server"
+        KeyRole,
+        TitleRole,
+        UriRole,
+        LatencyRole,  // milliseconds, -1 without
+        PingingRole,
+        ActiveRole,
+        CheckedRole,
+        SelectedRole,
+        SectionRole,
+        CountRole,
+        CollapsedRole,
+        LineRole,  // the line's text key: "noInternetPass", "statusConnecting", "autoRowSub", "liveNow"
+        LineTextRole,
+        ActionTextRole,
+        FlagRole,
+    };
+    Q_ENUM(Role)
+
+    // What one update did: held is true when a held order was shown instead of the new one (the
+    // state then releases it once nobody holds).
+    struct Update {
+        bool held = false;
+        bool changed = false;
+        int epoch = 0;
+    };
+
+    explicit GroupRowsModel(QObject* parent = nullptr);
+
+    Update update(const ConfigGroup& group, const GroupRowsInputs& inputs, const Strings& texts);
+
+    QString groupId() const { return groupId_; }
+    bool autoShown() const { return autoRow_.shown; }
+    const AutoRowView& autoRow() const { return autoRow_; }
+    const std::vector<PingedConfig>& infoRows() const { return info_; }
+    bool sectioned() const { return sections_.has_value(); }
+    // None while the rows are flat.
+    const std::optional<std::vector<ShownSection>>& sections() const { return sections_; }
+    // The flat row keys; none while the rows are in sections.
+    const std::optional<QStringList>& flatRowKeys() const { return flatKeys_; }
+    int epoch() const { return memory_.epoch; }
+    bool lastHeld() const { return lastHeld_; }
+    const std::vector<GroupRowItem>& items() const { return items_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void published();
+
+private:
+    void publish(std::vector<GroupRowItem> next);
+
+    QString groupId_;
+    OrderMemory memory_;
+    AutoRowView autoRow_;
+    std::vector<PingedConfig> info_;
+    std::optional<std::vector<ShownSection>> sections_;
+    std::optional<QStringList> flatKeys_;
+    std::vector<GroupRowItem> items_;
+    bool lastHeld_ = false;
+};
+
+}  // namespace harlix

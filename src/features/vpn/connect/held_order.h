@@ -1,0 +1,39 @@
+#pragma once
+
+#include "features/configs/config_entry.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace harlix {
+
+// What one group remembers between builds: the row and section orders last shown and the
+// number that tells the row wrappers to slide (raised when a shown order really changes).
+struct OrderMemory {
+    std::optional<QStringList> rowOrder;      // links
+    std::optional<QStringList> sectionOrder;  // protocol labels
+    int epoch = 0;
+};
+
+// Both lists hold the same links the same number of times.
+bool sameMembers(const QStringList& a, const QStringList& b);
+
+QStringList linksOf(const std::vector<PingedConfig>& rows);
+
+struct HeldRows {
+    std::vector<PingedConfig> rows;
+    bool held = false;  // the previous order was shown instead of the new one
+};
+
+// The rows in the order to show: while the user holds the list, a pure reorder keeps the order
+// last shown (and is not remembered, so the release still sees it); a change of membership
+// shows at once.
+HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding);
+
+// prefix + "|" + link + "|" + n, n counting earlier rows with the same link.
+QStringList rowKeys(const QString& prefix, const std::vector<PingedConfig>& rows);
+
+}  // namespace harlix
