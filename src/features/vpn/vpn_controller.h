@@ -227,6 +227,10 @@ private:
     bool _wantConnected = false;
     bool _userStop = false;
     VpnState _lastNative = VpnState::disconnected;
+    // Set from a start's fresh "connecting" until the core is asked to start: the core still running
+    // meanwhile reports its old state, which would flicker a restart in place back to connected.
+    int _pendingStart = 0;
+    int _startSeq = 0;
     std::unique_ptr<QTimer> _reconnectTimer;
     std::unique_ptr<QTimer> _dnsTimer;
     int _attempts = 0;

@@ -201,6 +201,15 @@ QCoro::Task<bool> VpnController::_start() {
     fresh.dnsOnly = plan.dnsOnly;
     publish(std::move(fresh));
     _wantConnected = true;
+    const int seq = ++_startSeq;
+    _pendingStart = seq;
+    struct PendingStart {
+        int& pending;
+        int seq;
+        ~PendingStart() {
+            if (pending == seq) pending = 0;
+        }
+    } pendingStart{_pendingStart, seq};
 
     const QString engineWord = plan.engine == VpnEngine::openvpn ? QStringLiteral("OpenVPN")
                                : plan.dnsOnly                    ? QStringLiteral("DNS only")
@@ -219,6 +228,7 @@ QCoro::Task<bool> VpnController::_start() {
         if (_gone(target)) co_return false;
         _saveSession(target, &plan);
         _lastNative = VpnState::connecting;
+        if (_pendingStart == seq) _pendingStart = 0;
         auto starting = parts_.core->start(plan.configText, plan.engine, std::move(auth));
         co_await starting;
         co_return true;

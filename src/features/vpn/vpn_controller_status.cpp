@@ -32,6 +32,7 @@ void forget(std::unique_ptr<QTimer>& slot) {
 }  // namespace
 
 void VpnController::_onStatus(const VpnStatus& event) {
+    if (_pendingStart != 0) return;
     const VpnState s = event.state;
     const std::optional<QString>& message = event.message;
     const VpnState previous = _lastNative;

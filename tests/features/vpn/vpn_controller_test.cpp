@@ -123,7 +123,12 @@ protected:
         parts.strings = [] { return Strings(QLocale(QStringLiteral("en"))); };
         parts.rankForAuto = rank;
         parts.dockChoice = [this] { return choice; };
-        parts.recordWgKeys = [](QString) -> QCoro::Task<void> { co_return; };
+        parts.recordWgKeys = [this](QString) -> QCoro::Task<void> {
+            if (!whileRecordingKeys) co_return;
+            whileRecordingKeys();
+            auto pause = QCoro::sleepFor(50ms);  // as a real write takes its time, events arrive
+            co_await pause;
+        };
         parts.periods = periods;
         controller = VpnController::create(std::move(parts));
         seen.push_back(*controller->state());
@@ -161,6 +166,7 @@ protected:
     std::shared_ptr<OpenVpnCredentialStore> credentials;
     std::function<QCoro::Task<std::vector<ConfigEntry>>(std::vector<ConfigEntry>)> rank;
     std::optional<DockChoice> choice;
+    std::function<void()> whileRecordingKeys;  // inside each start, before the core is asked
     VpnPeriods periods;
     std::shared_ptr<VpnController> controller;
     std::vector<VpnRuntime> seen;
@@ -773,6 +779,27 @@ TEST_F(VpnControllerTest, ReconnectForModeLeavesOpenVpnAloneAndRestartsSingBox) 
     const std::size_t starts = core->starts.size();
     await(controller->reconnectForMode());
     EXPECT_EQ(core->starts.size(), starts);
+}
+
+// While a restart in place gets ready, the core still running reports itself up; shown, the restart
+// would read connected, connecting, connected.
+TEST_F(VpnControllerTest, ARestartInPlaceShowsNoStaleStateOfTheRunningCore) {
+    make();
+    upOn(kHome);
+    // Its traffic counters keep coming, so each report is a new one.
+    std::int64_t bytes = 0;
+    whileRecordingKeys = [&] {
+        core->send(VpnState::connected, std::nullopt, VpnStats{.downTotal = ++bytes});
+    };
+    const std::size_t before = seen.size();
+    await(controller->reconnectForMode());
+    ASSERT_EQ(core->starts.size(), 2u);
+    std::vector<VpnState> shown;
+    for (std::size_t i = before; i < seen.size(); ++i) shown.push_back(seen[i].status);
+    EXPECT_EQ(shown, std::vector<VpnState>{VpnState::connecting});
+    whileRecordingKeys = nullptr;
+    core->send(VpnState::connected, std::nullopt, VpnStats{.downTotal = ++bytes});
+    EXPECT_TRUE(spinUntil([&] { return now().status == VpnState::connected; }, 2s));
 }
 
 TEST_F(VpnControllerTest, RelabelRenamesTheSingleTargetAndDoesNothingWhileNothingIsActive) {
