@@ -19,6 +19,9 @@ struct OpenVpnManagement::State {
     OpenVpnManagementTimings timings;
 
     QTcpSocket* connection = nullptr;
+    // The dial under way: Qt makes the connect call a turn of the loop later, so a dial left
+    // running past a dispose could still reach a port that has begun to listen meanwhile.
+    QTcpSocket* dialSocket = nullptr;
     QTimer retryTimer;
     bool disposed = false;
     bool everConnected = false;
@@ -98,6 +101,8 @@ void OpenVpnManagement::dispose() {
     s.dialing = false;
     ++s.epoch;
     s.retryTimer.stop();
+    // Its dial resumes here, sees the new epoch and drops the socket.
+    if (QTcpSocket* dial = std::exchange(s.dialSocket, nullptr)) dial->abort();
     if (QTcpSocket* socket = std::exchange(s.connection, nullptr)) destroySocket(socket, s.inHandler > 0);
 }
 
@@ -118,6 +123,7 @@ QCoro::Task<void> OpenVpnManagement::_dial(std::shared_ptr<State> state) {
     const int epoch = s.epoch;
 
     auto* socket = new QTcpSocket;
+    s.dialSocket = socket;
     socket->connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(s.port));
     // A refusal ends the attempt at once; only silence waits for the time-out.
     QDeadlineTimer deadline(s.timings.connectTimeout);
@@ -129,6 +135,7 @@ QCoro::Task<void> OpenVpnManagement::_dial(std::shared_ptr<State> state) {
         auto got = co_await changed;
         if (!got) break;
     }
+    if (s.dialSocket == socket) s.dialSocket = nullptr;
     const bool ok = socket->state() == QAbstractSocket::ConnectedState;
 
     // Resumed from the socket's own signal: it may only be deleted later.

@@ -340,6 +340,22 @@ TEST(OpenVpnManagementWire, RetriesARefusedConnectionUntilTheInterfaceListens) {
     EXPECT_EQ(peer->readAll(), QByteArray("pw\n"));
 }
 
+// Qt makes a dial's connect call a turn of the loop after it is asked for: a dispose in between
+// must still stop it, or it reaches a port that began to listen meanwhile.
+TEST(OpenVpnManagementWire, ADialUnderWayEndsWithTheDispose) {
+    t::qtApp();
+    const int port = t::freeLoopbackPort();
+    ASSERT_GT(port, 0);
+    OpenVpnManagement m(QStringLiteral("pw"), port, kQuick);
+    m.start();
+    m.dispose();
+    QTcpServer late;
+    ASSERT_TRUE(late.listen(QHostAddress::LocalHost, static_cast<quint16>(port)));
+    spinFor(300ms);
+    EXPECT_FALSE(late.hasPendingConnections());
+    EXPECT_FALSE(m.isConnected());
+}
+
 TEST(OpenVpnManagementWire, MakesNoAttemptAfterDispose) {
     t::qtApp();
     const int port = t::freeLoopbackPort();
