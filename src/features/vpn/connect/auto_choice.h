@@ -3,6 +3,7 @@
 #include "core/l10n/strings.h"
 #include "features/configs/config_entry.h"
 #include "features/configs/config_group.h"
+#include "features/vpn/connect/group_rows_model_links.h"
 #include "vpn_core/runtime/vpn_status.h"
 
 #include <QMap>
@@ -26,7 +27,8 @@ QString autoLabel(const ConfigGroup& group);
 
 // The group's servers in rank order: information rows, DNS entries and OpenVPN links left out,
 // a stalled link counted as unmeasured, ties kept in list order.
-std::vector<ConfigEntry> autoCandidates(const ConfigGroup& group, const QMap<QString, QString>& stalled = {});
+std::vector<ConfigEntry> autoCandidates(const ConfigGroup& group, const QMap<QString, QString>& stalled = {},
+                                        LinkFacts* facts = nullptr);
 
 // Not empty, and every link is one of the group's rows.
 bool inGroup(const ConfigGroup& group, const QStringList& uris);
@@ -38,8 +40,8 @@ struct AutoLineInputs {
     bool selected = false;
     VpnState status = VpnState::disconnected;
     bool reconnecting = false;
-    std::optional<bool> internetOk;
-    std::optional<ConfigEntry> pick;  // the engine's member; used only when selected and connected
+    std::optional<bool> internetOk = {};
+    std::optional<ConfigEntry> pick = {};  // the engine's member; used only when selected and connected
 };
 
 AutoLine autoLineFor(const AutoLineInputs& in);
@@ -59,15 +61,16 @@ struct AutoRowView {
 };
 
 struct AutoRowInputs {
-    QString selectedKey;
+    QString selectedKey = {};
     VpnState status = VpnState::disconnected;
     bool reconnecting = false;
-    std::optional<bool> internetOk;
-    std::optional<ConfigEntry> autoPick;
-    QMap<QString, QString> stalled;
+    std::optional<bool> internetOk = {};
+    std::optional<ConfigEntry> autoPick = {};
+    QMap<QString, QString> stalled = {};
     bool selecting = false;
 };
 
-AutoRowView autoRowView(const ConfigGroup& group, const AutoRowInputs& in, const Strings& texts);
+AutoRowView autoRowView(const ConfigGroup& group, const AutoRowInputs& in, const Strings& texts,
+                        LinkFacts* facts = nullptr);
 
 }  // namespace harlix

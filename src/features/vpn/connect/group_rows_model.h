@@ -22,20 +22,23 @@ namespace harlix {
 
 // What the screen state knows that a group's rows depend on; read on every update.
 struct GroupRowsInputs {
-    QString selectedKey;  // a link or "auto:" + a group id; empty for none
+    QString selectedKey = {};  // a link or "auto:" + a group id; empty for none
     VpnState status = VpnState::disconnected;
     bool reconnecting = false;
-    std::optional<bool> internetOk;
-    std::optional<ConfigEntry> autoPick;  // the member the engine uses now
-    QMap<QString, QString> stalled;       // the list's stalled links
+    std::optional<bool> internetOk = {};
+    std::optional<ConfigEntry> autoPick = {};  // the member the engine uses now
+    QMap<QString, QString> stalled = {};       // the list's stalled links
     bool groupByProtocol = false;
-    bool holding = false;             // a pointer is down on the page or its list scrolls
-    QSet<QString> collapsedSections;  // section keys
-    bool selecting = false;           // a multi-selection runs on this group's tab
-    QSet<QString> checkedUris;        // this group's ticked links while selecting
+    bool holding = false;                  // a pointer is down on the page or its list scrolls
+    QSet<QString> collapsedSections = {};  // section keys
+    bool selecting = false;                // a multi-selection runs on this group's tab
+    QSet<QString> checkedUris = {};        // this group's ticked links while selecting
+    // Lead with the group's own header, as the desktop list does; the group's id in
+    // collapsedSections then folds the whole group under it.
+    bool groupHeader = false;
 };
 
-enum class GroupRowKind { autoChoice, info, sectionHeader, server };
+enum class GroupRowKind { groupHeader, autoChoice, info, sectionHeader, server };
 
 // One line of the list a form draws: the automatic row, an information row, a section header or
 // a server row.
@@ -75,7 +78,7 @@ class GroupRowsModel : public QAbstractListModel {
 
 public:
     enum Role {
-        KindRole = Qt::UserRole + 1,  // "auto", "info", "header", "server"
+        KindRole = Qt::UserRole + 1,  // "group", "auto", "info", "header", "server"
         KeyRole,
         TitleRole,
         UriRole,
@@ -91,6 +94,7 @@ public:
         LineTextRole,
         ActionTextRole,
         FlagRole,
+        GroupRole,  // the group's id
     };
     Q_ENUM(Role)
 
@@ -103,6 +107,7 @@ public:
     };
 
     explicit GroupRowsModel(QObject* parent = nullptr);
+    ~GroupRowsModel() override;
 
     Update update(const ConfigGroup& group, const GroupRowsInputs& inputs, const Strings& texts);
 
@@ -122,15 +127,19 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    static QHash<int, QByteArray> roles();
 
 Q_SIGNALS:
     void published();
+    // From the destructor, while the rows can still be asked for: a chain drops the model.
+    void retiring();
 
 private:
     void publish(std::vector<GroupRowItem> next);
 
     QString groupId_;
     OrderMemory memory_;
+    LinkFacts facts_;
     AutoRowView autoRow_;
     std::vector<PingedConfig> info_;
     std::optional<std::vector<ShownSection>> sections_;

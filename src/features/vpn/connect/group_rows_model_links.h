@@ -1,0 +1,40 @@
+#pragma once
+
+#include "features/configs/protocol_label.h"
+
+#include <QHash>
+#include <QString>
+
+namespace harlix {
+
+// What a build asks of every link (an information line? a server the automatic choice may use?
+// which protocol?), remembered per link: the parser's own memo is too small for a large group,
+// and a rebuild would parse every link again. Without a memo the answers are worked out each time.
+class LinkFacts {
+public:
+    struct Facts {
+        bool info = false;
+        bool candidate = false;  // neither information nor DNS nor an OpenVPN link
+        ProtocolLabel protocol;  // label empty for protocols of no known name
+    };
+
+    static Facts work(const QString& link);
+
+    const Facts& of(const QString& link);
+    // Drops the links no longer asked for once the memo has grown well past the rows in use.
+    void prune(qsizetype inUse);
+
+    static bool isInfo(LinkFacts* memo, const QString& link);
+    static bool isCandidate(LinkFacts* memo, const QString& link);
+    static ProtocolLabel protocol(LinkFacts* memo, const QString& link, const QString& otherLabel);
+
+private:
+    struct Entry {
+        Facts facts;
+        quint64 used = 0;
+    };
+    QHash<QString, Entry> memo_;
+    quint64 turn_ = 1;
+};
+
+}  // namespace harlix

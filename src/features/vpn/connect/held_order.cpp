@@ -1,0 +1,60 @@
+#include "features/vpn/connect/held_order.h"
+
+#include <QHash>
+
+namespace harlix {
+
+bool sameMembers(const QStringList& a, const QStringList& b) {
+    if (a.size() != b.size()) return false;
+    QHash<QString, int> counts;
+    counts.reserve(a.size());
+    for (const QString& link : a) ++counts[link];
+    for (const QString& link : b) {
+        auto it = counts.find(link);
+        if (it == counts.end() || *it == 0) return false;
+        --*it;
+    }
+    return true;
+}
+
+QStringList linksOf(const std::vector<PingedConfig>& rows) {
+    QStringList links;
+    links.reserve(static_cast<qsizetype>(rows.size()));
+    for (const PingedConfig& row : rows) links.append(row.entry.uri);
+    return links;
+}
+
+HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding) {
+    QStringList links = linksOf(rows);
+    if (memory.rowOrder && *memory.rowOrder != links && sameMembers(*memory.rowOrder, links)) {
+        if (holding) {
+            // For each link shown last time, the first row with it not yet taken.
+            QHash<QString, QList<qsizetype>> byLink;
+            byLink.reserve(links.size());
+            for (qsizetype i = links.size() - 1; i >= 0; --i) byLink[links[i]].append(i);
+            std::vector<PingedConfig> kept;
+            kept.reserve(rows.size());
+            for (const QString& link : *memory.rowOrder) {
+                QList<qsizetype>& free = byLink[link];
+                kept.push_back(std::move(rows[static_cast<size_t>(free.takeLast())]));
+            }
+            return {std::move(kept), true};
+        }
+        ++memory.epoch;
+    }
+    memory.rowOrder = std::move(links);
+    return {std::move(rows), false};
+}
+
+QStringList rowKeys(const QString& prefix, const std::vector<PingedConfig>& rows) {
+    QHash<QString, int> seen;
+    QStringList keys;
+    keys.reserve(static_cast<qsizetype>(rows.size()));
+    for (const PingedConfig& row : rows) {
+        const int n = seen[row.entry.uri]++;
+        keys.append(prefix + QLatin1Char('|') + row.entry.uri + QLatin1Char('|') + QString::number(n));
+    }
+    return keys;
+}
+
+}  // namespace harlix

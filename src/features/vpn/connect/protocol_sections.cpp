@@ -1,0 +1,90 @@
+#include "features/vpn/connect/protocol_sections.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace harlix {
+
+QString sectionKey(const QString& groupId, const QString& label) {
+    return groupId + QStringLiteral("#p_") + label;
+}
+
+std::optional<int> bestPing(const std::vector<PingedConfig>& rows) {
+    std::optional<int> best;
+    for (const PingedConfig& row : rows)
+        if (row.ping && (!best || *row.ping < *best)) best = row.ping;
+    return best;
+}
+
+std::vector<ProtocolSection> protocolSections(const std::vector<PingedConfig>& rows,
+                                              const QString& otherLabel, LinkFacts* facts) {
+    std::vector<ProtocolSection> buckets;
+    QHash<QString, size_t> slot;
+    for (const PingedConfig& row : rows) {
+        const ProtocolLabel proto = LinkFacts::protocol(facts, row.entry.uri, otherLabel);
+        auto it = slot.find(proto.label);
+        if (it == slot.end()) {
+            it = slot.insert(proto.label, buckets.size());
+            buckets.push_back({{}, proto.label, proto.order});
+        }
+        buckets[*it].configs.push_back(row);
+    }
+    struct Keyed {
+        ProtocolSection section;
+        std::optional<int> best;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(buckets.size());
+    for (ProtocolSection& s : buckets) {
+        const std::optional<int> best = bestPing(s.configs);
+        keyed.push_back({std::move(s), best});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.best.has_value() != b.best.has_value()) return a.best.has_value();
+        if (a.best && *a.best != *b.best) return *a.best < *b.best;
+        const bool aOther = a.section.order == 99;
+        const bool bOther = b.section.order == 99;
+        if (aOther != bOther) return bOther;
+        return a.section.label < b.section.label;
+    });
+    std::vector<ProtocolSection> out;
+    out.reserve(keyed.size());
+    for (Keyed& k : keyed) out.push_back(std::move(k.section));
+    return out;
+}
+
+namespace {
+
+bool sameLabels(const QStringList& previous, const QStringList& labels) {
+    if (previous.size() != labels.size()) return false;
+    return std::all_of(labels.begin(), labels.end(), [&](const QString& l) { return previous.contains(l); });
+}
+
+}  // namespace
+
+StableSections stableProtocolSections(OrderMemory& memory, const std::vector<PingedConfig>& rows,
+                                      bool holding, const QString& otherLabel, LinkFacts* facts) {
+    std::vector<ProtocolSection> sections = protocolSections(rows, otherLabel, facts);
+    QStringList labels;
+    for (const ProtocolSection& s : sections) labels.append(s.label);
+    const bool measuring =
+        std::any_of(rows.begin(), rows.end(), [](const PingedConfig& r) { return r.pinging; });
+    const bool userHolds = !measuring && holding;
+    const std::optional<QStringList>& previous = memory.sectionOrder;
+    if ((measuring || userHolds) && previous && sameLabels(*previous, labels)) {
+        const bool held = userHolds && *previous != labels;
+        std::stable_sort(sections.begin(), sections.end(),
+                         [&](const ProtocolSection& a, const ProtocolSection& b) {
+                             return previous->indexOf(a.label) < previous->indexOf(b.label);
+                         });
+        return {std::move(sections), held};
+    }
+    if (!measuring) {
+        if (previous && *previous != labels && sameLabels(*previous, labels)) ++memory.epoch;
+        memory.sectionOrder = std::move(labels);
+    }
+    return {std::move(sections), false};
+}
+
+}  // namespace harlix

@@ -1,0 +1,420 @@
+// One group's rows as the forms get them: what the list holds and in which order, and which
+// signals an update sends, since a view resets, jumps or loses the row under a finger on the
+// wrong one.
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QPersistentModelIndex>
+
+#include <gtest/gtest.h>
+
+#include "features/vpn/connect/group_rows_model.h"
+
+QT_BEGIN_NAMESPACE
+// Failures print texts as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace harlix {
+namespace {
+
+const QString kUuid = QStringLiteral("11111111-2222-3333-4444-555555555555");
+
+QString server(const char* scheme, const char* host) {
+    return QStringLiteral("%1://%2@%3:443?security=tls#%3")
+        .arg(QString::fromLatin1(scheme), kUuid, QString::fromLatin1(host));
+}
+
+const QString kInfo = QStringLiteral("vless://%1@127.0.0.1:1?security=none#Traffic%20left").arg(kUuid);
+const QString A = server("vless", "a.example.com");
+const QString B = server("vless", "b.example.com");
+const QString C = server("trojan", "c.example.com");
+const QString D = server("trojan", "d.example.com");
+
+PingedConfig row(const QString& uri, std::optional<int> ping = std::nullopt, bool pinging = false) {
+    return {{uri.section(QLatin1Char('#'), 1), uri}, ping, pinging};
+}
+
+ConfigGroup group(std::vector<PingedConfig> rows) {
+    ConfigGroup g;
+    g.id = QStringLiteral("sub_1");
+    g.name = QStringLiteral("Work");
+    g.configs = std::move(rows);
+    return g;
+}
+
+// The signals of one update, in order, as short words.
+class Recorder {
+public:
+    explicit Recorder(GroupRowsModel& m) {
+        QObject::connect(&m, &QAbstractItemModel::dataChanged, &ctx_,
+                         [this](const QModelIndex& a, const QModelIndex& b) {
+                             log.append(QStringLiteral("data %1-%2").arg(a.row()).arg(b.row()));
+                         });
+        QObject::connect(&m, &QAbstractItemModel::rowsInserted, &ctx_,
+                         [this](const QModelIndex&, int a, int b) {
+                             log.append(QStringLiteral("insert %1-%2").arg(a).arg(b));
+                         });
+        QObject::connect(&m, &QAbstractItemModel::rowsRemoved, &ctx_,
+                         [this](const QModelIndex&, int a, int b) {
+                             log.append(QStringLiteral("remove %1-%2").arg(a).arg(b));
+                         });
+        QObject::connect(&m, &QAbstractItemModel::layoutChanged, &ctx_,
+                         [this] { log.append(QStringLiteral("layout")); });
+        QObject::connect(&m, &QAbstractItemModel::modelReset, &ctx_,
+                         [this] { log.append(QStringLiteral("reset")); });
+        QObject::connect(&m, &GroupRowsModel::published, &ctx_,
+                         [this] { log.append(QStringLiteral("published")); });
+    }
+    QStringList take() { return std::exchange(log, {}); }
+    QStringList log;
+
+private:
+    QObject ctx_;
+};
+
+QStringList keys(const GroupRowsModel& m) {
+    QStringList out;
+    for (int i = 0; i < m.rowCount(); ++i) out.append(m.data(m.index(i), GroupRowsModel::KeyRole).toString());
+    return out;
+}
+
+QString flatKey(const QString& uri, int n = 0) { return QStringLiteral("sub_1|%1|%2").arg(uri).arg(n); }
+QString vlessKey(const QString& uri) { return QStringLiteral("sub_1#p_VLESS|%1|0").arg(uri); }
+QString trojanKey(const QString& uri) { return QStringLiteral("sub_1#p_Trojan|%1|0").arg(uri); }
+const QString kVlessHead = QStringLiteral("sub_1#p_VLESS|head");
+const QString kTrojanHead = QStringLiteral("sub_1#p_Trojan|head");
+
+class GroupRows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rec.reset();
+        tester.reset();
+        model = std::make_unique<GroupRowsModel>();
+        tester = std::make_unique<QAbstractItemModelTester>(
+            model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        rec = std::make_unique<Recorder>(*model);
+    }
+    GroupRowsModel::Update apply(std::vector<PingedConfig> rows, const GroupRowsInputs& in = {}) {
+        return model->update(group(std::move(rows)), in, en);
+    }
+
+    Strings en{QLocale(QLocale::English)};
+    std::unique_ptr<GroupRowsModel> model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    std::unique_ptr<Recorder> rec;
+};
+
+TEST_F(GroupRows, WhatTheListHolds) {
+    GroupRowsInputs flat;
+    flat.selectedKey = B;
+    GroupRowsInputs sectioned = flat;
+    sectioned.groupByProtocol = true;
+    GroupRowsInputs collapsed = sectioned;
+    collapsed.collapsedSections = {QStringLiteral("sub_1#p_Trojan")};
+    GroupRowsInputs selectedAuto;
+    selectedAuto.selectedKey = QStringLiteral("auto:sub_1");
+
+    struct Case {
+        const char* name;
+        std::vector<PingedConfig> rows;
+        GroupRowsInputs in;
+        QStringList keys;
+        QString active;  // the key of the one active row, empty for none
+    };
+    const Case cases[] = {
+        {"automatic row, information, servers in store order",
+         {row(A, 90), row(kInfo), row(C, 40)},
+         flat,
+         {QStringLiteral("auto:sub_1"), QStringLiteral("sub_1|info|%1|0").arg(kInfo), flatKey(A), flatKey(C)},
+         {}},
+        {"one server: no automatic row", {row(B, 10)}, flat, {flatKey(B)}, flatKey(B)},
+        {"no rows at all", {}, flat, {}, {}},
+        {"by protocol, the faster section first",
+         {row(A, 90), row(C, 40), row(B, 120)},
+         sectioned,
+         {QStringLiteral("auto:sub_1"), kTrojanHead, trojanKey(C), kVlessHead, vlessKey(A), vlessKey(B)},
+         vlessKey(B)},
+        {"a collapsed section keeps only its header",
+         {row(A, 90), row(C, 40), row(D, 50)},
+         collapsed,
+         {QStringLiteral("auto:sub_1"), kTrojanHead, kVlessHead, vlessKey(A)},
+         {}},
+        {"the automatic choice selected",
+         {row(A), row(C)},
+         selectedAuto,
+         {QStringLiteral("auto:sub_1"), flatKey(A), flatKey(C)},
+         QStringLiteral("auto:sub_1")},
+        {"the same link twice",
+         {row(A), row(A)},
+         flat,
+         {QStringLiteral("auto:sub_1"), flatKey(A), flatKey(A, 1)},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        apply(c.rows, c.in);
+        EXPECT_EQ(keys(*model), c.keys);
+        QStringList active;
+        for (int i = 0; i < model->rowCount(); ++i)
+            if (model->data(model->index(i), GroupRowsModel::ActiveRole).toBool())
+                active.append(model->data(model->index(i), GroupRowsModel::KeyRole).toString());
+        EXPECT_EQ(active, c.active.isEmpty() ? QStringList{} : QStringList{c.active});
+    }
+}
+
+TEST_F(GroupRows, PublishedSections) {
+    GroupRowsInputs in;
+    in.groupByProtocol = true;
+    in.collapsedSections = {QStringLiteral("sub_1#p_VLESS")};
+    apply({row(A, 90), row(C, 40), row(B)}, in);
+    ASSERT_TRUE(model->sections().has_value());
+    EXPECT_FALSE(model->flatRowKeys().has_value());
+    const std::vector<ShownSection> want = {
+        {QStringLiteral("sub_1#p_Trojan"), QStringLiteral("Trojan"), 2, {trojanKey(C)}},
+        // A collapsed section still names its rows.
+        {QStringLiteral("sub_1#p_VLESS"), QStringLiteral("VLESS"), 0, {vlessKey(A), vlessKey(B)}},
+    };
+    EXPECT_EQ(*model->sections(), want);
+    const QModelIndex head = model->index(1);
+    EXPECT_EQ(model->data(head, GroupRowsModel::KindRole), QStringLiteral("header"));
+    EXPECT_EQ(model->data(head, GroupRowsModel::CountRole), 1);
+    EXPECT_EQ(model->data(model->index(3), GroupRowsModel::CountRole), 2);
+    EXPECT_EQ(model->data(model->index(3), GroupRowsModel::CollapsedRole), true);
+
+    apply({row(A, 90), row(C, 40), row(B)});
+    EXPECT_FALSE(model->sections().has_value());
+    EXPECT_EQ(model->flatRowKeys(), (QStringList{flatKey(A), flatKey(C), flatKey(B)}));
+}
+
+TEST_F(GroupRows, RowRoles) {
+    const ConfigEntry pick{QStringLiteral("\U0001F1E9\U0001F1EA Berlin"), A};
+    GroupRowsInputs in;
+    in.selectedKey = QStringLiteral("auto:sub_1");
+    in.status = VpnState::connected;
+    in.internetOk = true;
+    in.autoPick = pick;
+    apply({row(A, 90, true), row(C)}, in);
+    const QModelIndex autoRow = model->index(0);
+    EXPECT_EQ(model->data(autoRow, GroupRowsModel::KindRole), QStringLiteral("auto"));
+    EXPECT_EQ(model->data(autoRow, GroupRowsModel::TitleRole), en.t("autoRowTitle"));
+    EXPECT_EQ(model->data(autoRow, GroupRowsModel::LineRole), QStringLiteral("liveNow"));
+    EXPECT_TRUE(
+        model->data(autoRow, GroupRowsModel::LineTextRole).toString().contains(QStringLiteral("Berlin")));
+    EXPECT_EQ(model->data(autoRow, GroupRowsModel::FlagRole), QStringLiteral("\U0001F1E9\U0001F1EA"));
+    EXPECT_EQ(model->data(autoRow, GroupRowsModel::SelectedRole), true);
+    const QModelIndex first = model->index(1);
+    EXPECT_EQ(model->data(first, GroupRowsModel::KindRole), QStringLiteral("server"));
+    EXPECT_EQ(model->data(first, GroupRowsModel::TitleRole), QStringLiteral("a.example.com"));
+    EXPECT_EQ(model->data(first, GroupRowsModel::UriRole), A);
+    EXPECT_EQ(model->data(first, GroupRowsModel::LatencyRole), 90);
+    EXPECT_EQ(model->data(first, GroupRowsModel::PingingRole), true);
+    EXPECT_EQ(model->data(model->index(2), GroupRowsModel::LatencyRole), -1);
+    EXPECT_TRUE(model->autoShown());
+
+    // While selecting, a screen reader hears the tick, not the choice.
+    GroupRowsInputs selecting;
+    selecting.selectedKey = A;
+    selecting.selecting = true;
+    selecting.checkedUris = {C};
+    apply({row(A), row(C)}, selecting);
+    EXPECT_EQ(model->data(model->index(1), GroupRowsModel::ActiveRole), true);
+    EXPECT_EQ(model->data(model->index(1), GroupRowsModel::SelectedRole), false);
+    EXPECT_EQ(model->data(model->index(2), GroupRowsModel::CheckedRole), true);
+    EXPECT_EQ(model->data(model->index(2), GroupRowsModel::SelectedRole), true);
+}
+
+// Updates one after another, and the signals each one sends.
+TEST_F(GroupRows, SignalsOfEachUpdate) {
+    GroupRowsInputs still;
+    GroupRowsInputs holding;
+    holding.holding = true;
+    GroupRowsInputs grouped;
+    grouped.groupByProtocol = true;
+    GroupRowsInputs groupedHolding = grouped;
+    groupedHolding.holding = true;
+
+    struct Step {
+        std::vector<PingedConfig> rows;
+        GroupRowsInputs in;
+        QStringList signals_;
+        QStringList keys;
+        bool held;
+        int epoch;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const QString autoK = QStringLiteral("auto:sub_1");
+    const Case cases[] = {
+        {"an unchanged update sends nothing",
+         {{{row(A, 10), row(C, 20)},
+           still,
+           {QStringLiteral("insert 0-2"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(C)},
+           false,
+           0},
+          {{row(A, 10), row(C, 20)}, still, {}, {autoK, flatKey(A), flatKey(C)}, false, 0},
+          {{row(A, 10), row(C, 20)}, holding, {}, {autoK, flatKey(A), flatKey(C)}, false, 0}}},
+        {"a new latency changes that row only",
+         {{{row(A, 10), row(C, 20), row(B, 30)},
+           still,
+           {QStringLiteral("insert 0-3"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(C), flatKey(B)},
+           false,
+           0},
+          {{row(A, 10), row(C, 25), row(B, 30)},
+           still,
+           {QStringLiteral("data 2-2"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(C), flatKey(B)},
+           false,
+           0}}},
+        {"a reorder nobody holds moves the rows and raises the epoch",
+         {{{row(A, 10), row(C, 20)},
+           still,
+           {QStringLiteral("insert 0-2"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(C)},
+           false,
+           0},
+          {{row(C, 5), row(A, 10)},
+           still,
+           {QStringLiteral("layout"), QStringLiteral("published")},
+           {autoK, flatKey(C), flatKey(A)},
+           false,
+           1}}},
+        {"a reorder under a finger waits; letting go moves once",
+         {{{row(A, 10), row(C, 20)},
+           still,
+           {QStringLiteral("insert 0-2"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(C)},
+           false,
+           0},
+          {{row(C, 5), row(A, 10)},
+           holding,
+           {QStringLiteral("data 2-2"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(C)},
+           true,
+           0},
+          {{row(C, 5), row(A, 10)}, holding, {}, {autoK, flatKey(A), flatKey(C)}, true, 0},
+          {{row(C, 5), row(A, 10)},
+           still,
+           {QStringLiteral("layout"), QStringLiteral("published")},
+           {autoK, flatKey(C), flatKey(A)},
+           false,
+           1}}},
+        {"a row that arrives under a finger is inserted at once",
+         {{{row(A, 10), row(C, 20)},
+           still,
+           {QStringLiteral("insert 0-2"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(C)},
+           false,
+           0},
+          {{row(A, 10), row(B, 15), row(C, 20)},
+           holding,
+           {QStringLiteral("insert 2-2"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(B), flatKey(C)},
+           false,
+           0}}},
+        {"rows that left are removed, the automatic row with them",
+         {{{row(A, 10), row(B, 15), row(C, 20)},
+           still,
+           {QStringLiteral("insert 0-3"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(B), flatKey(C)},
+           false,
+           0},
+          {{row(A, 10), row(C, 20)},
+           still,
+           {QStringLiteral("remove 2-2"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(C)},
+           false,
+           0},
+          {{row(C, 20)},
+           still,
+           {QStringLiteral("remove 0-1"), QStringLiteral("published")},
+           {flatKey(C)},
+           false,
+           0}}},
+        {"rows replaced and reordered at once reset the list",
+         {{{row(A, 10), row(B, 15), row(C, 20)},
+           still,
+           {QStringLiteral("insert 0-3"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(B), flatKey(C)},
+           false,
+           0},
+          {{row(C, 1), row(D, 2), row(A, 3)},
+           still,
+           {QStringLiteral("reset"), QStringLiteral("published")},
+           {autoK, flatKey(C), flatKey(D), flatKey(A)},
+           false,
+           0}}},
+        {"sections hold while the group is measured and settle after",
+         {{{row(A, 10), row(C, 20)},
+           grouped,
+           {QStringLiteral("insert 0-4"), QStringLiteral("published")},
+           {autoK, kVlessHead, vlessKey(A), kTrojanHead, trojanKey(C)},
+           false,
+           0},
+          {{row(C, 20), row(A, 90, true)},
+           grouped,
+           {QStringLiteral("data 2-2"), QStringLiteral("published")},
+           {autoK, kVlessHead, vlessKey(A), kTrojanHead, trojanKey(C)},
+           false,
+           1},
+          {{row(C, 20), row(A, 90)},
+           grouped,
+           {QStringLiteral("layout"), QStringLiteral("published")},
+           {autoK, kTrojanHead, trojanKey(C), kVlessHead, vlessKey(A)},
+           false,
+           2}}},
+        {"sections under a finger hold and tell so",
+         {{{row(A, 10), row(C, 20)},
+           grouped,
+           {QStringLiteral("insert 0-4"), QStringLiteral("published")},
+           {autoK, kVlessHead, vlessKey(A), kTrojanHead, trojanKey(C)},
+           false,
+           0},
+          {{row(A, 90), row(C, 20)},
+           groupedHolding,
+           {QStringLiteral("data 2-2"), QStringLiteral("published")},
+           {autoK, kVlessHead, vlessKey(A), kTrojanHead, trojanKey(C)},
+           true,
+           0},
+          {{row(A, 90), row(C, 20)},
+           grouped,
+           {QStringLiteral("layout"), QStringLiteral("published")},
+           {autoK, kTrojanHead, trojanKey(C), kVlessHead, vlessKey(A)},
+           false,
+           1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        int n = 0;
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(n++);
+            const GroupRowsModel::Update u = apply(s.rows, s.in);
+            EXPECT_EQ(rec->take(), s.signals_);
+            EXPECT_EQ(keys(*model), s.keys);
+            EXPECT_EQ(u.held, s.held);
+            EXPECT_EQ(u.epoch, s.epoch);
+            EXPECT_EQ(model->epoch(), s.epoch);
+            EXPECT_EQ(u.changed, !s.signals_.isEmpty());
+        }
+    }
+}
+
+TEST_F(GroupRows, AMovedRowKeepsItsPlaceInTheView) {
+    // A delegate under a finger holds a persistent index; after a move it must still point at
+    // its row, not at whatever took its place.
+    apply({row(A, 10), row(B, 20), row(C, 30)});
+    QPersistentModelIndex b(model->index(2));
+    ASSERT_EQ(b.data(GroupRowsModel::UriRole), B);
+    apply({row(C, 1), row(A, 10), row(B, 20)});
+    ASSERT_TRUE(b.isValid());
+    EXPECT_EQ(b.row(), 3);
+    EXPECT_EQ(b.data(GroupRowsModel::UriRole), B);
+}
+
+}  // namespace
+}  // namespace harlix

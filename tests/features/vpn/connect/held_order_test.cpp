@@ -1,0 +1,145 @@
+// Rows that hold still under the user's finger: a pure reorder waits while a pointer is down or
+// the list scrolls, shows (with a slide) once the user lets go, and a change of membership shows
+// at once.
+#include <gtest/gtest.h>
+
+#include "features/vpn/connect/held_order.h"
+
+QT_BEGIN_NAMESPACE
+// Failures print texts as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace harlix {
+namespace {
+
+PingedConfig row(const char* link) {
+    return {{QString::fromLatin1(link), QString::fromLatin1(link)}, std::nullopt, false};
+}
+
+std::vector<PingedConfig> rows(std::initializer_list<const char*> links) {
+    std::vector<PingedConfig> out;
+    for (const char* l : links) out.push_back(row(l));
+    return out;
+}
+
+QStringList L(std::initializer_list<const char*> links) {
+    QStringList out;
+    for (const char* l : links) out.append(QString::fromLatin1(l));
+    return out;
+}
+
+TEST(HeldOrder, SameMembers) {
+    struct Case {
+        const char* name;
+        QStringList a, b;
+        bool want;
+    };
+    const Case cases[] = {
+        {"same order", L({"a", "b"}), L({"a", "b"}), true},
+        {"reordered", L({"a", "b", "c"}), L({"c", "a", "b"}), true},
+        {"a duplicate moved", L({"a", "b", "a"}), L({"a", "a", "b"}), true},
+        {"duplicate counts differ", L({"a", "a", "b"}), L({"a", "b", "b"}), false},
+        {"one longer", L({"a", "b"}), L({"a", "b", "c"}), false},
+        {"a row replaced", L({"a", "b"}), L({"a", "c"}), false},
+        {"both empty", {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sameMembers(c.a, c.b), c.want);
+        EXPECT_EQ(sameMembers(c.b, c.a), c.want);
+    }
+}
+
+// One build after another on the same group, as the store re-sorts and the user touches the list.
+TEST(HeldOrder, BuildsInSequence) {
+    struct Step {
+        std::vector<PingedConfig> incoming;
+        bool holding;
+        QStringList shown;
+        bool held;
+        int epoch;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"first build shows the order as it comes", {{rows({"a", "b"}), true, L({"a", "b"}), false, 0}}},
+        {"a reorder nobody holds slides at once",
+         {{rows({"a", "b", "c"}), false, L({"a", "b", "c"}), false, 0},
+          {rows({"c", "a", "b"}), false, L({"c", "a", "b"}), false, 1}}},
+        {"a reorder under a finger waits, the release slides once",
+         {{rows({"a", "b", "c"}), false, L({"a", "b", "c"}), false, 0},
+          {rows({"c", "b", "a"}), true, L({"a", "b", "c"}), true, 0},
+          {rows({"b", "c", "a"}), true, L({"a", "b", "c"}), true, 0},
+          {rows({"b", "c", "a"}), false, L({"b", "c", "a"}), false, 1},
+          {rows({"b", "c", "a"}), false, L({"b", "c", "a"}), false, 1}}},
+        {"a new row under a finger shows at once without a slide",
+         {{rows({"a", "b"}), false, L({"a", "b"}), false, 0},
+          {rows({"c", "b", "a"}), true, L({"c", "b", "a"}), false, 0},
+          {rows({"c", "b", "a"}), false, L({"c", "b", "a"}), false, 0}}},
+        {"a row that left shows at once",
+         {{rows({"a", "b", "c"}), false, L({"a", "b", "c"}), false, 0},
+          {rows({"c", "a"}), true, L({"c", "a"}), false, 0}}},
+        {"a reorder back to the shown order while held needs no slide",
+         {{rows({"a", "b"}), false, L({"a", "b"}), false, 0},
+          {rows({"b", "a"}), true, L({"a", "b"}), true, 0},
+          {rows({"a", "b"}), false, L({"a", "b"}), false, 0}}},
+        {"duplicate links are held by occurrence",
+         {{rows({"x", "a", "x"}), false, L({"x", "a", "x"}), false, 0},
+          {rows({"a", "x", "x"}), true, L({"x", "a", "x"}), true, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OrderMemory memory;
+        int n = 0;
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(n++);
+            const HeldRows got = heldOrder(memory, s.incoming, s.holding);
+            EXPECT_EQ(linksOf(got.rows), s.shown);
+            EXPECT_EQ(got.held, s.held);
+            EXPECT_EQ(memory.epoch, s.epoch);
+        }
+    }
+}
+
+TEST(HeldOrder, HeldRowsKeepTheirNewData) {
+    // A held row shows its new latency in its old place.
+    OrderMemory memory;
+    heldOrder(memory, rows({"a", "b"}), false);
+    std::vector<PingedConfig> incoming = rows({"b", "a"});
+    incoming[0].ping = 12;
+    const HeldRows got = heldOrder(memory, incoming, true);
+    ASSERT_EQ(got.rows.size(), 2u);
+    EXPECT_EQ(got.rows[1].entry.uri, QStringLiteral("b"));
+    EXPECT_EQ(got.rows[1].ping, 12);
+}
+
+TEST(HeldOrder, RowKeys) {
+    struct Case {
+        const char* name;
+        QString prefix;
+        std::vector<PingedConfig> rows;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {"flat rows", QStringLiteral("sub_1"), rows({"a", "b"}), L({"sub_1|a|0", "sub_1|b|0"})},
+        {"the same link twice", QStringLiteral("sub_1"), rows({"a", "b", "a"}),
+         L({"sub_1|a|0", "sub_1|b|0", "sub_1|a|1"})},
+        {"in a section", QStringLiteral("sub_1#p_VLESS"), rows({"a"}), L({"sub_1#p_VLESS|a|0"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rowKeys(c.prefix, c.rows), c.want);
+    }
+    // Two rows of one link swapping places: each position keeps its key.
+    std::vector<PingedConfig> before = rows({"a", "b", "a"});
+    before[0].ping = 10;
+    before[2].ping = 90;
+    std::vector<PingedConfig> after = {before[2], before[1], before[0]};
+    EXPECT_EQ(rowKeys(QStringLiteral("g"), after), rowKeys(QStringLiteral("g"), before));
+}
+
+}  // namespace
+}  // namespace harlix
