@@ -30,7 +30,7 @@ std::optional<int> portOf(const QString& text) {
 }  // namespace
 
 DnsConfigFormState::DnsConfigFormState(config_builder::ManualConfig& config, Strings strings, QObject* parent)
-    : SubFormModel(parent), config_(&config), strings_(std::move(strings)), name_(config.remark) {
+    : SubFormModel(std::move(strings), parent), config_(&config), name_(config.remark) {
     decompose(config.address);
     rebuild();
 }
@@ -192,7 +192,6 @@ void DnsConfigFormState::rebuild() {
     caption.label = strings_.t("dnsAddressHint");
     add(std::move(caption));
 
-    for (Row& r : rows) r.error = shownError(r.errorKey);
     setRows(std::move(rows));
 }
 

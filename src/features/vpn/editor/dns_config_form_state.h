@@ -51,7 +51,6 @@ private:
     void touch();
 
     config_builder::ManualConfig* config_;
-    Strings strings_;
     QString name_;
     QString host_;
     QString port_;

@@ -6,7 +6,8 @@
 
 namespace harlix {
 
-SubFormModel::SubFormModel(QObject* parent) : QAbstractListModel(parent) {}
+SubFormModel::SubFormModel(Strings strings, QObject* parent)
+    : QAbstractListModel(parent), strings_(std::move(strings)) {}
 
 int SubFormModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rows_.size());
@@ -89,22 +90,24 @@ QString SubFormModel::shownError(const QString& key) const {
     return lookup_(key);
 }
 
-bool SubFormModel::sectionDanger(const std::vector<Row>& rows, const QString& section) const {
-    return std::any_of(rows.begin(), rows.end(), [&](const Row& r) {
-        return r.section == section && !shownError(r.errorKey).isEmpty();
-    });
+void SubFormModel::settle(std::vector<Row>& rows) const {
+    for (Row& r : rows) r.error = shownError(r.errorKey);
+    for (Row& section : rows) {
+        if (section.kind != QLatin1String("section")) continue;
+        section.danger = std::any_of(rows.begin(), rows.end(), [&](const Row& r) {
+            return r.section == section.name && !r.error.isEmpty();
+        });
+        section.open = section.expanded || section.danger;
+        section.hint = strings_.t(section.open ? "cfgSectionOpen" : "cfgSectionClosed");
+        for (Row& r : rows)
+            if (r.section == section.name) r.open = section.open;
+    }
 }
 
-void SubFormModel::refreshErrors() {
-    std::vector<Row> rows = rows_;
-    for (Row& r : rows) {
-        if (r.kind == QLatin1String("section")) r.danger = sectionDanger(rows, r.name);
-        r.error = shownError(r.errorKey);
-    }
-    setRows(std::move(rows));
-}
+void SubFormModel::refreshErrors() { setRows(rows_); }
 
 void SubFormModel::setRows(std::vector<Row> rows) {
+    settle(rows);
     const bool sameShape =
         rows.size() == rows_.size() &&
         std::equal(rows.begin(), rows.end(), rows_.begin(),

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/l10n/strings.h"
+
 namespace harlix {
 
 // What the WireGuard and DNS sub-forms share: their screen as rows, each a banner, a field, a
@@ -35,7 +37,7 @@ public:
         openRole,     // section: open; body rows: their section is open
         dangerRole,   // section error flag
         iconRole,     // banner and section icon name
-        actionRole,   // banner: the label of its chip (empty when it has none)
+        actionRole,   // banner: its chip's label; field: its paste button's name (empty when none)
     };
 
     struct Pill {
@@ -60,7 +62,8 @@ public:
         double share = 1.0;
         std::vector<Pill> pills;
         QString summary;
-        bool open = true;
+        bool expanded = true;  // section: the owner's open flag (the hint tells the open state)
+        bool open = true;      // section: expanded or showing a message; body rows: their section's
         bool danger = false;
         QString icon;
         QString action;
@@ -69,7 +72,7 @@ public:
     // Field key -> the shown message, empty while none is shown (the protocol form's lookup).
     using ErrorLookup = std::function<QString(const QString& key)>;
 
-    explicit SubFormModel(QObject* parent = nullptr);
+    SubFormModel(Strings strings, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -92,13 +95,17 @@ Q_SIGNALS:
     void toast(const QString& text, bool error);
 
 protected:
-    // The rows anew; the model resets only when their shape changed, else it tells what changed.
+    Strings strings_;
+
+    // The rows anew, with their shown messages, the sections' error flags and open states (a
+    // section showing a message is open whatever its owner's flag). The model resets only when
+    // the rows' shape changed, else it tells what changed.
     void setRows(std::vector<Row> rows);
-    QString shownError(const QString& key) const;
-    // The error flag of a section: any of its rows shows a message.
-    bool sectionDanger(const std::vector<Row>& rows, const QString& section) const;
 
 private:
+    QString shownError(const QString& key) const;
+    void settle(std::vector<Row>& rows) const;
+
     ErrorLookup lookup_;
     std::vector<Row> rows_;
 };

@@ -61,10 +61,7 @@ double awgShare(int i) {
 }  // namespace
 
 WireguardConfigFormState::WireguardConfigFormState(ManualConfig& config, Strings strings, QObject* parent)
-    : SubFormModel(parent),
-      config_(&config),
-      strings_(std::move(strings)),
-      openAwg_(!config.awgParams().empty()) {
+    : SubFormModel(std::move(strings), parent), config_(&config), openAwg_(!config.awgParams().empty()) {
     seed();
     rebuild();
 }
@@ -124,6 +121,11 @@ bool WireguardConfigFormState::paste(const QString& name, const QString& clipboa
     const QString trimmed = clipboard.trimmed();
     if (trimmed.isEmpty()) return true;
     return setText(name, trimmed);
+}
+
+bool WireguardConfigFormState::pasteFromClipboard(const QString& name) {
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    return paste(name, clipboard ? clipboard->text() : QString());
 }
 
 bool WireguardConfigFormState::pick(const QString& group, const QString& value) {
@@ -187,27 +189,25 @@ void WireguardConfigFormState::rebuild() {
     std::vector<Row> rows;
     rows.reserve(40);  // the builders below hand out references into it
     int line = 0;
-    const auto field = [&](const char* name, const char* labelKey, const QString& section,
-                           bool open) -> Row& {
+    const auto field = [&](const char* name, const char* labelKey, const QString& section) -> Row& {
         Row r;
         r.kind = QStringLiteral("field");
         r.name = QString::fromLatin1(name);
         r.section = section;
         r.label = strings_.t(labelKey);
         r.text = texts_[r.name];
-        r.open = open;
         r.line = line++;
         rows.push_back(std::move(r));
         return rows.back();
     };
-    const auto section = [&](const QString& key, const char* icon, const QString& summary, bool open) {
+    const auto section = [&](const QString& key, const char* icon, const QString& summary, bool expanded) {
         Row r;
         r.kind = QStringLiteral("section");
         r.name = key;
         r.label = strings_.t(key == kAwg ? QStringLiteral("cfgSecAwg") : key);
         r.icon = QString::fromLatin1(icon);
         r.summary = summary;
-        r.open = open;
+        r.expanded = expanded;
         r.line = line++;
         rows.push_back(std::move(r));
     };
@@ -228,21 +228,22 @@ void WireguardConfigFormState::rebuild() {
     intro.line = line++;
     rows.push_back(std::move(intro));
 
-    field("name", "name", {}, true);
+    field("name", "name", {});
 
     section(kInterface, "phone", texts_["wgAddress"], openInterface_);
     {
-        Row& key = field("wgPrivateKey", "cfgWgPrivateKey", kInterface, openInterface_);
+        Row& key = field("wgPrivateKey", "cfgWgPrivateKey", kInterface);
         key.mono = key.paste = true;
+        key.action = strings_.t("cfgPaste");
         key.errorKey = QStringLiteral("wgPrivateKey");
-        Row& addr = field("wgAddress", "cfgWgAddresses", kInterface, openInterface_);
+        Row& addr = field("wgAddress", "cfgWgAddresses", kInterface);
         addr.mono = true;
         addr.hint = QStringLiteral("10.0.0.2/32, fd00::2/128");
-        Row& mtu = field("wgMtu", "cfgWgMtu", kInterface, openInterface_);
+        Row& mtu = field("wgMtu", "cfgWgMtu", kInterface);
         mtu.number = true;
         mtu.hint = QStringLiteral("1408");
         const std::size_t mtuAt = rows.size() - 1;
-        Row& dns = field("wgDns", "cfgWgDns", kInterface, openInterface_);
+        Row& dns = field("wgDns", "cfgWgDns", kInterface);
         dns.mono = true;
         dns.hint = QStringLiteral("1.1.1.1");
         beside(dns, 0.5, rows[mtuAt], 0.5);
@@ -251,27 +252,29 @@ void WireguardConfigFormState::rebuild() {
     const QString& host = texts_["address"];
     section(kPeer, "server", host.isEmpty() ? QString() : host + u':' + texts_["port"], openPeer_);
     {
-        Row& endpoint = field("address", "cfgWgEndpoint", kPeer, openPeer_);
+        Row& endpoint = field("address", "cfgWgEndpoint", kPeer);
         endpoint.hint = QStringLiteral("vpn.example.com");
         endpoint.errorKey = QStringLiteral("address");
         const std::size_t endpointAt = rows.size() - 1;
-        Row& port = field("port", "cfgFieldPort", kPeer, openPeer_);
+        Row& port = field("port", "cfgFieldPort", kPeer);
         port.number = true;
         port.errorKey = QStringLiteral("port");
         beside(port, 0.3, rows[endpointAt], 0.7);
-        Row& peerKey = field("wgPeerPublicKey", "cfgWgPeerPublicKey", kPeer, openPeer_);
+        Row& peerKey = field("wgPeerPublicKey", "cfgWgPeerPublicKey", kPeer);
         peerKey.mono = peerKey.paste = true;
+        peerKey.action = strings_.t("cfgPaste");
         peerKey.errorKey = QStringLiteral("wgPeerPublicKey");
-        Row& psk = field("wgPreSharedKey", "cfgWgPreSharedKey", kPeer, openPeer_);
+        Row& psk = field("wgPreSharedKey", "cfgWgPreSharedKey", kPeer);
         psk.mono = psk.paste = true;
-        Row& allowed = field("wgAllowedIps", "cfgWgAllowedIps", kPeer, openPeer_);
+        psk.action = strings_.t("cfgPaste");
+        Row& allowed = field("wgAllowedIps", "cfgWgAllowedIps", kPeer);
         allowed.mono = true;
         allowed.hint = strings_.t("cfgWgAllowedIpsHint");
-        Row& keepalive = field("wgKeepalive", "cfgWgKeepalive", kPeer, openPeer_);
+        Row& keepalive = field("wgKeepalive", "cfgWgKeepalive", kPeer);
         keepalive.number = true;
         keepalive.hint = QStringLiteral("25");
         const std::size_t keepaliveAt = rows.size() - 1;
-        Row& reserved = field("wgReserved", "cfgWgReserved", kPeer, openPeer_);
+        Row& reserved = field("wgReserved", "cfgWgReserved", kPeer);
         reserved.mono = true;
         reserved.hint = QStringLiteral("0,0,0");
         beside(reserved, 0.5, rows[keepaliveAt], 0.5);
@@ -292,7 +295,6 @@ void WireguardConfigFormState::rebuild() {
         r.text = awg_[names[i]];
         r.mono = true;
         r.number = i < 7;  // jc, jmin, jmax, s1 .. s4
-        r.open = openAwg_;
         r.line = awgFirstLine + awgLine(i);
         r.share = awgShare(i);
         rows.push_back(std::move(r));
@@ -320,9 +322,6 @@ void WireguardConfigFormState::rebuild() {
     note.line = line++;
     rows.push_back(std::move(note));
 
-    for (Row& r : rows) r.error = shownError(r.errorKey);
-    for (Row& r : rows)
-        if (r.kind == QLatin1String("section")) r.danger = sectionDanger(rows, r.name);
     setRows(std::move(rows));
 }
 

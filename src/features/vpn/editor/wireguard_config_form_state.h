@@ -38,6 +38,7 @@ public:
     Q_INVOKABLE bool setText(const QString& name, const QString& text);
     // Clipboard text into a field with a paste button: trimmed once; an empty result changes nothing.
     Q_INVOKABLE bool paste(const QString& name, const QString& clipboard);
+    Q_INVOKABLE bool pasteFromClipboard(const QString& name);
     // group "wgFormat"; value "uri" or "ini", or a pill's label.
     Q_INVOKABLE bool pick(const QString& group, const QString& value);
     Q_INVOKABLE bool toggleSection(const QString& key);
@@ -57,7 +58,6 @@ private:
     QString* textFor(const QString& name);
 
     config_builder::ManualConfig* config_;
-    Strings strings_;
     std::map<QString, QString> texts_;  // the twelve fields by row name, as typed
     std::map<QString, QString> awg_;    // AmneziaWG name -> text, as typed
     bool openInterface_ = true;
