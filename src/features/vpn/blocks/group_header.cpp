@@ -66,11 +66,11 @@ double pinnedHeaderIndent(ShellInput input) { return input == ShellInput::remote
 double pinnedHeaderEndGap(ShellInput input) { return input == ShellInput::pointer ? 9 : 15; }
 
 GroupHeaderLook GroupHeaderRules::look(const QVariant& usedFraction, bool ended, double width,
-                                       ShellInput input, int revision) const {
+                                       const ShellChrome& chrome, int revision) const {
     Q_UNUSED(revision)
     std::optional<double> used;
     if (usedFraction.isValid() && !usedFraction.isNull()) used = usedFraction.toDouble();
-    return GroupHeaderLook::of(used, ended, width, input);
+    return GroupHeaderLook::of(used, ended, width, chrome.input());
 }
 
 GroupHeaderRules* GroupHeaderRules::create(QQmlEngine*, QJSEngine*) { return new GroupHeaderRules; }

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "design/shell/shell_chrome.h"
 #include "design/shell/shell_input.h"
 
 class QJSEngine;
@@ -71,14 +72,20 @@ public:
     // `usedFraction` is null or undefined when the group has none; `revision` is
     // TolmarTokens.revision, passed so a binding follows a change of look.
     Q_INVOKABLE harlix::GroupHeaderLook look(const QVariant& usedFraction, bool ended, double width,
-                                             harlix::ShellInput input, int revision = 0) const;
+                                             const harlix::ShellChrome& chrome, int revision = 0) const;
     Q_INVOKABLE double groupChevron(bool collapsed, bool rightToLeft) const {
         return groupChevronTurn(collapsed, rightToLeft);
     }
     Q_INVOKABLE double pinnedChevron(bool collapsed) const { return pinnedChevronTurn(collapsed); }
-    Q_INVOKABLE double pinnedExtent(harlix::ShellInput input) const { return pinnedHeaderExtent(input); }
-    Q_INVOKABLE double pinnedIndent(harlix::ShellInput input) const { return pinnedHeaderIndent(input); }
-    Q_INVOKABLE double pinnedEndGap(harlix::ShellInput input) const { return pinnedHeaderEndGap(input); }
+    Q_INVOKABLE double pinnedExtent(const harlix::ShellChrome& chrome) const {
+        return pinnedHeaderExtent(chrome.input());
+    }
+    Q_INVOKABLE double pinnedIndent(const harlix::ShellChrome& chrome) const {
+        return pinnedHeaderIndent(chrome.input());
+    }
+    Q_INVOKABLE double pinnedEndGap(const harlix::ShellChrome& chrome) const {
+        return pinnedHeaderEndGap(chrome.input());
+    }
 
     static GroupHeaderRules* create(QQmlEngine*, QJSEngine*);
 
