@@ -4,7 +4,9 @@
 #include <array>
 #include <initializer_list>
 
+#include "features/vpn/editor/dns_config_form_state.h"
 #include "features/vpn/editor/openvpn_config_form_state.h"
+#include "features/vpn/editor/wireguard_config_form_state.h"
 #include "vpn_core/config_builder/config_format_exception.h"
 
 namespace harlix {
@@ -249,13 +251,15 @@ QHash<int, QByteArray> AdvancedConfigFormState::roleNames() const {
             {chipsRole, "chips"}};
 }
 
-const AdvancedConfigFormState::Row* AdvancedConfigFormState::row(const QString& name) const {
-    const auto at = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.name == name; });
+const AdvancedConfigFormState::Row* AdvancedConfigFormState::row(const QString& name,
+                                                                 std::optional<RowKind> kind) const {
+    const auto at = std::find_if(rows_.begin(), rows_.end(),
+                                 [&](const Row& r) { return r.name == name && (!kind || r.kind == *kind); });
     return at == rows_.end() ? nullptr : &*at;
 }
 
-bool AdvancedConfigFormState::onScreen(const QString& name) const {
-    const Row* r = row(name);
+bool AdvancedConfigFormState::onScreen(const QString& name, std::optional<RowKind> kind) const {
+    const Row* r = row(name, kind);
     return r && (r->kind == RowKind::section || r->section.isEmpty() || r->open);
 }
 
@@ -301,7 +305,7 @@ AdvancedConfigFormState::Flushed AdvancedConfigFormState::flush() {
         rebuild();
         const config_builder::FieldErrors errors = config_.fieldErrors();
         if (!errors.empty()) {
-            const Row* r = row(errors.begin()->first);
+            const Row* r = row(errors.begin()->first, RowKind::field);
             if (r) out.section = r->section;
         }
         return out;
@@ -327,8 +331,7 @@ QString AdvancedConfigFormState::errorFor(const QString& name) const {
 
 bool AdvancedConfigFormState::setText(const QString& name, const QString& text) {
     QString* control = controlFor(name);
-    const Row* r = row(name);
-    if (!control || !r || r->kind != RowKind::field || !onScreen(name)) return false;
+    if (!control || !onScreen(name, RowKind::field)) return false;
     *control = text;
     touched_.insert(name);
     syncControls();
@@ -339,16 +342,16 @@ bool AdvancedConfigFormState::setText(const QString& name, const QString& text) 
 }
 
 bool AdvancedConfigFormState::paste(const QString& name, const QString& clipboard) {
-    const Row* r = row(name);
-    if (!r || r->kind != RowKind::field || !r->paste || !onScreen(name)) return false;
+    const Row* r = row(name, RowKind::field);
+    if (!r || !r->paste || !onScreen(name, RowKind::field)) return false;
     const QString trimmed = clipboard.trimmed();
     if (trimmed.isEmpty()) return true;
     return setText(name, trimmed);
 }
 
 bool AdvancedConfigFormState::pick(const QString& group, const QString& value) {
-    const Row* r = row(group);
-    if (!r || r->kind != RowKind::pills || !onScreen(group)) return false;
+    const Row* r = row(group, RowKind::pills);
+    if (!r || !onScreen(group, RowKind::pills)) return false;
     const auto at = std::find_if(r->pills.begin(), r->pills.end(),
                                  [&](const Pill& p) { return p.value == value || p.label == value; });
     if (at == r->pills.end()) return false;
@@ -378,8 +381,7 @@ bool AdvancedConfigFormState::pick(const QString& group, const QString& value) {
 }
 
 bool AdvancedConfigFormState::setSwitch(const QString& name, bool on) {
-    const Row* r = row(name);
-    if (!r || r->kind != RowKind::switchRow || !onScreen(name)) return false;
+    if (!onScreen(name, RowKind::switchRow)) return false;
     if (name == QLatin1String("allowInsecure"))
         config_.allowInsecure = on;
     else
@@ -390,8 +392,7 @@ bool AdvancedConfigFormState::setSwitch(const QString& name, bool on) {
 }
 
 bool AdvancedConfigFormState::toggleSection(const QString& key) {
-    const Row* r = row(key);
-    if (!r || r->kind != RowKind::section) return false;
+    if (!row(key, RowKind::section)) return false;
     bool* flag = key == QLatin1String("server")      ? &serverOpen_
                  : key == QLatin1String("security")  ? &securityOpen_
                  : key == QLatin1String("transport") ? &transportOpen_
@@ -404,11 +405,15 @@ bool AdvancedConfigFormState::toggleSection(const QString& key) {
 void AdvancedConfigFormState::seed() {
     for (std::size_t i = 0; i < kControls.size(); ++i) texts_->text[i] = config_.*kControls[i].field;
     if (auto* ovpn = qobject_cast<OpenVpnConfigFormState*>(subForm_.data())) ovpn->reload(config_);
+    if (auto* wg = qobject_cast<WireguardConfigFormState*>(subForm_.data())) wg->reload(config_);
+    if (auto* dns = qobject_cast<DnsConfigFormState*>(subForm_.data())) dns->reload(config_);
 }
 
 void AdvancedConfigFormState::syncControls() {
     if (hasSubForm(config_.kind)) {
         if (auto* ovpn = qobject_cast<OpenVpnConfigFormState*>(subForm_.data())) ovpn->sync();
+        if (auto* wg = qobject_cast<WireguardConfigFormState*>(subForm_.data())) wg->sync();
+        if (auto* dns = qobject_cast<DnsConfigFormState*>(subForm_.data())) dns->sync();
         return;
     }
     for (std::size_t i = 0; i < kControls.size(); ++i) config_.*kControls[i].field = texts_->text[i];
@@ -437,6 +442,16 @@ void AdvancedConfigFormState::makeSubForm() {
         auto* ovpn = new OpenVpnConfigFormState(config_, sourceUri_, store_, strings_, this);
         connect(ovpn, &OpenVpnConfigFormState::edited, this, &AdvancedConfigFormState::afterSubFormEdit);
         subForm_ = ovpn;
+    } else if (wanted) {
+        SubFormModel* sub = nullptr;
+        if (wanted == ProtoKind::wireguard)
+            sub = new WireguardConfigFormState(config_, strings_, this);
+        else
+            sub = new DnsConfigFormState(config_, strings_, this);
+        // The sub-form's messages follow the same rule as the proxy fields': touched or after a failed flush.
+        sub->setErrorLookup([this](const QString& key) { return errorFor(key); });
+        connect(sub, &SubFormModel::edited, this, &AdvancedConfigFormState::afterSubFormEdit);
+        subForm_ = sub;
     }
     Q_EMIT subFormChanged();
 }
@@ -460,6 +475,7 @@ QString* AdvancedConfigFormState::controlFor(const QString& name) {
 }
 
 void AdvancedConfigFormState::rebuild() {
+    if (auto* sub = qobject_cast<SubFormModel*>(subForm_.data())) sub->refreshErrors();
     const ManualConfig& c = config_;
     const ProtoKind k = c.kind;
     std::vector<Row> rows;
@@ -484,9 +500,13 @@ void AdvancedConfigFormState::rebuild() {
                                 bool flag, bool danger) {
             section = QString::fromLatin1(key);
             open = flag || danger;
+            // What a screen reader says beside the title: the summary and whether it is open.
+            QString description = summary.isEmpty() ? QString() : summary + QStringLiteral(", ");
+            description += strings_.t(open ? "cfgSectionOpen" : "cfgSectionClosed");
             rows.push_back({.kind = RowKind::section,
                             .name = section,
                             .label = strings_.t(title),
+                            .hint = std::move(description),
                             .summary = std::move(summary),
                             .open = open,
                             .danger = danger,

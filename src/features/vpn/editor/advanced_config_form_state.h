@@ -36,7 +36,7 @@ public:
         nameRole,                     // field or switch name, pill group, section key
         sectionRole,                  // the section a body row belongs to; empty for the kind pills
         labelRole,                    // field label, switch title, section title, caption text
-        hintRole,                     // field hint, switch subtitle, kept-as-is subtitle
+        hintRole,                     // field hint, switch subtitle, kept-as-is subtitle, section description
         textRole,                     // field text
         errorRole,                    // the field's shown message; empty when none is shown
         numberRole,
@@ -102,11 +102,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
     const std::vector<Row>& rows() const { return rows_; }
-    // The row of a field, switch, pill group or section by name; null when it is not built
-    // (hidden for the kind or its settings). A body row of a closed section is built but not open.
-    const Row* row(const QString& name) const;
+    // The row of a field, switch, pill group or section by name, of that kind when given (the
+    // security and transport sections hold pill groups of their own name); null when it is not
+    // built (hidden for the kind or its settings). A body row of a closed section is built but
+    // not open.
+    const Row* row(const QString& name, std::optional<RowKind> kind = std::nullopt) const;
     // Built and, for a body row, in an open section: what the user can reach.
-    bool onScreen(const QString& name) const;
+    bool onScreen(const QString& name, std::optional<RowKind> kind = std::nullopt) const;
 
     // The host re-seeded its record: every control and the current sub-form take it at once;
     // touched names, show-all and the form error are cleared; section flags stay.
@@ -135,6 +137,8 @@ public:
     // The shown message for a field name (sub-forms ask this too): only once touched or after a
     // failed flush; empty otherwise.
     QString errorFor(const QString& name) const;
+    // A text of the interface language, for the views' own words.
+    Q_INVOKABLE QString text(const QString& key) const { return strings_.t(key); }
 
     // The user's actions. Each answers false, changing nothing, when its target is not on screen.
     Q_INVOKABLE bool setText(const QString& name, const QString& text);
