@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/state/app_activity.h"
 #include "support/net_namespace.h"
 #include "support/netns_thread.h"
 #include "support/poll.h"
@@ -221,6 +222,26 @@ TEST(LineNoteSchedule, TextsAreTheLevelsKeysInTheLanguage) {
             EXPECT_NE(run.note().text(), QString::fromUtf8(c.key)) << c.name << ": the table has the key";
         }
     }
+}
+
+// Made as QML makes it, the note follows the window's activity: hidden, it cancels its check;
+// shown again, it checks 1 s later.
+TEST(LineNoteSchedule, TheAppsNoteFollowsTheWindow) {
+    test::qtApp();
+    AppActivity::windowShown();
+    std::vector<qint64> armed;
+    {
+        LineNoteState note;
+        QObject::connect(&note, &LineNoteState::armed, [&](qint64 ms) { armed.push_back(ms); });
+        note.componentComplete();
+        AppActivity::windowHidden();
+        AppActivity::windowBlurred();  // no change of visibility: nothing
+        AppActivity::windowShown();
+        EXPECT_EQ(armed, (std::vector<qint64>{2000, 1000}));
+    }
+    AppActivity::windowHidden();  // a note that is gone hears nothing
+    AppActivity::windowShown();
+    EXPECT_EQ(armed.size(), 2u);
 }
 
 // The real measurement, against a listener at home and a refused port abroad inside a namespace
