@@ -81,7 +81,11 @@ AutoLine autoLineFor(const AutoLineInputs& in) {
 AutoRowView autoRowView(const ConfigGroup& group, const AutoRowInputs& in, const Strings& texts,
                         LinkFacts* facts) {
     AutoRowView view;
-    view.shown = !group.endedReason && autoCandidates(group, in.stalled, facts).size() >= 2;
+    // Stalled rows only move down the ranking, so counting is enough.
+    int usable = 0;
+    for (const PingedConfig& row : group.configs)
+        if (LinkFacts::isCandidate(facts, row.entry.uri) && ++usable == 2) break;
+    view.shown = !group.endedReason && usable >= 2;
     view.selected = in.selectedKey == autoKey(group.id);
     view.bold = view.selected && !in.selecting;
     view.title = texts.t("autoRowTitle");

@@ -22,30 +22,70 @@ QString kindName(GroupRowKind kind) {
     return QStringLiteral("server");
 }
 
-GroupRowItem rowItem(GroupRowKind kind, QString key, const PingedConfig& row, const GroupRowsInputs& in,
-                     const QString& section) {
-    GroupRowItem item;
-    item.kind = kind;
-    item.key = std::move(key);
-    item.title = row.entry.remark;
-    item.uri = row.entry.uri;
-    item.ping = row.ping;
-    item.pinging = row.pinging;
-    item.active = kind == GroupRowKind::server && row.entry.uri == in.selectedKey;
-    item.checked = in.selecting && in.checkedUris.contains(row.entry.uri);
-    item.selected = in.selecting ? item.checked : item.active;
-    item.sectionKey = section;
-    return item;
+// Texts of one update are mostly the very texts of the last one.
+bool sameText(const QString& a, const QString& b) {
+    return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+}
+
+// An identity: what kind of line, whose prefix, which occurrence, which link.
+constexpr quint64 kGroupTag = 1, kAutoTag = 2, kInfoTag = 3, kFlatTag = 4, kSectionTag = 16;
+quint64 identity(quint64 tag, quint32 occurrence, quint32 link) {
+    return (tag << 48) | (quint64(occurrence & 0xFFFF) << 32) | link;
 }
 
 }  // namespace
+
+QString GroupRowItem::key() const {
+    if (occurrence < 0) return keyPrefix;
+    return keyPrefix + QLatin1Char('|') + uri + QLatin1Char('|') + QString::number(occurrence);
+}
+
+bool GroupRowItem::operator==(const GroupRowItem& o) const {
+    return id == o.id && kind == o.kind && occurrence == o.occurrence && ping == o.ping &&
+           pinging == o.pinging && active == o.active && checked == o.checked && selected == o.selected &&
+           count == o.count && collapsed == o.collapsed && line == o.line && sameText(uri, o.uri) &&
+           sameText(title, o.title) && sameText(keyPrefix, o.keyPrefix) &&
+           sameText(sectionKey, o.sectionKey) && sameText(lineText, o.lineText) &&
+           sameText(actionText, o.actionText) && sameText(flag, o.flag);
+}
 
 GroupRowsModel::GroupRowsModel(QObject* parent) : QAbstractListModel(parent) {}
 
 GroupRowsModel::~GroupRowsModel() { Q_EMIT retiring(); }
 
+bool GroupRowsModel::sameAsGiven(const ConfigGroup& group, const GroupRowsInputs& in,
+                                 const Strings& texts) const {
+    if (!given_) return false;
+    const ConfigGroup& g = given_->group;
+    const GroupRowsInputs& was = given_->inputs;
+    if (given_->column != texts.column() || !sameText(g.id, group.id) || !sameText(g.name, group.name) ||
+        g.endedReason != group.endedReason || g.configs.size() != group.configs.size())
+        return false;
+    const auto sameEntry = [](const std::optional<ConfigEntry>& a, const std::optional<ConfigEntry>& b) {
+        return a.has_value() == b.has_value() &&
+               (!a || (sameText(a->uri, b->uri) && sameText(a->remark, b->remark)));
+    };
+    if (!sameText(was.selectedKey, in.selectedKey) || was.status != in.status ||
+        was.reconnecting != in.reconnecting || was.internetOk != in.internetOk ||
+        !sameEntry(was.autoPick, in.autoPick) || was.stalled != in.stalled ||
+        was.groupByProtocol != in.groupByProtocol || was.holding != in.holding ||
+        was.collapsedSections != in.collapsedSections || was.selecting != in.selecting ||
+        was.checkedUris != in.checkedUris || was.groupHeader != in.groupHeader)
+        return false;
+    for (size_t i = 0; i < group.configs.size(); ++i) {
+        const PingedConfig& a = g.configs[i];
+        const PingedConfig& b = group.configs[i];
+        if (a.ping != b.ping || a.pinging != b.pinging || !sameText(a.entry.uri, b.entry.uri) ||
+            !sameText(a.entry.remark, b.entry.remark))
+            return false;
+    }
+    return true;
+}
+
 GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const GroupRowsInputs& inputs,
                                               const Strings& texts) {
+    if (sameAsGiven(group, inputs, texts)) return {lastHeld_, false, memory_.epoch};
+    given_ = Given{group, inputs, texts.column()};
     AutoRowView autoRow = autoRowView(group,
                                       {.selectedKey = inputs.selectedKey,
                                        .status = inputs.status,
@@ -66,13 +106,39 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     HeldRows held = heldOrder(memory_, std::move(servers), inputs.holding);
     bool anyHeld = held.held;
 
+    // Occurrence counts per link, for keys that tell two rows of one link apart.
+    QHash<quint32, int> seen;
+    const auto rowRef = [&](const PingedConfig& row, quint64 tag) {
+        const quint32 link = facts_.of(row.entry.uri).id;
+        const int n = seen[link]++;
+        return RowRef{row.entry.uri, n, identity(tag, static_cast<quint32>(n), link)};
+    };
+    const auto rowItem = [&](GroupRowKind kind, const RowRef& ref, const QString& prefix,
+                             const PingedConfig& row, const QString& section) {
+        GroupRowItem item;
+        item.kind = kind;
+        item.id = ref.id;
+        item.keyPrefix = prefix;
+        item.occurrence = ref.occurrence;
+        item.title = row.entry.remark;
+        item.uri = row.entry.uri;
+        item.ping = row.ping;
+        item.pinging = row.pinging;
+        item.active = kind == GroupRowKind::server && row.entry.uri == inputs.selectedKey;
+        item.checked = inputs.selecting && inputs.checkedUris.contains(row.entry.uri);
+        item.selected = inputs.selecting ? item.checked : item.active;
+        item.sectionKey = section;
+        return item;
+    };
+
     std::vector<GroupRowItem> next;
     next.reserve(held.rows.size() + info.size() + 2);
     const bool folded = inputs.groupHeader && inputs.collapsedSections.contains(group.id);
     if (inputs.groupHeader) {
         GroupRowItem head;
         head.kind = GroupRowKind::groupHeader;
-        head.key = group.id + QStringLiteral("|group");
+        head.id = identity(kGroupTag, 0, 0);
+        head.keyPrefix = group.id + QStringLiteral("|group");
         head.title = group.name;
         head.count = static_cast<int>(held.rows.size());
         head.collapsed = folded;
@@ -82,7 +148,8 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     if (autoRow.shown) {
         GroupRowItem item;
         item.kind = GroupRowKind::autoChoice;
-        item.key = autoKey(group.id);
+        item.id = identity(kAutoTag, 0, 0);
+        item.keyPrefix = autoKey(group.id);
         item.title = autoRow.title;
         item.active = autoRow.selected;
         item.selected = autoRow.selected;
@@ -93,53 +160,64 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
         next.push_back(std::move(item));
     }
     // Information rows are never moved; their keys only tell the view which is which.
-    const QStringList infoKeys = rowKeys(group.id + QStringLiteral("|info"), info);
-    for (size_t i = 0; i < info.size(); ++i)
-        next.push_back(
-            rowItem(GroupRowKind::info, infoKeys[static_cast<qsizetype>(i)], info[i], inputs, QString()));
+    const QString infoPrefix = group.id + QStringLiteral("|info");
+    for (const PingedConfig& row : info)
+        next.push_back(rowItem(GroupRowKind::info, rowRef(row, kInfoTag), infoPrefix, row, QString()));
+    seen.clear();
 
-    std::optional<std::vector<ShownSection>> sections;
-    std::optional<QStringList> flatKeys;
+    std::optional<std::vector<SectionShape>> shapes;
+    std::vector<RowRef> flat;
     if (inputs.groupByProtocol) {
         StableSections stable =
             stableProtocolSections(memory_, held.rows, inputs.holding, texts.t("protoOther"), &facts_);
         anyHeld = anyHeld || stable.held;
-        sections.emplace();
-        sections->reserve(stable.sections.size());
+        shapes.emplace();
+        shapes->reserve(stable.sections.size());
         for (const ProtocolSection& s : stable.sections) {
-            const QString key = sectionKey(group.id, s.label);
-            const QStringList keys = rowKeys(key, s.configs);
-            const bool collapsed = inputs.collapsedSections.contains(key);
+            auto label = labelIds_.constFind(s.label);
+            if (label == labelIds_.constEnd())
+                label = labelIds_.insert(s.label, static_cast<quint32>(labelIds_.size()));
+            const quint64 tag = kSectionTag + *label;
+            SectionShape shape{sectionKey(group.id, s.label), s.label, s.order, {}};
+            shape.rows.reserve(s.configs.size());
+            seen.clear();
+            for (const PingedConfig& row : s.configs) shape.rows.push_back(rowRef(row, tag));
+            const bool collapsed = inputs.collapsedSections.contains(shape.key);
             GroupRowItem head;
             head.kind = GroupRowKind::sectionHeader;
-            head.key = key + QStringLiteral("|head");
+            head.id = identity(tag, 0xFFFF, 0);
+            head.keyPrefix = shape.key + QStringLiteral("|head");
             head.title = s.label;
-            head.sectionKey = key;
+            head.sectionKey = shape.key;
             head.count = static_cast<int>(s.configs.size());
             head.collapsed = collapsed;
             next.push_back(std::move(head));
             if (!collapsed)
                 for (size_t i = 0; i < s.configs.size(); ++i)
-                    next.push_back(rowItem(GroupRowKind::server, keys[static_cast<qsizetype>(i)],
-                                           s.configs[i], inputs, key));
-            sections->push_back({key, s.label, s.order, keys});
+                    next.push_back(
+                        rowItem(GroupRowKind::server, shape.rows[i], shape.key, s.configs[i], shape.key));
+            shapes->push_back(std::move(shape));
         }
     } else {
-        flatKeys = rowKeys(group.id, held.rows);
-        for (size_t i = 0; i < held.rows.size(); ++i)
-            next.push_back(rowItem(GroupRowKind::server, (*flatKeys)[static_cast<qsizetype>(i)], held.rows[i],
-                                   inputs, QString()));
+        flat.reserve(held.rows.size());
+        for (const PingedConfig& row : held.rows) {
+            flat.push_back(rowRef(row, kFlatTag));
+            next.push_back(rowItem(GroupRowKind::server, flat.back(), group.id, row, QString()));
+        }
     }
-
     if (folded) next.resize(1);  // the orders above still run, so that unfolding finds them current
 
-    const bool others = groupId_ != group.id || autoRow_ != autoRow || epochBefore != memory_.epoch ||
-                        sections_ != sections || flatKeys_ != flatKeys || lastHeld_ != anyHeld;
+    const bool shapeChanged = shapes_ != shapes || flat_ != flat || groupId_ != group.id;
+    const bool others = shapeChanged || autoRow_ != autoRow || epochBefore != memory_.epoch ||
+                        lastHeld_ != anyHeld || info_.size() != info.size();
     groupId_ = group.id;
     autoRow_ = std::move(autoRow);
     info_ = std::move(info);
-    sections_ = std::move(sections);
-    flatKeys_ = std::move(flatKeys);
+    if (shapeChanged) {
+        shapes_ = std::move(shapes);
+        flat_ = std::move(flat);
+        spelled_ = false;
+    }
     lastHeld_ = anyHeld;
     facts_.prune(static_cast<qsizetype>(group.configs.size()));
     const bool rowsChanged = next != items_;
@@ -149,11 +227,40 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     return {anyHeld, changed, memory_.epoch};
 }
 
+const std::optional<std::vector<ShownSection>>& GroupRowsModel::sections() const {
+    if (!spelled_) {
+        sections_.reset();
+        flatKeys_.reset();
+        const auto keyOf = [](const QString& prefix, const RowRef& r) {
+            return prefix + QLatin1Char('|') + r.uri + QLatin1Char('|') + QString::number(r.occurrence);
+        };
+        if (shapes_) {
+            sections_.emplace();
+            for (const SectionShape& s : *shapes_) {
+                QStringList keys;
+                keys.reserve(static_cast<qsizetype>(s.rows.size()));
+                for (const RowRef& r : s.rows) keys.append(keyOf(s.key, r));
+                sections_->push_back({s.key, s.label, s.order, keys});
+            }
+        } else {
+            flatKeys_.emplace();
+            for (const RowRef& r : flat_) flatKeys_->append(keyOf(groupId_, r));
+        }
+        spelled_ = true;
+    }
+    return sections_;
+}
+
+const std::optional<QStringList>& GroupRowsModel::flatRowKeys() const {
+    sections();
+    return flatKeys_;
+}
+
 void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
-    const auto sameKeys = [&] {
+    const auto sameIds = [&] {
         if (next.size() != items_.size()) return false;
         for (size_t i = 0; i < next.size(); ++i)
-            if (next[i].key != items_[i].key) return false;
+            if (next[i].id != items_[i].id) return false;
         return true;
     };
     // Only the contents changed: one signal per run of changed rows.
@@ -172,19 +279,19 @@ void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
             Q_EMIT dataChanged(index(static_cast<int>(first)), index(static_cast<int>(i - 1)));
         }
     };
-    if (sameKeys()) {
+    if (sameIds()) {
         refresh(next);
         return;
     }
 
-    QHash<QString, int> newRow;
+    QHash<quint64, int> newRow;
     newRow.reserve(static_cast<qsizetype>(next.size()));
-    for (size_t i = 0; i < next.size(); ++i) newRow.insert(next[i].key, static_cast<int>(i));
+    for (size_t i = 0; i < next.size(); ++i) newRow.insert(next[i].id, static_cast<int>(i));
     int kept = 0;
     int last = -1;
     bool inOrder = true;
     for (const GroupRowItem& item : items_) {
-        const auto it = newRow.constFind(item.key);
+        const auto it = newRow.constFind(item.id);
         if (it == newRow.constEnd()) continue;
         ++kept;
         inOrder = inOrder && *it > last;
@@ -199,7 +306,7 @@ void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
         QModelIndexList to;
         to.reserve(from.size());
         for (const QModelIndex& p : from)
-            to.append(index(newRow.value(items_[static_cast<size_t>(p.row())].key)));
+            to.append(index(newRow.value(items_[static_cast<size_t>(p.row())].id)));
         items_ = std::move(next);
         changePersistentIndexList(from, to);
         Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -214,26 +321,26 @@ void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
 
     // Rows came or went and the rest kept their order: remove and insert in runs.
     for (int i = static_cast<int>(items_.size()) - 1; i >= 0;) {
-        if (newRow.contains(items_[static_cast<size_t>(i)].key)) {
+        if (newRow.contains(items_[static_cast<size_t>(i)].id)) {
             --i;
             continue;
         }
         const int end = i;
-        while (i >= 0 && !newRow.contains(items_[static_cast<size_t>(i)].key)) --i;
+        while (i >= 0 && !newRow.contains(items_[static_cast<size_t>(i)].id)) --i;
         beginRemoveRows({}, i + 1, end);
         items_.erase(items_.begin() + (i + 1), items_.begin() + (end + 1));
         endRemoveRows();
     }
-    QSet<QString> oldKeys;
-    oldKeys.reserve(static_cast<qsizetype>(items_.size()));
-    for (const GroupRowItem& item : items_) oldKeys.insert(item.key);
+    QSet<quint64> oldIds;
+    oldIds.reserve(static_cast<qsizetype>(items_.size()));
+    for (const GroupRowItem& item : items_) oldIds.insert(item.id);
     for (size_t j = 0; j < next.size();) {
-        if (oldKeys.contains(next[j].key)) {
+        if (oldIds.contains(next[j].id)) {
             ++j;
             continue;
         }
         const size_t first = j;
-        while (j < next.size() && !oldKeys.contains(next[j].key)) ++j;
+        while (j < next.size() && !oldIds.contains(next[j].id)) ++j;
         beginInsertRows({}, static_cast<int>(first), static_cast<int>(j - 1));
         // Copied, not moved: the pass below compares every row with next.
         items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(first),
@@ -255,7 +362,7 @@ QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
         case KindRole:
             return kindName(item.kind);
         case KeyRole:
-            return item.key;
+            return item.key();
         case Qt::DisplayRole:
         case TitleRole:
             return item.title;

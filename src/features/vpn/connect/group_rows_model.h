@@ -44,8 +44,10 @@ enum class GroupRowKind { groupHeader, autoChoice, info, sectionHeader, server }
 // a server row.
 struct GroupRowItem {
     GroupRowKind kind = GroupRowKind::server;
-    QString key;    // stable across updates: the row key, the section's "|head" key, ...
-    QString title;  // the visible text: remark, section label or the automatic row's title
+    quint64 id = 0;       // the item's identity from update to update, a number for speed
+    QString keyPrefix;    // a row key's prefix; the whole key of a header or the automatic row
+    int occurrence = -1;  // a row key's n; -1 when keyPrefix is the whole key
+    QString title;        // the visible text: remark, section label or the automatic row's title
     QString uri;
     std::optional<int> ping;
     bool pinging = false;
@@ -60,7 +62,10 @@ struct GroupRowItem {
     QString actionText;  // the tappable tail of the no-internet line
     QString flag;        // the pick's leading flag
 
-    bool operator==(const GroupRowItem&) const = default;
+    // Stable across updates: the row key, the section's "|head" key, ...
+    QString key() const;
+    // Texts are mostly shared with the last update's, so their addresses usually settle it.
+    bool operator==(const GroupRowItem& other) const;
 };
 
 // The rows of one group as the group card and the desktop list draw them. The screen state owns
@@ -116,10 +121,10 @@ public:
     const AutoRowView& autoRow() const { return autoRow_; }
     const std::vector<PingedConfig>& infoRows() const { return info_; }
     bool sectioned() const { return sections_.has_value(); }
-    // None while the rows are flat.
-    const std::optional<std::vector<ShownSection>>& sections() const { return sections_; }
+    // None while the rows are flat. Made when asked for: updates do not spell out every key.
+    const std::optional<std::vector<ShownSection>>& sections() const;
     // The flat row keys; none while the rows are in sections.
-    const std::optional<QStringList>& flatRowKeys() const { return flatKeys_; }
+    const std::optional<QStringList>& flatRowKeys() const;
     int epoch() const { return memory_.epoch; }
     bool lastHeld() const { return lastHeld_; }
     const std::vector<GroupRowItem>& items() const { return items_; }
@@ -142,8 +147,36 @@ private:
     LinkFacts facts_;
     AutoRowView autoRow_;
     std::vector<PingedConfig> info_;
-    std::optional<std::vector<ShownSection>> sections_;
-    std::optional<QStringList> flatKeys_;
+    // What sections() and flatRowKeys() are made from: per section its key, label, order and rows.
+    struct RowRef {
+        QString uri;
+        int occurrence = 0;
+        quint64 id = 0;
+        bool operator==(const RowRef& o) const { return id == o.id; }
+    };
+    struct SectionShape {
+        QString key;
+        QString label;
+        int order = 99;
+        std::vector<RowRef> rows;
+        bool operator==(const SectionShape& o) const {
+            return order == o.order && label == o.label && rows == o.rows;
+        }
+    };
+    std::optional<std::vector<SectionShape>> shapes_;  // none while flat
+    std::vector<RowRef> flat_;
+    mutable bool spelled_ = false;
+    mutable std::optional<std::vector<ShownSection>> sections_;
+    mutable std::optional<QStringList> flatKeys_;
+    QHash<QString, quint32> labelIds_;
+    // What the last update was given: the same again changes nothing and is answered at once.
+    struct Given {
+        ConfigGroup group;
+        GroupRowsInputs inputs;
+        text_tables::Column column{};
+    };
+    std::optional<Given> given_;
+    bool sameAsGiven(const ConfigGroup& group, const GroupRowsInputs& inputs, const Strings& texts) const;
     std::vector<GroupRowItem> items_;
     bool lastHeld_ = false;
 };

@@ -16,10 +16,12 @@ public:
         bool info = false;
         bool candidate = false;  // neither information nor DNS nor an OpenVPN link
         ProtocolLabel protocol;  // label empty for protocols of no known name
+        quint32 id = 0;          // the link's number in this memo, never given twice
     };
 
     static Facts work(const QString& link);
 
+    // The reference lasts until the next call.
     const Facts& of(const QString& link);
     // Drops the links no longer asked for once the memo has grown well past the rows in use.
     void prune(qsizetype inUse);
@@ -33,8 +35,17 @@ private:
         Facts facts;
         quint64 used = 0;
     };
+    // By the text's address first: a list's links are the same shared texts build after build.
+    // The entry holds the text, so its memory cannot be freed and given to another link.
+    struct Held {
+        QString text;
+        Facts facts;
+        quint64 used = 0;
+    };
     QHash<QString, Entry> memo_;
+    QHash<const QChar*, Held> byAddress_;
     quint64 turn_ = 1;
+    quint32 nextId_ = 1;
 };
 
 }  // namespace harlix

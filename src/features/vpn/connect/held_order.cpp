@@ -2,10 +2,22 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <utility>
+
 namespace harlix {
 
 bool sameMembers(const QStringList& a, const QStringList& b) {
     if (a.size() != b.size()) return false;
+    // A reorder of one list's own texts, the common case, is settled by their addresses.
+    const auto addresses = [](const QStringList& l) {
+        std::vector<std::pair<const QChar*, qsizetype>> out;
+        out.reserve(static_cast<size_t>(l.size()));
+        for (const QString& s : l) out.emplace_back(s.constData(), s.size());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    if (addresses(a) == addresses(b)) return true;
     QHash<QString, int> counts;
     counts.reserve(a.size());
     for (const QString& link : a) ++counts[link];
