@@ -1,11 +1,14 @@
 // The connect screen's group rows as a latency sweep republishes the lists: 10,000 rows in 40
 // subscription groups of mixed protocols, grouped by protocol, every update re-sorted by latency
 // as the store does. Each step gives new latencies to a slice of the rows and updates every
-// group's model, as one rebuild does. Printed: median and worst of 200 steps (goal: median at
-// most 2 ms, none over 8 ms), and how often 200 unchanged updates publish (goal: once).
+// group's model, as one rebuild does. Printed: median and worst of 200 steps by the wall clock
+// (goal: median at most 2 ms, none over 8 ms) and in processor time, and how often 200 unchanged
+// updates publish (goal: once).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocale>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +52,14 @@ void storeSort(std::vector<PingedConfig>& rows) {
     });
 }
 
+// This thread's processor time in ms: on a busy machine the wall clock also counts the time
+// other programs had the core.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -87,6 +98,7 @@ int main(int argc, char** argv) {
 
     // The sweep: every step, a slice of the rows spread over the groups gets its answer.
     std::vector<double> steps;
+    std::vector<double> stepsCpu;
     unsigned seed = 12345;
     int answered = 0;
     for (int s = 0; s < kSteps; ++s) {
@@ -105,8 +117,10 @@ int main(int argc, char** argv) {
         for (ConfigGroup& g : groups) storeSort(g.configs);
         QElapsedTimer t;
         t.start();
+        const double cpu0 = cpuMs();
         rebuild();
         steps.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        stepsCpu.push_back(cpuMs() - cpu0);
     }
 
     // Unchanged: fresh models, the same lists 200 times.
@@ -136,6 +150,8 @@ int main(int argc, char** argv) {
         "sweep (%d latencies over %d steps): median %.3f ms, worst %.3f ms (goal median <= 2 ms, none > 8 "
         "ms)\n",
         answered, kSteps, median(steps), *std::max_element(steps.begin(), steps.end()));
+    std::printf("sweep in processor time: median %.3f ms, worst %.3f ms\n", median(stepsCpu),
+                *std::max_element(stepsCpu.begin(), stepsCpu.end()));
     std::printf(
         "unchanged: %d updates of every group published %.2f times per group (goal 1); first %.2f ms, "
         "then median %.3f ms, worst "

@@ -231,6 +231,10 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
     holding.holding = true;
     GroupRowsInputs grouped;
     grouped.groupByProtocol = true;
+    GroupRowsInputs chosenA;
+    chosenA.selectedKey = A;
+    GroupRowsInputs chosenB;
+    chosenB.selectedKey = B;
     GroupRowsInputs groupedHolding = grouped;
     groupedHolding.holding = true;
 
@@ -314,6 +318,19 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
            holding,
            {QStringLiteral("insert 2-2"), QStringLiteral("published")},
            {autoK, flatKey(A), flatKey(B), flatKey(C)},
+           false,
+           0}}},
+        {"a new choice changes the rows it leaves and reaches",
+         {{{row(A, 10), row(C, 20), row(B, 30)},
+           chosenA,
+           {QStringLiteral("insert 0-3"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(C), flatKey(B)},
+           false,
+           0},
+          {{row(A, 10), row(C, 20), row(B, 30)},
+           chosenB,
+           {QStringLiteral("data 1-1"), QStringLiteral("data 3-3"), QStringLiteral("published")},
+           {autoK, flatKey(A), flatKey(C), flatKey(B)},
            false,
            0}}},
         {"rows that left are removed, the automatic row with them",
@@ -414,6 +431,60 @@ TEST_F(GroupRows, AMovedRowKeepsItsPlaceInTheView) {
     ASSERT_TRUE(b.isValid());
     EXPECT_EQ(b.row(), 3);
     EXPECT_EQ(b.data(GroupRowsModel::UriRole), B);
+}
+
+TEST(LinkMemo, AnswersAsWorkedOutAndKeepsNumbers) {
+    struct Case {
+        const char* name;
+        QString link;
+    };
+    static const char16_t raw[] = u"trojan://pw@raw.example.com:443#raw";
+    const Case cases[] = {
+        {"a server", A},
+        {"an information line", kInfo},
+        {"a DNS entry", QStringLiteral("dns://1.1.1.1")},
+        {"an OpenVPN link", QStringLiteral("ovpn://Y2xpZW50Cg#office")},
+        {"an unknown scheme", QStringLiteral("foo://x")},
+        {"a text over memory it does not own", QString::fromRawData(reinterpret_cast<const QChar*>(raw), 35)},
+    };
+    LinkFacts memo;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LinkFacts::Facts worked = LinkFacts::work(c.link);
+        const LinkFacts::Facts first = memo.of(c.link);
+        // Another text of the same content, at another address.
+        const QString copy = QString(c.link.constData(), c.link.size());
+        ASSERT_NE(copy.constData(), c.link.constData());
+        const LinkFacts::Facts again = memo.of(copy);
+        for (const LinkFacts::Facts& f : {first, again}) {
+            EXPECT_EQ(f.info, worked.info);
+            EXPECT_EQ(f.candidate, worked.candidate);
+            EXPECT_EQ(f.protocol.label, worked.protocol.label);
+            EXPECT_EQ(f.protocol.order, worked.protocol.order);
+        }
+        EXPECT_EQ(again.id, first.id);
+        EXPECT_NE(first.id, 0u);
+    }
+    EXPECT_TRUE(LinkFacts::work(kInfo).info);
+    EXPECT_FALSE(LinkFacts::work(QStringLiteral("dns://1.1.1.1")).candidate);
+    EXPECT_FALSE(LinkFacts::work(QStringLiteral("ovpn://Y2xpZW50Cg#office")).candidate);
+    EXPECT_TRUE(LinkFacts::work(A).candidate);
+}
+
+TEST(LinkMemo, PruningKeepsTheLinksInUse) {
+    LinkFacts memo;
+    std::vector<QString> gone;
+    for (int i = 0; i < 300; ++i) gone.push_back(QStringLiteral("vless://u@h%1.example.com:443").arg(i));
+    for (const QString& l : gone) memo.of(l);
+    memo.prune(1);
+    // One turn later only A is asked for; the rest go, A keeps its number, new links get new ones.
+    const quint32 a = memo.of(A).id;
+    memo.prune(1);
+    EXPECT_EQ(memo.of(A).id, a);
+    memo.prune(1);
+    const quint32 back = memo.of(QStringLiteral("vless://u@h7.example.com:443")).id;
+    EXPECT_NE(back, a);
+    EXPECT_EQ(memo.of(QString(A.constData(), A.size())).id, a);
 }
 
 }  // namespace
