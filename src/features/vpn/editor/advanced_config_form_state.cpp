@@ -323,8 +323,12 @@ bool AdvancedConfigFormState::keptAsIs() const {
 }
 
 QString AdvancedConfigFormState::errorFor(const QString& name) const {
+    return shownError(config_.fieldErrors(), name);
+}
+
+QString AdvancedConfigFormState::shownError(const config_builder::FieldErrors& errors,
+                                            const QString& name) const {
     if (!showAllErrors_ && !touched_.contains(name)) return {};
-    const config_builder::FieldErrors errors = config_.fieldErrors();
     const auto at = errors.find(name);
     return at == errors.end() ? QString() : strings_.t(at->second);
 }
@@ -477,6 +481,7 @@ QString* AdvancedConfigFormState::controlFor(const QString& name) {
 void AdvancedConfigFormState::rebuild() {
     if (auto* sub = qobject_cast<SubFormModel*>(subForm_.data())) sub->refreshErrors();
     const ManualConfig& c = config_;
+    const config_builder::FieldErrors errors = c.fieldErrors();  // once per rebuild, not per field
     const ProtoKind k = c.kind;
     std::vector<Row> rows;
 
@@ -529,7 +534,7 @@ void AdvancedConfigFormState::rebuild() {
                             .label = std::move(label),
                             .hint = o.hint ? QString::fromLatin1(o.hint) : QString(),
                             .text = textOf(name),
-                            .error = o.showsError ? errorFor(n) : QString(),
+                            .error = o.showsError ? shownError(errors, n) : QString(),
                             .number = o.number,
                             .multiline = o.multiline,
                             .mono = o.mono,
@@ -554,8 +559,9 @@ void AdvancedConfigFormState::rebuild() {
                             .open = open});
         };
         const auto anyError = [&](std::initializer_list<const char*> names) {
-            return std::any_of(names.begin(), names.end(),
-                               [&](const char* n) { return !errorFor(QString::fromLatin1(n)).isEmpty(); });
+            return std::any_of(names.begin(), names.end(), [&](const char* n) {
+                return !shownError(errors, QString::fromLatin1(n)).isEmpty();
+            });
         };
 
         // Server

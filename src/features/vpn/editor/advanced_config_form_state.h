@@ -170,6 +170,7 @@ private:
     void setFormError(const QString& text);
     void afterSubFormEdit();
     QString* controlFor(const QString& name);
+    QString shownError(const config_builder::FieldErrors& errors, const QString& name) const;
 
     config_builder::ManualConfig config_;
     QString sourceUri_;
