@@ -35,9 +35,11 @@
 #include "design/motion.h"
 #include "design/theme_switch_fade.h"
 #include "design/tolmar_tokens.h"
+#include "features/vpn/blocks/flip_box.h"
 
 Q_IMPORT_QML_PLUGIN(Harlix_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Harlix_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Harlix_Vpn_BlocksPlugin)
 
 namespace {
 
@@ -376,6 +378,149 @@ void benchHidden(bool minimise) {
         minimise && scene.view.isExposed() ? " (still exposed: no window manager to iconify it)" : "");
 }
 
+// 300 rows of a group, 40 of them on screen, re-sorted 20 times at 150 ms, so that the slides of
+// one re-sort still run when the next one comes. Besides the gaps: row geometry changes outside
+// the layout that follows a re-sort (the slides must cause none), and rows off the window at
+// their old and their new place that slid anyway (none should).
+const QByteArray kFlipRows = R"(
+import QtQuick
+import Harlix.Vpn.Blocks
+Flickable {
+    id: list
+    property int epoch: 0
+    contentHeight: column.height
+    property var shown: []  // the model's order, kept beside it so finding a row costs no model reads
+    function resort(order) {
+        // The model brought into the new order by moves, as a re-sort by latency does.
+        for (let i = 0; i < order.length; ++i) {
+            const j = shown.indexOf(order[i], i)
+            if (j === i) continue
+            rows.move(j, i, 1)
+            shown.splice(i, 0, shown.splice(j, 1)[0])
+        }
+        epoch++
+    }
+    ListModel {
+        id: rows
+        Component.onCompleted: {
+            for (let i = 0; i < 300; ++i) {
+                append({ n: i })
+                list.shown.push(i)
+            }
+        }
+    }
+    Column {
+        id: column
+        width: list.width
+        Repeater {
+            model: rows
+            FlipBox {
+                required property int n
+                objectName: "flipRow"
+                width: column.width
+                height: 17.5
+                epoch: list.epoch
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    radius: 4
+                    color: "#1c1c2a"
+                    Text {
+                        x: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Server " + parent.parent.n + "   " + (parent.parent.n * 37 % 900 + 40) + " ms"
+                        color: "#e0e0f0"
+                        font.pixelSize: 11
+                    }
+                }
+            }
+        }
+    }
+})";
+
+void benchFlipRows() {
+    harlix::Motion::setAppMedia(harlix::MotionMedia{false});
+    Scene scene(kFlipRows);
+    if (!scene.root()) return;
+    scene.showAndSettle();
+    std::vector<harlix::FlipBox*> rows;  // by the item tree: a Repeater's rows have no QObject parent
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+        if (auto* b = qobject_cast<harlix::FlipBox*>(at)) rows.push_back(b);
+        for (QQuickItem* c : at->childItems()) collect(c);
+    };
+    collect(scene.root());
+    if (rows.size() != 300) {
+        std::fprintf(stderr, "flip rows: %zu rows made\n", rows.size());
+        return;
+    }
+    const double band = scene.view.height();
+    auto top = [](harlix::FlipBox* b) { return b->parentItem()->mapToScene(b->position()).y(); };
+    bool relayoutExpected = false;  // a re-sort's own layout runs in the next polish pass
+    long strayLayouts = 0;
+    for (harlix::FlipBox* b : rows) {
+        auto count = [&] {
+            if (!relayoutExpected) ++strayLayouts;
+        };
+        QObject::connect(b, &QQuickItem::yChanged, count);
+        QObject::connect(b, &QQuickItem::heightChanged, count);
+        QObject::connect(b, &QQuickItem::widthChanged, count);
+    }
+    QObject::connect(&scene.view, &QQuickWindow::afterAnimating, [&] { relayoutExpected = false; });
+
+    Recorder rec(scene.view);
+    Recorder between(scene.view);  // the same frames less each re-sort's own: the slides alone
+    std::srand(20);
+    long offBoth = 0, offBothSlid = 0, slid = 0;
+    std::vector<double> resortMs;  // the model's moves themselves, before any frame
+    rec.open(true);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<double> before(rows.size());
+        std::vector<int> slidesBefore(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            before[i] = rows[i]->mapToScene(QPointF(0, 0)).y();  // where it is seen
+            slidesBefore[i] = rows[i]->slides();
+        }
+        QVariantList order;
+        std::vector<int> n(rows.size());
+        for (std::size_t i = 0; i < n.size(); ++i) n[i] = static_cast<int>(i);
+        for (std::size_t i = n.size() - 1; i > 0; --i)
+            std::swap(n[i], n[static_cast<std::size_t>(std::rand()) % (i + 1)]);
+        for (int v : n) order << v;
+        relayoutExpected = true;
+        between.close();
+        const auto called = Clock::now();
+        QMetaObject::invokeMethod(scene.root(), "resort", Q_ARG(QVariant, QVariant(order)));
+        resortMs.push_back(msSince(called, Clock::now()));
+        const int swaps = rec.swaps();
+        spinUntil([&] { return rec.swaps() > swaps; }, std::chrono::seconds(1));
+        between.open(true);
+        spinFor(std::chrono::milliseconds(150));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const double after = top(rows[i]), h = rows[i]->height();
+            const bool seen = (before[i] + h > 0 && before[i] < band) || (after + h > 0 && after < band);
+            const int played = rows[i]->slides() - slidesBefore[i];
+            slid += played;
+            if (!seen) {
+                ++offBoth;
+                if (played) ++offBothSlid;
+            }
+        }
+    }
+    spinUntil([&] { return std::none_of(rows.begin(), rows.end(), [](auto* b) { return b->sliding(); }); },
+              std::chrono::seconds(5));
+    rec.close();
+    between.close();
+    printGaps("flip: 300 rows x 20", rec.gaps());
+    printGaps("flip: between re-sorts", between.gaps());
+    std::printf(
+        "%-22s %ld slides played; %ld row places off screen at both ends, %ld of them slid; "
+        "%ld row geometry changes outside a re-sort's layout\n",
+        "flip: rows", slid, offBoth, offBothSlid, strayLayouts);
+    std::sort(resortMs.begin(), resortMs.end());
+    std::printf("%-22s the 300 model moves of a re-sort: median %.1f ms, worst %.1f ms\n", "flip: re-sort",
+                resortMs[resortMs.size() / 2], resortMs.back());
+}
+
 struct Bench {
     const char* name;
     std::function<void()> run;
@@ -411,6 +556,7 @@ int main(int argc, char** argv) {
             {"gate", benchGateFade},
             {"hidden", [] { benchHidden(false); }},
             {"minimised", [] { benchHidden(true); }},
+            {"flip", benchFlipRows},
         };
         for (const Bench& b : benches) {
             if (!only.empty() && std::find(only.begin(), only.end(), b.name) == only.end()) continue;
