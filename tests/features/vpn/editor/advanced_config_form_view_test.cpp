@@ -186,6 +186,44 @@ TEST_F(FormView, SideBySideFieldsShareOneLine) {
     EXPECT_NEAR(port->width() / (address->width() + port->width()), 0.3, 0.03);
 }
 
+// The sub-form kinds show the sub-form's own view over the form's current sub-form model, and a
+// switch to a proxy kind takes it away again.
+TEST_F(FormView, SubFormKindsShowTheirView) {
+    struct Case {
+        const char* name;
+        ProtoKind kind;
+        const char* view;
+    };
+    const Case cases[] = {
+        {"wireguard", ProtoKind::wireguard, "wireguardConfigForm"},
+        {"dns", ProtoKind::dns, "dnsConfigForm"},
+        {"openvpn", ProtoKind::openvpn, "openVpnConfigForm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form form(ManualConfig({.kind = c.kind}), QString(), nullptr, en);
+        auto view = load(form);
+        ASSERT_TRUE(view->loaded());
+        QQuickItem* sub = view->waitFor(QString::fromLatin1(c.view));
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->property("formState").value<QObject*>(), form.subForm());
+        EXPECT_EQ(view->find("section_server"), nullptr) << "no proxy sections beside a sub-form";
+    }
+
+    Form form(ManualConfig({.kind = ProtoKind::dns}), QString(), nullptr, en);
+    auto view = load(form);
+    ASSERT_NE(view->waitFor("dnsConfigForm"), nullptr);
+    ASSERT_TRUE(form.pick("kind", "wireguard"));
+    QQuickItem* wg = view->waitFor("wireguardConfigForm");
+    ASSERT_NE(wg, nullptr);
+    EXPECT_EQ(wg->property("formState").value<QObject*>(), form.subForm())
+        << "the fresh model, not the old one";
+    ASSERT_TRUE(form.pick("kind", "vless"));
+    settle(*view);
+    EXPECT_EQ(view->find("wireguardConfigForm"), nullptr);
+    EXPECT_NE(view->find("section_server"), nullptr);
+}
+
 // Closing the form while its switch, pills and sections are still moving leaves nothing of it
 // running: the next view's frames must not write into the old one's items.
 TEST_F(FormView, ClosedMidMotionLeavesNothingRunning) {
