@@ -33,12 +33,13 @@ class AdvancedConfigEditorState : public QObject {
     Q_PROPERTY(bool hasConfig READ hasConfig NOTIFY changed)
     Q_PROPERTY(QString preview READ preview NOTIFY changed)
     Q_PROPERTY(QString previewLine READ previewLine NOTIFY changed)
+    Q_PROPERTY(QString barText READ barText NOTIFY changed)
     Q_PROPERTY(QString status READ statusText NOTIFY changed)
     Q_PROPERTY(QString jsonError READ jsonErrorText NOTIFY changed)
     Q_PROPERTY(int jsonView READ jsonView NOTIFY changed)
     Q_PROPERTY(bool previewMode READ previewMode NOTIFY changed)
     Q_PROPERTY(QString engineText READ engineText NOTIFY changed)
-    Q_PROPERTY(AdvancedConfigFormState* form READ form NOTIFY formChanged)
+    Q_PROPERTY(harlix::AdvancedConfigFormState* form READ form NOTIFY formChanged)
 
 public:
     enum Tab { linkTab = 0, formTab = 1, jsonTab = 2 };
@@ -80,6 +81,8 @@ public:
     const std::optional<config_builder::ManualConfig>& config() const { return config_; }
     const QString& preview() const { return preview_; }
     QString previewLine() const { return barLine(preview_); }
+    // As much of that line as the bar can show: a 64 KB profile is not laid out whole per key.
+    QString barText() const { return barLine(preview_.left(512)); }
     const std::optional<QString>& status() const { return status_; }
     const std::optional<QString>& jsonError() const { return jsonError_; }
     QString statusText() const { return status_.value_or(QString()); }
