@@ -102,9 +102,10 @@ QString AdvancedConfigEditorState::remarkFromUri(const QString& text) {
         const auto config = ManualConfig::fromUri(trimmed);
         return config ? config->remark : QString();
     }
-    const qsizetype hash = text.indexOf(QLatin1Char('#'));
-    if (hash < 0 || hash == text.size() - 1) return {};
-    const QString after = text.mid(hash + 1);
+    // Blanks and line breaks around a link are no part of its name.
+    const qsizetype hash = trimmed.indexOf(QLatin1Char('#'));
+    if (hash < 0 || hash == trimmed.size() - 1) return {};
+    const QString after = trimmed.mid(hash + 1);
     return componentDecode(after).value_or(after);
 }
 

@@ -304,6 +304,8 @@ TEST_F(EditorSheet, NamesInsideLinks) {
          "trojan://p@h.example:443#A%20%20B"},
         {"component set kept", "socks5://h.example:1080", "a-_.!~*'()b/ü", "",
          "socks5://h.example:1080#a-_.!~*'()b%2F%C3%BC"},
+        {"a line break after the name is not part of it", "trojan://p@h.example:443#Name\n", "N", "Name",
+         "trojan://p@h.example:443#N"},
         {"trailing line break not before the name", "trojan://p@h.example:443\n", "N", "",
          "trojan://p@h.example:443#N"},
         {"an .ovpn text with a URL inside is no link", ovpnWithUrl, "Name", "", ovpnWithUrl},
