@@ -1,15 +1,36 @@
 #include "features/connect/connect_or_toggle.h"
 
-#include "features/connect/ad_gate_provider.h"
-#include "features/connect/selected_connect.h"
+#include "features/connect/dashboard_requests.h"
+#include "features/connect/gate_notices.h"
 #include "features/settings/settings_providers.h"
+#include "features/settings/strings_provider.h"
 #include "features/vpn/vpn_controller_provider.h"
 
 namespace harlix {
 
-QCoro::Task<void> connectOrToggleWith(ProviderContainer* container) {
-    const VpnRuntime runtime = *container->get(vpnControllerProvider)->state();
-    std::shared_ptr<AdGateController> gate = container->get(adGateProvider);
+DockReads dockReadsOf(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    DockReads read;
+    read.runtime = [c] { return *c->get(vpnControllerProvider)->state(); };
+    read.gate = c->get(connectGateProvider);
+    read.choice = [c] { return c->get(selectedConnectProvider); };
+    read.storeSelection = [c](QString key, QString groupId) {
+        c->get(settingsProvider)->setLastSelection(std::move(key), std::move(groupId));
+    };
+    read.askForAddSheet = [c] {
+        c->set(dashboardTabProvider, NavTab::subs);
+        c->set(openAddSheetOnHomeProvider, true);
+    };
+    read.notice = [c](QString key) {
+        const std::shared_ptr<GateNotices> notices = c->get(gateNoticesProvider);
+        if (notices) notices->toast(c->get(stringsProvider)->t(key), true);
+    };
+    return read;
+}
+
+QCoro::Task<void> connectOrToggleWith(DockReads read) {
+    const VpnRuntime runtime = read.runtime();
+    std::shared_ptr<ConnectGate> gate = read.gate;
     if (runtime.status == VpnState::connected || runtime.status == VpnState::connecting ||
         runtime.reconnecting) {
         auto stopping = gate->disconnectWithAds();
@@ -24,14 +45,21 @@ QCoro::Task<void> connectOrToggleWith(ProviderContainer* container) {
         }
         co_return;
     }
-    const std::optional<SelectedConnect> choice = container->get(selectedConnectProvider);
-    if (!choice) co_return;
+    const std::optional<SelectedConnect> choice = read.choice();
+    if (!choice) {
+        read.askForAddSheet();
+        co_return;
+    }
+    const bool automatic = choice->candidates.has_value() || choice->key.startsWith(QLatin1String("auto:"));
+    if (automatic && (!choice->candidates || choice->candidates->empty())) {
+        read.notice(QStringLiteral("noReachableConfigs"));
+        co_return;
+    }
     if (choice->persist) {
         // Not awaited: the connect must not wait for the store.
-        container->get(settingsProvider)->setLastSelection(choice->key, choice->groupId.value_or(QString()));
+        read.storeSelection(choice->key, choice->groupId);
     }
-    if (choice->candidates) {
-        if (choice->candidates->empty()) co_return;
+    if (automatic) {
         auto connecting = gate->connectBestWithAds(*choice->candidates, choice->label);
         co_await connecting;
         co_return;
@@ -45,5 +73,11 @@ QCoro::Task<void> connectOrToggleWith(ProviderContainer* container) {
         co_await connecting;
     }
 }
+
+QCoro::Task<void> connectOrToggleWith(ProviderContainer* container) {
+    return connectOrToggleWith(dockReadsOf(*container));
+}
+
+QCoro::Task<void> connectOrToggle(ProviderContainer& container) { return connectOrToggleWith(&container); }
 
 }  // namespace harlix

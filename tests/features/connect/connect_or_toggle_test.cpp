@@ -6,6 +6,8 @@
 #include "core/l10n/strings.h"
 #include "core/providers/providers.h"
 #include "features/connect/ad_gate_provider.h"
+#include "features/connect/dashboard_requests.h"
+#include "features/connect/recording_gate.h"
 #include "features/connect/selected_connect.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_providers.h"
@@ -103,10 +105,10 @@ TEST(ConnectOrToggle, ConnectsTheChoiceOrDisconnectsThroughTheGate) {
                          QStringLiteral("sub_1"), std::vector<ConfigEntry>{}},
          0, 0, ""},
         {"connected: disconnects", VpnState::connected,
-         SelectedConnect{a, QStringLiteral("A"), false, true, std::nullopt, std::nullopt}, 0, 1, ""},
+         SelectedConnect{a, QStringLiteral("A"), false, true, QString(), std::nullopt}, 0, 1, ""},
         {"connecting: disconnects", VpnState::connecting, std::nullopt, 0, 1, ""},
         {"disconnecting with no connect running: nothing", VpnState::disconnecting,
-         SelectedConnect{a, QStringLiteral("A"), false, true, std::nullopt, std::nullopt}, 0, 0, ""},
+         SelectedConnect{a, QStringLiteral("A"), false, true, QString(), std::nullopt}, 0, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,6 +174,139 @@ TEST(ConnectOrToggle, ConnectsTheChoiceOrDisconnectsThroughTheGate) {
         vpn->dispose();
         if (storage->store()) await(storage->store()->settled());
     }
+}
+
+// The dock's decisions over a gate that records them.
+TEST(ConnectOrToggle, WhatTheDockAsksOfTheGate) {
+    test::qtApp();
+    struct Case {
+        const char* name;
+        VpnRuntime tunnel;
+        bool gateBusy;
+        std::optional<SelectedConnect> choice;
+        QStringList calls;
+        QString stored;  // "key|group" of the stored selection, empty when nothing was stored
+        bool askedForAddSheet;
+        QStringList notices;
+    };
+    const QString a = vless(1, "A");
+    const std::vector<ConfigEntry> group = {{QStringLiteral("B"), vless(2, "B")},
+                                            {QStringLiteral("C"), vless(3, "C")}};
+    VpnRuntime off;
+    VpnRuntime reconnecting;
+    reconnecting.reconnecting = true;  // reads disconnected while it waits for the next try
+    VpnRuntime stopping;
+    stopping.status = VpnState::disconnecting;
+    VpnRuntime up;
+    up.status = VpnState::connected;
+    VpnRuntime failed;
+    failed.status = VpnState::error;
+    const SelectedConnect mine{a, QStringLiteral("A"), false, true, QStringLiteral("sub_1"), std::nullopt};
+    const std::vector<Case> cases = {
+        {"nothing chosen asks for the add sheet", off, false, std::nullopt, {}, {}, true, {}},
+        {"a user's row is stored with its group, then dialled",
+         off,
+         false,
+         mine,
+         {"connectWithAds A"},
+         a + "|sub_1",
+         false,
+         {}},
+        {"after an error too", failed, false, mine, {"connectWithAds A"}, a + "|sub_1", false, {}},
+        {"the screen's own default is dialled but not stored",
+         off,
+         false,
+         SelectedConnect{a, QStringLiteral("A"), false, false, QStringLiteral("sub_1"), std::nullopt},
+         {"connectWithAds A"},
+         {},
+         false,
+         {}},
+        {"a free row goes through connectFree",
+         off,
+         false,
+         SelectedConnect{a, QStringLiteral("A"), true, false, QStringLiteral("free"), std::nullopt},
+         {"connectFree A"},
+         {},
+         false,
+         {}},
+        {"an automatic choice dials its candidates",
+         off,
+         false,
+         SelectedConnect{"auto:sub_1", QStringLiteral("\u26A1 Mine"), false, true, "sub_1", group},
+         {"connectBestWithAds \u26A1 Mine [B,C]"},
+         "auto:sub_1|sub_1",
+         false,
+         {}},
+        {"an automatic choice without candidates is refused, never dialled as a link",
+         off,
+         false,
+         SelectedConnect{"auto:sub_1", QStringLiteral("\u26A1 Mine"), false, true, "sub_1",
+                         std::vector<ConfigEntry>{}},
+         {},
+         {},
+         false,
+         {"noReachableConfigs"}},
+        {"nor with no list at all",
+         off,
+         false,
+         SelectedConnect{"auto:sub_1", QStringLiteral("\u26A1 Mine"), false, true, "sub_1", std::nullopt},
+         {},
+         {},
+         false,
+         {"noReachableConfigs"}},
+        {"connected: disconnects", up, false, mine, {"disconnectWithAds"}, {}, false, {}},
+        {"reconnecting: disconnects though it reads disconnected",
+         reconnecting,
+         false,
+         mine,
+         {"disconnectWithAds"},
+         {},
+         false,
+         {}},
+        {"disconnecting with no job: nothing", stopping, false, mine, {}, {}, false, {}},
+        {"disconnecting while a connect is dialled: stops it",
+         stopping,
+         true,
+         mine,
+         {"disconnectWithAds"},
+         {},
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto gate = std::make_shared<test::RecordingGate>();
+        gate->jobRunning = c.gateBusy;
+        QString stored;
+        bool asked = false;
+        QStringList notices;
+        DockReads read;
+        read.runtime = [&] { return c.tunnel; };
+        read.gate = gate;
+        read.choice = [&] { return c.choice; };
+        read.storeSelection = [&](QString key, QString groupId) { stored = key + "|" + groupId; };
+        read.askForAddSheet = [&] { asked = true; };
+        read.notice = [&](QString key) { notices.append(key); };
+        await(connectOrToggleWith(read));
+        EXPECT_EQ(gate->calls, c.calls);
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(asked, c.askedForAddSheet);
+        EXPECT_EQ(notices, c.notices);
+    }
+}
+
+TEST(ConnectOrToggle, NothingChosenBringsTheConnectPageWithTheAddSheet) {
+    test::qtApp();
+    ProviderContainer container;
+    auto gate = std::make_shared<test::RecordingGate>();
+    container.override(connectGateProvider, [gate](ProviderRef&) { return gate; });
+    container.set(dashboardTabProvider, NavTab::speed);
+    DockReads read = dockReadsOf(container);
+    read.runtime = [] { return VpnRuntime{}; };
+    await(connectOrToggleWith(read));
+    EXPECT_EQ(container.get(dashboardTabProvider), NavTab::subs);
+    EXPECT_TRUE(container.get(openAddSheetOnHomeProvider));
+    EXPECT_TRUE(gate->calls.isEmpty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 # The connect screen's state and its two forms are a room of their own on the choice, the gate and
 # the screen's building blocks, and the Harlix.Vpn.Connect QML module (once it has QML files).
 harlix_room(harlix_features_vpn_connect features/vpn/connect
-  LINKS harlix_features_connect harlix_features_vpn_blocks harlix_design harlix_design_shell)
+  LINKS harlix_features_connect harlix_features_links harlix_features_vpn_blocks harlix_design harlix_design_shell)
 file(GLOB connect_qml_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/features/vpn/connect/*.qml)
 if(connect_qml_files)
   harlix_room_qml(harlix_features_vpn_connect features/vpn/connect

@@ -1,0 +1,34 @@
+// The app's parts of the connect screen, apart from the state: the list controller's header
+// and the rows model's do not meet in one file.
+#include "core/state/app_activity.h"
+#include "features/configs/configs_controller_provider.h"
+#include "features/settings/settings_providers.h"
+#include "features/settings/strings_provider.h"
+#include "features/vpn/connect/connect_screen_state.h"
+#include "features/vpn/vpn_controller_provider.h"
+#include "vpn_core/runtime/proxy_mode_core.h"
+#include "vpn_core/runtime/vpn_core.h"
+
+namespace harlix {
+
+ConnectScreenParts connectScreenPartsOf(ProviderContainer& container) {
+    ProviderContainer* c = &container;
+    ConnectScreenParts parts;
+    parts.container = c;
+    parts.settings = c->get(settingsProvider);
+    std::shared_ptr<ConfigsController> lists = c->get(configsControllerProvider);
+    parts.configs = [lists] { return *lists->state(); };
+    parts.configsChanges = lists;
+    std::shared_ptr<VpnController> vpn = c->get(vpnControllerProvider);
+    parts.runtime = [vpn] { return *vpn->state(); };
+    parts.runtimeChanges = c->get(vpnShapeProvider);
+    parts.gate = c->get(connectGateProvider);
+    parts.liveMembers = [vpn] { return vpn->liveMembers(); };
+    parts.urltestNow = [] { return urltestNowOf(VpnCore::instance()); };
+    parts.appShown = [] { return AppActivity::current().value().visible; };
+    parts.strings = [c] { return *c->get(stringsProvider); };
+    parts.softRefresh = [lists] { lists->softRefresh(); };
+    return parts;
+}
+
+}  // namespace harlix

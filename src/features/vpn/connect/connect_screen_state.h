@@ -1,0 +1,315 @@
+#pragma once
+
+#include "core/l10n/strings.h"
+#include "core/providers/provider_container.h"
+#include "core/state/notifier.h"
+#include "features/configs/config_group.h"
+#include "features/configs/configs_state.h"
+#include "features/connect/connect_gate.h"
+#include "features/connect/selected_connect.h"
+#include "features/vpn/vpn_runtime.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace harlix {
+
+class GroupRowsModel;
+class LinkFacts;
+class SettingsController;
+enum class NavTab;
+
+// Everything the connect screen reads and drives; `connectScreenPartsOf` builds the app's from a
+// container, a test hands in its own. Periods are settable for tests.
+struct ConnectScreenParts {
+    // The app-wide values: the published choice, the quick-connect flag, the dashboard's tab and
+    // the add-sheet request. Must outlive the state.
+    ProviderContainer* container = nullptr;
+    std::shared_ptr<SettingsController> settings;
+    std::function<ConfigsState()> configs;
+    std::shared_ptr<NotifierBase> configsChanges;
+    std::function<VpnRuntime()> runtime;
+    // Announces a change of the connection's shape (not of its traffic counters).
+    std::shared_ptr<NotifierBase> runtimeChanges;
+    std::shared_ptr<ConnectGate> gate;
+    std::function<std::vector<ConfigEntry>()> liveMembers;
+    // The engine's pick in a best-of connection ("node_" + index), or none.
+    std::function<QCoro::Task<std::optional<QString>>()> urltestNow;
+    // False while the app's lifecycle is paused or hidden.
+    std::function<bool()> appShown;
+    std::function<Strings()> strings;
+    // Entering the subscriptions: the lists refresh without measuring; may be none.
+    std::function<void()> softRefresh;
+    std::chrono::milliseconds quickPollEvery{250};
+    int quickPolls = 120;
+    int quickFreeWaitPolls = 40;  // after these, a free list that is not loading ends the wait
+    std::chrono::milliseconds autoPickEvery{5000};
+};
+
+ConnectScreenParts connectScreenPartsOf(ProviderContainer& container);
+
+// The row a selection key names: found under a group id ("free", "imported" or a group's id).
+struct SelectedRow {
+    ConfigEntry entry;
+    QString groupId;
+    bool isFree = false;
+};
+
+// The multi-selection: keys scope + U+0000 + link, in insertion order.
+class ConfigSelection {
+public:
+    static QString keyFor(const QString& scope, const QString& link);
+    bool contains(const QString& scope, const QString& link) const;
+    bool isEmpty() const { return keys_.isEmpty(); }
+    void clear() { keys_.clear(); }
+    void select(const QString& scope, const QString& link);
+    // True when the key was added, false when it was removed.
+    bool toggle(const QString& scope, const QString& link);
+    void retainAll(const QSet<QString>& keys);
+    const QStringList& keys() const { return keys_; }
+
+private:
+    QStringList keys_;
+};
+
+// The connect screen's one state, shared by its desktop and portrait forms: the tabs, the connect
+// selection and its restore, the taps, the published choice, the automatic-choice watch and the
+// multi-selection. `rebuild` runs once per event-loop turn after what it watches changed; the
+// steps "after the frame" run in a queued call after it.
+class ConnectScreenState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_MOC_INCLUDE("features/vpn/connect/group_rows_model.h")
+    Q_PROPERTY(bool desktop READ desktop WRITE setDesktop NOTIFY changed REQUIRED)
+    Q_PROPERTY(QStringList tabs READ tabNames NOTIFY changed)
+    Q_PROPERTY(QString currentTab READ currentTabName NOTIFY changed)
+    Q_PROPERTY(QStringList subPageIds READ subPageIds NOTIFY changed)
+    Q_PROPERTY(QString selectedKey READ selectedKeyText NOTIFY changed)
+    Q_PROPERTY(bool connected READ connectedFlag NOTIFY changed)
+    Q_PROPERTY(QString autoPickRemark READ autoPickRemark NOTIFY changed)
+    Q_PROPERTY(QString selectingTab READ selectingTabName NOTIFY changed)
+    Q_PROPERTY(QStringList groupIds READ groupIds NOTIFY changed)
+    // For the forms: the tabs as {key, label}, the current one's index, the current section's
+    // group models, the portrait pages as {id, label, rows} and the orb's label.
+    Q_PROPERTY(QVariantList tabItems READ tabItems NOTIFY changed)
+    Q_PROPERTY(int currentTabIndex READ currentTabIndex NOTIFY changed)
+    Q_PROPERTY(QVariantList sectionGroups READ sectionGroups NOTIFY changed)
+    Q_PROPERTY(QVariantList pages READ pages NOTIFY changed)
+    Q_PROPERTY(QString orbLabel READ orbLabel NOTIFY changed)
+
+public:
+    enum class Tab { home, free, subs, imported };
+    Q_ENUM(Tab)
+
+    explicit ConnectScreenState(QObject* parent = nullptr);
+    ConnectScreenState(ConnectScreenParts parts, bool desktop, QObject* parent = nullptr);
+    ~ConnectScreenState() override;
+
+    // Starts the state: the stored tab, the restore of the selection, the first build.
+    void start();
+    // Teardown: timers first; nothing runs after it.
+    void dispose();
+    bool mounted() const { return mounted_; }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    bool desktop() const { return desktop_; }
+    void setDesktop(bool desktop);
+
+    static QString tabName(Tab tab);
+    static std::optional<Tab> tabNamed(const QString& name);
+
+    // Asks for a rebuild in this event-loop turn's end; many asks make one.
+    void requestRebuild();
+    void rebuild();
+    // A rebuild or after-frame step is still to run.
+    bool pending() const { return rebuildQueued_ || afterFrameQueued_; }
+
+    // Taps.
+    QCoro::Task<void> _onOrbTap(VpnRuntime runtime);
+    void _onConfigTap(PingedConfig row, bool free);
+    void _activateRow(PingedConfig row, bool free);
+    void _onAutoTap(ConfigGroup group);
+    void _onAutoConnect(ConfigGroup group);
+    QCoro::Task<void> _connectAuto(ConfigGroup group);
+    QCoro::Task<void> _consumeQuickConnect();
+    void _consumeOpenAddRequest();
+    void _jumpToTab(Tab tab);
+    void _goSection(Tab tab);
+    bool _tunnelLive(const VpnRuntime& runtime) const;
+
+    // For the forms: rows by group id ("free", "imported" or a group's id) and link.
+    Q_INVOKABLE void tapOrb();
+    Q_INVOKABLE void tapRow(const QString& groupId, const QString& uri);
+    Q_INVOKABLE void activateRow(const QString& groupId, const QString& uri);
+    Q_INVOKABLE void tapAuto(const QString& groupId);
+    // The no-internet line's "a better server": a best-of connect of the group.
+    Q_INVOKABLE void connectBest(const QString& groupId);
+    Q_INVOKABLE void toggleCollapsed(const QString& sectionKey) { _toggleCollapsed(sectionKey); }
+    Q_INVOKABLE void goSection(const QString& tab);
+    Q_INVOKABLE void jumpToTab(const QString& tab);
+    Q_INVOKABLE void pointerDown();
+    Q_INVOKABLE void pointerUp();
+    Q_INVOKABLE void pointerCancel();
+    Q_INVOKABLE void scrollStarted();
+    Q_INVOKABLE void scrollEnded();
+
+    // A group's rows as the last rebuild left them; null for a group not in the lists.
+    Q_INVOKABLE harlix::GroupRowsModel* groupModel(const QString& groupId) const;
+    QStringList groupIds() const { return groupOrder_; }
+    QVariantList tabItems() const;
+    int currentTabIndex() const;
+    QVariantList sectionGroups() const;
+    QVariantList pages() const;
+    QString orbLabel() const;
+    void _toggleCollapsed(const QString& key);
+
+    // The multi-selection.
+    void _beginSelection(Tab tab, const QString& groupId, const QString& uri);
+    void _toggleSelected(const QString& groupId, const QString& uri);
+    void _exitSelection();
+
+    // Reads.
+    std::optional<SelectedRow> _selectedConfig() const;
+    bool _inGroup(const ConfigGroup& group, const std::vector<QString>& uris) const;
+    std::optional<ConfigGroup> _autoGroup() const;
+    QString _autoLabel(const ConfigGroup& group) const;
+    std::vector<ConfigEntry> _autoCandidates(const ConfigGroup& group) const;
+    bool _freeVisible(const ConfigsState& state) const;
+    static std::optional<Tab> _kindForNav(NavTab nav);
+    QString _activeKey() const;
+
+    const std::optional<QString>& selectedKey() const { return _selectedKey; }
+    bool autoChosen() const { return _autoChosen; }
+    bool selectionRestored() const { return _selectionRestored; }
+    const QString& savedKey() const { return _savedKey; }
+    const QString& savedGroup() const { return _savedGroup; }
+    const std::optional<std::vector<Tab>>& tabs() const { return _tabs; }
+    Tab currentTab() const { return _currentTab; }
+    const std::optional<ConfigEntry>& autoPick() const { return _autoPick; }
+    const std::optional<Tab>& selectingTabValue() const { return selectingTab; }
+    const ConfigSelection& selection() const { return multiSelection; }
+    // What the last after-frame step published (or found equal and left).
+    const std::optional<SelectedConnect>& lastPublished() const { return lastPublished_; }
+    bool groupByProtocol() const { return _groupByProtocol; }
+    int pointersDown() const { return _pointersDown; }
+    bool scrolling() const { return _scrolling; }
+    bool resortHeld() const { return _resortHeld; }
+    bool autoPickWatching() const { return _autoPickTimer.isActive(); }
+    const ConfigsState& configsState() const { return configs_; }
+    const VpnRuntime& runtimeDrawn() const { return runtime_; }
+    int rebuilds() const { return rebuilds_; }
+
+    QStringList tabNames() const;
+    QString currentTabName() const { return tabName(_currentTab); }
+    QStringList subPageIds() const { return _subPageIds; }
+    QString selectedKeyText() const { return _selectedKey.value_or(QString()); }
+    bool connectedFlag() const { return runtime_.status == VpnState::connected; }
+    QString autoPickRemark() const { return _autoPick ? _autoPick->remark : QString(); }
+    QString selectingTabName() const { return selectingTab ? tabName(*selectingTab) : QString(); }
+
+Q_SIGNALS:
+    void changed();
+    // A toast by text key, its text, its duration and its icon ("error", "noNetwork" or empty).
+    void toastRequested(const QString& key, const QString& text, int durationMs, const QString& icon);
+    void addSheetRequested();
+    // After every rebuild: the groups' rows may have changed.
+    void rebuilt();
+
+private:
+    void _wire();
+    QCoro::Task<void> _restoreSelection();
+    void _persistSelection(const std::optional<QString>& key);
+    void _syncTabs(const ConfigsState& state);
+    void _syncSubPages(const ConfigsState& state);
+    void _ensureSelection(const ConfigsState& state, const std::optional<QString>& activeUri, bool connected,
+                          bool busy);
+    void _syncSelection(const ConfigsState& state);
+    void _watchAutoPick(const std::optional<ConfigGroup>& group);
+    QCoro::Task<void> _refreshAutoPick(ConfigGroup group);
+    void _releaseResortIfIdle();
+    void _afterFrame();
+    void _publish();
+    void _onRuntimeChanged();
+    void _onDashboardTab();
+    void _setCurrentTab(Tab tab);
+    void _toast(const QString& key, const QString& text, int durationMs, const QString& icon);
+    const PingedConfig* _rowOf(const QString& groupId, const QString& uri) const;
+    std::optional<ConfigGroup> _groupById(const QString& id) const;
+    void _afterFrameCall(std::function<void()> step);
+    void _updateGroupModels();
+
+    ConnectScreenParts parts_;
+    bool desktop_ = false;
+    bool started_ = false;
+    bool mounted_ = true;
+    std::vector<QMetaObject::Connection> wires_;
+
+    ConfigsState configs_;
+    VpnRuntime runtime_;  // as the last rebuild drew it
+    VpnRuntime heard_;    // as the last change told it, for the toasts
+    bool firstFrameDone_ = false;
+
+    // Selection.
+    std::optional<QString> _selectedKey;
+    QString _savedKey;
+    QString _savedGroup;
+    bool _autoChosen = false;
+    bool _selectionRestored = false;
+
+    // Tabs and pages.
+    std::optional<std::vector<Tab>> _tabs;
+    Tab _currentTab = Tab::subs;
+    Tab _initialTab = Tab::subs;
+    bool _wantFreeTab = false;
+    QStringList _subPageIds;
+    std::optional<QString> _pendingSubPage;
+
+    // Multi-selection.
+    std::optional<Tab> selectingTab;
+    ConfigSelection multiSelection;
+    bool selectionBarInline = true;
+
+    bool _groupByProtocol = true;
+    QSet<QString> _collapsedSections;
+    std::map<QString, std::unique_ptr<GroupRowsModel>> groupModels_;
+    QStringList groupOrder_;
+    std::unique_ptr<LinkFacts> facts_;  // what each link is, kept across rebuilds
+
+    // Automatic-choice watch.
+    std::optional<ConfigEntry> _autoPick;
+    std::optional<QString> _autoPickGroupId;
+    QTimer _autoPickTimer;
+
+    // Gestures.
+    int _pointersDown = 0;
+    bool _scrolling = false;
+    bool _resortHeld = false;
+
+    // Built in the last rebuild, published after it.
+    std::optional<SelectedConnect> autoChoice_;
+    std::optional<SelectedConnect> lastPublished_;
+    std::vector<std::function<void()>> afterFrame_;
+    bool rebuildQueued_ = false;
+    bool afterFrameQueued_ = false;
+    int rebuilds_ = 0;
+};
+
+}  // namespace harlix
