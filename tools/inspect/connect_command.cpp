@@ -1,13 +1,565 @@
-// harlix-inspect connect: still to come.
+// harlix-inspect connect [--desktop] [--nav TAB]: one connect screen state over the environment's
+// data file with the real settings and texts; the lists and the tunnel are scripted on standard
+// input and the connect gate is recorded. One JSON object a line, each run after the previous
+// one's rebuild and after-frame steps, then {"done": i}. Events between: "gate", "publish",
+// "setting", "toast", "addSheet", "dashboardTab", "engine". End of input or SIGTERM: teardown,
+// exit 0.
 #include "tools/inspect/commands.h"
+#include "tools/inspect/stop_signals.h"
+
+#include "core/app_storage.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/providers.h"
+#include "core/state/app_activity.h"
+#include "data/models/json.h"
+#include "features/configs/configs_cache.h"
+#include "features/connect/connect_or_toggle.h"
+#include "features/connect/dashboard_requests.h"
+#include "features/connect/selected_connect.h"
+#include "features/links/link_intake_provider.h"
+#include "features/settings/settings_providers.h"
+#include "features/settings/strings_provider.h"
+#include "features/vpn/connect/connect_screen_state.h"
+#include "features/vpn/connect/group_rows_model.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace harlix::inspect {
 
-int connectCommand(int, char**) {
-    std::fprintf(stderr, "harlix-inspect connect: not built yet\n");
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Refusal {
+    std::string text;
+};
+
+void emitLine(const Json& line) {
+    std::printf("%s\n", toStd(dumpJson(line)).c_str());
+    std::fflush(stdout);
+}
+
+Json optText(const std::optional<QString>& value) { return value ? Json(toStd(*value)) : Json(nullptr); }
+
+std::optional<QString> textOf(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) throw Refusal{std::string(key) + " is not a text"};
+    return toQ(it->get<std::string>());
+}
+
+QString needText(const Json& object, const char* key) {
+    const std::optional<QString> t = textOf(object, key);
+    if (!t) throw Refusal{std::string(key) + " is missing"};
+    return *t;
+}
+
+bool flagOf(const Json& object, const char* key) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return false;
+    if (!it->is_boolean()) throw Refusal{std::string(key) + " is not true or false"};
+    return it->get<bool>();
+}
+
+Json entriesJson(const std::vector<ConfigEntry>& entries) {
+    Json list = Json::array();
+    for (const ConfigEntry& e : entries) list.push_back({{"remark", toStd(e.remark)}, {"uri", toStd(e.uri)}});
+    return list;
+}
+
+std::vector<ConfigEntry> entriesOf(const Json& list, const char* what) {
+    std::vector<ConfigEntry> out;
+    if (list.is_null()) return out;
+    if (!list.is_array()) throw Refusal{std::string(what) + " is not a list"};
+    for (const Json& e : list) {
+        if (!e.is_object()) throw Refusal{std::string(what) + " holds an entry that is not an object"};
+        const QString uri = textOf(e, "uri").value_or(QString());
+        out.push_back({textOf(e, "remark").value_or(ConfigEntry::remarkFromUri(uri)), uri});
+    }
+    return out;
+}
+
+// "pinging" is no stored field: read beside the cache's own reading.
+void readPinging(const Json& list, std::vector<PingedConfig>& rows) {
+    if (!list.is_array()) return;
+    size_t i = 0;
+    for (const Json& element : list) {
+        if (!element.is_object()) continue;
+        if (i < rows.size()) rows[i].pinging = flagOf(element, "pinging");
+        ++i;
+    }
+}
+
+std::vector<PingedConfig> rowsOf(const Json& list, const char* what) {
+    std::vector<PingedConfig> rows;
+    if (list.is_null()) return rows;
+    if (!list.is_array()) throw Refusal{std::string(what) + " is not a list"};
+    for (const Json& element : list) {
+        std::optional<PingedConfig> row =
+            element.is_object() ? PingedConfig::fromJson(element) : std::nullopt;
+        if (!row) throw Refusal{std::string(what) + " holds a row that does not read: " + element.dump()};
+        row->pinging = flagOf(element, "pinging");
+        rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
+ConfigsState listsOf(const Json& doc) {
+    ConfigsState s;
+    if (doc.is_null()) return s;
+    if (!doc.is_object()) throw Refusal{"state is not an object"};
+    const std::optional<CachedLists> lists = readConfigsCache(doc);
+    if (!lists) throw Refusal{"state's groups or imported rows do not read"};
+    s.groups = lists->groups;
+    s.importedConfigs = lists->imported;
+    if (const auto g = doc.find("groups"); g != doc.end() && g->is_array()) {
+        size_t i = 0;
+        for (const Json& element : *g) {
+            if (!element.is_object()) continue;
+            if (i < s.groups.size()) readPinging(element.value("configs", Json()), s.groups[i].configs);
+            ++i;
+        }
+    }
+    readPinging(doc.value("imported", Json()), s.importedConfigs);
+    s.freeConfigs = rowsOf(doc.value("free", Json()), "free");
+    if (const auto it = doc.find("stalled"); it != doc.end() && !it->is_null()) {
+        if (!it->is_object()) throw Refusal{"stalled is not an object"};
+        for (auto m = it->begin(); m != it->end(); ++m) {
+            if (!m.value().is_string()) throw Refusal{"stalled holds a verdict that is not a text"};
+            s.stalled.insert(toQ(m.key()), toQ(m.value().get<std::string>()));
+        }
+    }
+    s.refreshing = flagOf(doc, "refreshing");
+    s.freeLoading = flagOf(doc, "freeLoading");
+    s.freeFetchedOnce = flagOf(doc, "freeFetchedOnce");
+    s.freeFetchFailed = flagOf(doc, "freeFetchFailed");
+    s.cacheLoaded = flagOf(doc, "cacheLoaded");
+    s.subsSettled = flagOf(doc, "subsSettled");
+    s.sweeping = flagOf(doc, "sweeping");
+    return s;
+}
+
+std::optional<VpnState> vpnStateNamed(const QString& name) {
+    for (VpnState s : {VpnState::disconnected, VpnState::connecting, VpnState::connected,
+                       VpnState::disconnecting, VpnState::error}) {
+        if (vpnStateName(s) == name) return s;
+    }
+    return std::nullopt;
+}
+
+Json choiceJson(const std::optional<SelectedConnect>& c) {
+    if (!c) return nullptr;
+    return {{"key", toStd(c->key)},
+            {"label", toStd(c->label)},
+            {"isFree", c->isFree},
+            {"persist", c->persist},
+            {"groupId", toStd(c->groupId)},
+            {"candidates", c->candidates ? entriesJson(*c->candidates) : Json(nullptr)}};
+}
+
+class ScriptedLists final : public Notifier<ConfigsState> {
+public:
+    ScriptedLists() : Notifier<ConfigsState>(ConfigsState{}) {}
+    void set(ConfigsState s) { publish(std::move(s)); }
+};
+
+class ScriptedTunnel final : public Notifier<VpnRuntime> {
+public:
+    ScriptedTunnel() : Notifier<VpnRuntime>(VpnRuntime{}) {}
+    void set(VpnRuntime r) { publish(std::move(r)); }
+};
+
+// The gate prints what it is asked; its job is what the script's tunnel says.
+class PrintingGate final : public ConnectGate {
+public:
+    QCoro::Task<void> connectWithAds(ConfigEntry entry, bool isFree) override {
+        said("connectWithAds", {entry}, entry.remark, isFree);
+        co_return;
+    }
+    QCoro::Task<void> connectFree(ConfigEntry entry) override {
+        said("connectFree", {entry}, entry.remark, true);
+        co_return;
+    }
+    QCoro::Task<void> connectBestWithAds(std::vector<ConfigEntry> entries, QString remark) override {
+        said("connectBestWithAds", entries, remark, false);
+        co_return;
+    }
+    QCoro::Task<void> disconnectWithAds() override {
+        said("disconnectWithAds", {}, QString(), false);
+        co_return;
+    }
+    bool isFreeUri(const std::optional<QString>&) const override { return false; }
+    bool busy() const override { return job.has_value(); }
+    std::optional<QString> pendingUri() const override {
+        if (!job || job->best || job->entries.empty()) return std::nullopt;
+        return job->entries.front().uri;
+    }
+    std::optional<PendingBest> pendingBest() const override {
+        if (!job || !job->best) return std::nullopt;
+        return PendingBest{job->entries, job->remark};
+    }
+
+    struct Job {
+        bool best = false;
+        std::vector<ConfigEntry> entries;
+        QString remark;
+    };
+    std::optional<Job> job;
+
+private:
+    static void said(const char* op, const std::vector<ConfigEntry>& entries, const QString& remark,
+                     bool isFree) {
+        emitLine(
+            {{"gate", op}, {"entries", entriesJson(entries)}, {"remark", toStd(remark)}, {"isFree", isFree}});
+    }
+};
+
+class Session {
+public:
+    Session(ProviderContainer& container, bool desktop, std::shared_ptr<PrintingGate> gate)
+        : container_(container), desktop_(desktop), gate_(std::move(gate)) {
+        settings_ = container_.get(settingsProvider);
+        lastSettings_ = *settings_->state();
+        QObject::connect(settings_.get(), &NotifierBase::changed, [this] { _settingsChanged(); });
+        QObject::connect(&container_.entry(selectedConnectProvider), &ProviderEntry::changed, [this] {
+            emitLine({{"publish", choiceJson(container_.get(selectedConnectProvider))}});
+        });
+        QObject::connect(&container_.entry(dashboardTabProvider), &ProviderEntry::changed, [this] {
+            emitLine({{"dashboardTab", toStd(navTabName(container_.get(dashboardTabProvider)))}});
+        });
+        open();
+    }
+
+    ~Session() { state_.reset(); }
+
+    void open() {
+        ConnectScreenParts p;
+        p.container = &container_;
+        p.settings = settings_;
+        p.configs = [l = lists_] { return *l->state(); };
+        p.configsChanges = lists_;
+        p.runtime = [t = tunnel_] { return *t->state(); };
+        p.runtimeChanges = tunnel_;
+        p.gate = gate_;
+        p.liveMembers = [this] { return members_; };
+        p.urltestNow = [this]() -> QCoro::Task<std::optional<QString>> {
+            emitLine({{"engine", "urltestNow"}});
+            std::optional<QString> pick = pick_;
+            co_return pick;
+        };
+        p.appShown = [] { return AppActivity::current().value().visible; };
+        ProviderContainer* c = &container_;
+        p.strings = [c] { return *c->get(stringsProvider); };
+        state_ = std::make_unique<ConnectScreenState>(std::move(p), desktop_);
+        QObject::connect(state_.get(), &ConnectScreenState::toastRequested,
+                         [](const QString& key, const QString&, int, const QString&) {
+                             emitLine({{"toast", toStd(key)}});
+                         });
+        QObject::connect(state_.get(), &ConnectScreenState::addSheetRequested, [] {
+            emitLine({{"addSheet", true}});
+        });
+        state_->start();
+    }
+
+    // Until the rebuild and the after-frame steps have run.
+    void settle() {
+        for (int i = 0; i < 100; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!state_->pending()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                if (!state_->pending()) return;
+            }
+        }
+    }
+
+    void run(const Json& call) {
+        if (!call.is_object()) throw Refusal{"a line is not an object"};
+        const std::string op = call.value("op", std::string());
+        ConnectScreenState& s = *state_;
+        if (op == "list") {
+            lists_->set(listsOf(call.value("state", Json())));
+        } else if (op == "tunnel") {
+            _tunnel(call);
+        } else if (op == "orb") {
+            s.tapOrb();
+        } else if (op == "row") {
+            s.tapRow(needText(call, "group"), needText(call, "uri"));
+        } else if (op == "activate") {
+            s.activateRow(needText(call, "group"), needText(call, "uri"));
+        } else if (op == "auto") {
+            s.tapAuto(needText(call, "group"));
+        } else if (op == "dock") {
+            DockReads read = dockReadsOf(container_);
+            read.runtime = [t = tunnel_] { return *t->state(); };
+            read.notice = [](QString key) { emitLine({{"toast", toStd(key)}}); };
+            connectOrToggleWith(std::move(read));
+        } else if (op == "quick") {
+            container_.set(quickConnectRequestProvider, true);
+        } else if (op == "jump" || op == "tab") {
+            const QString tab = needText(call, "tab");
+            if (!ConnectScreenState::tabNamed(tab)) throw Refusal{"no tab " + toStd(tab)};
+            if (op == "jump") {
+                s.jumpToTab(tab);
+            } else {
+                s.goSection(tab);
+            }
+        } else if (op == "pointer") {
+            const QString what = needText(call, "what");
+            if (what == QLatin1String("down")) {
+                s.pointerDown();
+            } else if (what == QLatin1String("up")) {
+                s.pointerUp();
+            } else if (what == QLatin1String("cancel")) {
+                s.pointerCancel();
+            } else {
+                throw Refusal{"pointer is down, up or cancel"};
+            }
+        } else if (op == "scroll") {
+            const QString what = needText(call, "what");
+            if (what == QLatin1String("start")) {
+                s.scrollStarted();
+            } else if (what == QLatin1String("end")) {
+                s.scrollEnded();
+            } else {
+                throw Refusal{"scroll is start or end"};
+            }
+        } else if (op == "select") {
+            const std::optional<ConnectScreenState::Tab> tab =
+                ConnectScreenState::tabNamed(needText(call, "tab"));
+            if (!tab) throw Refusal{"no such tab"};
+            s._beginSelection(*tab, needText(call, "scope"), needText(call, "uri"));
+        } else if (op == "toggle") {
+            s._toggleSelected(needText(call, "scope"), needText(call, "uri"));
+        } else if (op == "activity") {
+            const std::optional<LifecycleState> life = lifecycleStateFromName(needText(call, "state"));
+            if (!life) throw Refusal{"activity is resumed, hidden or paused"};
+            AppActivity::apply(*life);
+        } else if (op == "wait") {
+            const auto ms = std::chrono::milliseconds(call.value("ms", 0));
+            QCoro::waitFor(QCoro::sleepFor(ms));
+        } else if (op == "reopen") {
+            state_.reset();
+            open();
+        } else if (op == "show") {
+            emitLine({{"state", _show()}});
+        } else if (op == "group") {
+            emitLine(_group(needText(call, "group")));
+        } else {
+            throw Refusal{"unknown op \"" + op + "\""};
+        }
+        settle();
+    }
+
+private:
+    void _tunnel(const Json& call) {
+        VpnRuntime r = *tunnel_->state();
+        if (const auto status = textOf(call, "status")) {
+            const std::optional<VpnState> st = vpnStateNamed(*status);
+            if (!st) throw Refusal{"no tunnel status " + toStd(*status)};
+            r.status = *st;
+        }
+        if (call.contains("reconnecting")) r.reconnecting = flagOf(call, "reconnecting");
+        if (call.contains("activeUri")) r.activeUri = textOf(call, "activeUri");
+        if (call.contains("activeRemark")) r.activeRemark = textOf(call, "activeRemark");
+        if (call.contains("error")) r.error = textOf(call, "error");
+        if (call.contains("internetOk")) {
+            const Json& v = call["internetOk"];
+            if (!v.is_null() && !v.is_boolean()) throw Refusal{"internetOk is true, false or null"};
+            r.internetOk = v.is_null() ? std::nullopt : std::optional<bool>(v.get<bool>());
+        }
+        if (call.contains("members")) members_ = entriesOf(call["members"], "members");
+        if (call.contains("pick")) pick_ = textOf(call, "pick");
+        if (call.contains("job")) {
+            const Json& j = call["job"];
+            if (j.is_null()) {
+                gate_->job.reset();
+            } else {
+                if (!j.is_object()) throw Refusal{"job is null or an object"};
+                gate_->job =
+                    PrintingGate::Job{flagOf(j, "best"), entriesOf(j.value("entries", Json()), "entries"),
+                                      textOf(j, "remark").value_or(QString())};
+            }
+        }
+        tunnel_->set(std::move(r));
+    }
+
+    void _settingsChanged() {
+        const AppSettings now = *settings_->state();
+        if (now.lastSelectedUri != lastSettings_.lastSelectedUri ||
+            now.lastSelectedGroup != lastSettings_.lastSelectedGroup) {
+            emitLine({{"setting", "setLastSelection"},
+                      {"args", Json::array({toStd(now.lastSelectedUri), toStd(now.lastSelectedGroup)})}});
+        }
+        if (now.lastConnectTabIndex != lastSettings_.lastConnectTabIndex) {
+            emitLine(
+                {{"setting", "setLastConnectTabIndex"}, {"args", Json::array({now.lastConnectTabIndex})}});
+        }
+        if (now.lastSubPageId != lastSettings_.lastSubPageId) {
+            emitLine({{"setting", "setLastSubPageId"}, {"args", Json::array({toStd(now.lastSubPageId)})}});
+        }
+        lastSettings_ = now;
+    }
+
+    Json _show() const {
+        const ConnectScreenState& s = *state_;
+        Json tabs = s.tabs() ? Json::array() : Json(nullptr);
+        for (const QString& t : s.tabNames()) tabs.push_back(toStd(t));
+        Json selection = Json::array();
+        for (const QString& key : s.selection().keys()) {
+            const qsizetype at = key.indexOf(QChar(u'\0'));
+            selection.push_back({{"scope", toStd(key.left(at))}, {"uri", toStd(key.mid(at + 1))}});
+        }
+        Json pick = nullptr;
+        if (s.autoPick()) pick = {{"remark", toStd(s.autoPick()->remark)}, {"uri", toStd(s.autoPick()->uri)}};
+        return {{"selectedKey", optText(s.selectedKey())},
+                {"autoChosen", s.autoChosen()},
+                {"restored", s.selectionRestored()},
+                {"savedKey", toStd(s.savedKey())},
+                {"savedGroup", toStd(s.savedGroup())},
+                {"tabs", tabs},
+                {"currentTab", toStd(s.currentTabName())},
+                {"autoPick", pick},
+                {"selectingTab", s.selectingTabValue() ? Json(toStd(s.selectingTabName())) : Json(nullptr)},
+                {"selection", selection},
+                {"published", choiceJson(s.lastPublished())}};
+    }
+
+    Json _group(const QString& id) const {
+        const GroupRowsModel* m = state_->groupModel(id);
+        if (!m) return {{"group", toStd(id)}, {"missing", true}};
+        Json autoRow = nullptr;
+        if (m->autoShown()) {
+            const AutoRowView& a = m->autoRow();
+            autoRow = {
+                {"line", toStd(autoLineKey(a.line))}, {"text", toStd(a.lineText)}, {"flag", toStd(a.flag)}};
+        }
+        Json info = Json::array();
+        for (const PingedConfig& r : m->infoRows()) info.push_back(toStd(r.entry.remark));
+        Json sections = nullptr;
+        if (m->sections()) {
+            sections = Json::array();
+            for (const ShownSection& sec : *m->sections()) {
+                Json keys = Json::array();
+                for (const QString& k : sec.rowKeys) keys.push_back(toStd(k));
+                sections.push_back({{"key", toStd(sec.key)},
+                                    {"label", toStd(sec.label)},
+                                    {"order", sec.order},
+                                    {"rows", keys}});
+            }
+        }
+        Json rows = nullptr;
+        if (m->flatRowKeys()) {
+            rows = Json::array();
+            for (const QString& k : *m->flatRowKeys()) rows.push_back(toStd(k));
+        }
+        return {{"group", toStd(id)}, {"autoRow", autoRow},  {"info", info},         {"sections", sections},
+                {"rows", rows},       {"epoch", m->epoch()}, {"held", m->lastHeld()}};
+    }
+
+    ProviderContainer& container_;
+    bool desktop_;
+    std::shared_ptr<PrintingGate> gate_;
+    std::shared_ptr<SettingsController> settings_;
+    AppSettings lastSettings_;
+    std::shared_ptr<ScriptedLists> lists_ = std::make_shared<ScriptedLists>();
+    std::shared_ptr<ScriptedTunnel> tunnel_ = std::make_shared<ScriptedTunnel>();
+    std::vector<ConfigEntry> members_;
+    std::optional<QString> pick_;
+    std::unique_ptr<ConnectScreenState> state_;
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: harlix-inspect connect [--desktop] [--nav TAB] < JSON lines\n");
     return 2;
+}
+
+}  // namespace
+
+int connectCommand(int argc, char** argv) {
+    bool desktop = false;
+    std::optional<NavTab> nav;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--desktop") {
+            desktop = true;
+        } else if (a == "--nav" && i + 1 < argc) {
+            nav = navTabNamed(QString::fromUtf8(argv[++i]));
+            if (!nav) return usage();
+        } else {
+            return usage();
+        }
+    }
+    const int signals = stopSignalDescriptor();  // before any thread exists
+    if (signals < 0) {
+        std::fprintf(stderr, "harlix-inspect connect: no signal descriptor\n");
+        return 1;
+    }
+    static int appArgc = 1;
+    static char name[] = "harlix-inspect";
+    static char* appArgv[] = {name, nullptr};
+    QCoreApplication app(appArgc, appArgv);
+
+    {
+        ProviderContainer container;
+        // The gate prints: nothing here dials.
+        auto gate = std::make_shared<PrintingGate>();
+        container.override(connectGateProvider, [gate](ProviderRef&) { return gate; });
+        if (nav) container.set(dashboardTabProvider, *nav);
+        QCoro::waitFor(container.get(settingsProvider)->loaded());
+        std::optional<Session> session;
+        session.emplace(container, desktop, gate);
+        session->settle();
+
+        std::string pending;
+        int index = 0;
+        bool open = true;
+        while (open) {
+            pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals, POLLIN, 0}};
+            ::poll(fds, 2, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (fds[1].revents & POLLIN) break;
+            if (!(fds[0].revents & (POLLIN | POLLHUP))) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                open = false;
+                if (pending.find_first_not_of(" \t\r\n") == std::string::npos) break;
+                pending.push_back('\n');
+            } else {
+                pending.append(buffer, static_cast<size_t>(n));
+            }
+            for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, at);
+                pending.erase(0, at + 1);
+                if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+                const std::optional<Json> call = parseJson(QString::fromStdString(line));
+                try {
+                    if (!call) throw Refusal{"a line is not JSON"};
+                    session->run(*call);
+                } catch (const Refusal& r) {
+                    emitLine({{"error", r.text}, {"line", index}});
+                }
+                emitLine({{"done", index++}});
+            }
+        }
+        session.reset();
+        // The settings' last writes land before the process ends.
+        if (const std::shared_ptr<AppStorage> storage = container.get(appStorageProvider); storage->store())
+            QCoro::waitFor(storage->store()->settled());
+    }
+    ::close(signals);
+    return 0;
 }
 
 }  // namespace harlix::inspect
