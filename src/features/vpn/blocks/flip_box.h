@@ -28,6 +28,7 @@ private:
 // is seen; once the list has been laid out anew, the row is drawn back there for one frame and
 // then slides to its new place over 280 ms. Only its transform moves: nothing is laid out again
 // while it slides, and a row off the window at both places jumps.
+// The shift is the box's own transform: QML must not assign `transform` on it (that replaces it).
 class FlipBox : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
