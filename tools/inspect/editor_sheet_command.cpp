@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QLocale>
 #include <QMetaObject>
+#include <QPointer>
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "features/vpn/editor/advanced_config_editor_state.h"
 #include "features/vpn/editor/advanced_config_form_state.h"
 #include "features/vpn/editor/openvpn_config_form_state.h"
+#include "features/vpn/editor/sub_form_model.h"
 #include "tools/inspect/commands.h"
 #include "vpn_core/runtime/openvpn_credential_store.h"
 
@@ -275,8 +277,19 @@ int editorSheetCommand(int argc, char** argv, const QLocale& locale) {
                   store, strings);
     QStringList toasts;
     QObject::connect(&editor, &Editor::toast, [&toasts](const QString& text) { toasts << text; });
+    // The WireGuard and DNS sub-forms toast on their own (a pasted profile); each is made fresh.
+    QList<QPointer<QObject>> watched;
+    const auto watchSubForm = [&] {
+        auto* sub = editor.form() ? qobject_cast<SubFormModel*>(editor.form()->subForm()) : nullptr;
+        if (!sub || watched.contains(QPointer<QObject>(sub))) return;
+        watched << QPointer<QObject>(sub);
+        QObject::connect(sub, &SubFormModel::toast, [&toasts](const QString& text, bool) { toasts << text; });
+    };
+    watchSubForm();
     for (const auto& [what, run] : steps) {
-        if (!run(editor)) {
+        const bool onScreen = run(editor);
+        watchSubForm();
+        if (!onScreen) {
             std::fprintf(stderr, "harlix-inspect: %s is not on screen\n", what.c_str());
             return 2;
         }

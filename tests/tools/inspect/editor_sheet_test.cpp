@@ -26,6 +26,17 @@ const std::string kVless =
     "Work";
 const std::string kOutbound = R"({"type":"vless","server":"o.example.com","server_port":443})";
 
+// A WireGuard link with the fixture's keys.
+std::string wgLink() {
+    const auto encoded = [](const std::string& file) {
+        return QString::fromLatin1(
+                   QString::fromStdString(test::fixtureText(file)).trimmed().toUtf8().toPercentEncoding())
+            .toStdString();
+    };
+    return "wireguard://" + encoded("wireguard/client.key") +
+           "@wg.example.com:51820?publickey=" + encoded("wireguard/server.pub") + "&address=10.0.0.2%2F32#WG";
+}
+
 class InspectEditorSheet : public ::testing::Test {
 protected:
     test::RunResult sheet(const std::vector<std::string>& args, const std::string& input) {
@@ -161,6 +172,16 @@ TEST_F(InspectEditorSheet, StepsAndWhatTheSheetShows) {
              EXPECT_EQ(out["form"]["ovpn"]["problem"], nullptr);
              EXPECT_TRUE(out["form"]["ovpn"]["tile"].is_string());
              EXPECT_FALSE(out["form"]["ovpn"]["summary"].empty());
+         }},
+        {"a .conf pasted into the WireGuard sub-form keeps the link's name",
+         {"sheet", "--clipboard", test::fixtureText("wireguard/amneziawg.conf"), "--paste-conf"},
+         wgLink(),
+         {{"badge", "WireGuard"}, {"toasts", {"Config file read"}}},
+         [](const Json& out) {
+             EXPECT_EQ(out["form"]["pills"]["wgFormat"], "ini");
+             EXPECT_EQ(
+                 out["preview"].get<std::string>().rfind("# Name = WG · [Interface] · PrivateKey = ", 0), 0u)
+                 << out["preview"];
          }},
         {"texts in the chosen language",
          {"--language", "de", "sheet", "--tab", "link", "--link", "kein Profil"},
