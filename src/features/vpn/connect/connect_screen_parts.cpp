@@ -31,4 +31,9 @@ ConnectScreenParts connectScreenPartsOf(ProviderContainer& container) {
     return parts;
 }
 
+ObjectProvider<const ConnectScreenParts> connectScreenPartsProvider(
+    "connectScreenPartsProvider", [](ProviderRef& ref) {
+        return std::make_shared<const ConnectScreenParts>(connectScreenPartsOf(ref.container()));
+    });
+
 }  // namespace harlix

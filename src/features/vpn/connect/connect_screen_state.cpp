@@ -71,7 +71,7 @@ ConnectScreenState::~ConnectScreenState() { dispose(); }
 
 void ConnectScreenState::componentComplete() {
     if (!parts_.container) {
-        if (ProviderContainer* c = AppScope::container()) parts_ = connectScreenPartsOf(*c);
+        if (ProviderContainer* c = AppScope::container()) parts_ = *c->get(connectScreenPartsProvider);
     }
     if (parts_.container) start();
 }

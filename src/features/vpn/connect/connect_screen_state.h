@@ -63,6 +63,10 @@ struct ConnectScreenParts {
 
 ConnectScreenParts connectScreenPartsOf(ProviderContainer& container);
 
+// What a ConnectScreenState made by QML runs on: connectScreenPartsOf the container it is read
+// from (AppScope's), unless overridden.
+extern ObjectProvider<const ConnectScreenParts> connectScreenPartsProvider;
+
 // The row a selection key names: found under a group id ("free", "imported" or a group's id).
 struct SelectedRow {
     ConfigEntry entry;

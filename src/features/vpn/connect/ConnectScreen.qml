@@ -1,0 +1,73 @@
+import QtQuick
+import Harlix.Design
+import Harlix.Vpn.Connect
+
+// The connect screen: one state, drawn by the desktop form in the landscape shell and by the
+// portrait form on the dashboard.
+Item {
+    id: screen
+    objectName: "connectScreen"
+
+    required property bool desktop
+    // The landscape shell's chrome; none on the dashboard.
+    property var chrome: null
+    readonly property alias screenState: connectState
+
+    ConnectScreenState {
+        id: connectState
+        desktop: screen.desktop
+        onToastRequested: (key, text, durationMs, icon) => TolmarToast.show(screen, text, {
+            duration: durationMs,
+            icon: icon === "error" ? "\u26A0" : ""
+        })
+    }
+
+    Loader {
+        id: form
+        anchors.fill: parent
+        sourceComponent: screen.desktop ? desktopForm : portraitForm
+    }
+
+    Component {
+        id: desktopForm
+        // qmllint disable unqualified
+        ConnectDesktopForm {
+            tabs: connectState.tabItems
+            currentIndex: connectState.currentTabIndex
+            groups: connectState.sectionGroups
+            onTabTapped: key => connectState.goSection(key)
+            onRowTapped: (groupId, uri) => connectState.tapRow(groupId, uri)
+            onRowActivated: (groupId, uri) => connectState.activateRow(groupId, uri)
+            onInfoTapped: (groupId, uri) => connectState.tapRow(groupId, uri)
+            onAutoTapped: groupId => connectState.tapAuto(groupId)
+            onBetterServerTapped: groupId => connectState.connectBest(groupId)
+            onSectionToggled: key => connectState.toggleCollapsed(key)
+            onPointerDown: connectState.pointerDown()
+            onPointerUp: connectState.pointerUp()
+            onScrollStarted: connectState.scrollStarted()
+            onScrollEnded: connectState.scrollEnded()
+        }
+        // qmllint enable unqualified
+    }
+
+    Component {
+        id: portraitForm
+        // qmllint disable unqualified
+        ConnectPortraitForm {
+            pages: connectState.pages
+            orbLabel: connectState.orbLabel
+            onOrbTapped: connectState.tapOrb()
+            onRowTapped: (groupId, uri) => connectState.tapRow(groupId, uri)
+            onRowActivated: (groupId, uri) => connectState.activateRow(groupId, uri)
+            onInfoTapped: (groupId, uri) => connectState.tapRow(groupId, uri)
+            onAutoTapped: groupId => connectState.tapAuto(groupId)
+            onBetterServerTapped: groupId => connectState.connectBest(groupId)
+            onSectionToggled: key => connectState.toggleCollapsed(key)
+            onPointerDown: connectState.pointerDown()
+            onPointerUp: connectState.pointerUp()
+            onScrollStarted: connectState.scrollStarted()
+            onScrollEnded: connectState.scrollEnded()
+        }
+        // qmllint enable unqualified
+    }
+}
