@@ -168,8 +168,8 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     std::optional<std::vector<SectionShape>> shapes;
     std::vector<RowRef> flat;
     if (inputs.groupByProtocol) {
-        StableSections stable =
-            stableProtocolSections(memory_, held.rows, inputs.holding, texts.t("protoOther"), &facts_);
+        StableSections stable = stableProtocolSections(memory_, std::move(held.rows), inputs.holding,
+                                                       texts.t("protoOther"), &facts_);
         anyHeld = anyHeld || stable.held;
         shapes.emplace();
         shapes->reserve(stable.sections.size());

@@ -17,18 +17,18 @@ std::optional<int> bestPing(const std::vector<PingedConfig>& rows) {
     return best;
 }
 
-std::vector<ProtocolSection> protocolSections(const std::vector<PingedConfig>& rows,
-                                              const QString& otherLabel, LinkFacts* facts) {
+std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, const QString& otherLabel,
+                                              LinkFacts* facts) {
     std::vector<ProtocolSection> buckets;
     QHash<QString, size_t> slot;
-    for (const PingedConfig& row : rows) {
+    for (PingedConfig& row : rows) {
         const ProtocolLabel proto = LinkFacts::protocol(facts, row.entry.uri, otherLabel);
         auto it = slot.find(proto.label);
         if (it == slot.end()) {
             it = slot.insert(proto.label, buckets.size());
             buckets.push_back({{}, proto.label, proto.order});
         }
-        buckets[*it].configs.push_back(row);
+        buckets[*it].configs.push_back(std::move(row));
     }
     struct Keyed {
         ProtocolSection section;
@@ -63,13 +63,13 @@ bool sameLabels(const QStringList& previous, const QStringList& labels) {
 
 }  // namespace
 
-StableSections stableProtocolSections(OrderMemory& memory, const std::vector<PingedConfig>& rows,
-                                      bool holding, const QString& otherLabel, LinkFacts* facts) {
-    std::vector<ProtocolSection> sections = protocolSections(rows, otherLabel, facts);
-    QStringList labels;
-    for (const ProtocolSection& s : sections) labels.append(s.label);
+StableSections stableProtocolSections(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding,
+                                      const QString& otherLabel, LinkFacts* facts) {
     const bool measuring =
         std::any_of(rows.begin(), rows.end(), [](const PingedConfig& r) { return r.pinging; });
+    std::vector<ProtocolSection> sections = protocolSections(std::move(rows), otherLabel, facts);
+    QStringList labels;
+    for (const ProtocolSection& s : sections) labels.append(s.label);
     const bool userHolds = !measuring && holding;
     const std::optional<QStringList>& previous = memory.sectionOrder;
     if ((measuring || userHolds) && previous && sameLabels(*previous, labels)) {

@@ -35,8 +35,8 @@ std::optional<int> bestPing(const std::vector<PingedConfig>& rows);
 
 // Rows bucketed by protocol (buckets in first-met order, rows keeping theirs), then sorted:
 // a known best latency first, lower first; else named protocols before other ones, by label.
-std::vector<ProtocolSection> protocolSections(const std::vector<PingedConfig>& rows,
-                                              const QString& otherLabel, LinkFacts* facts = nullptr);
+std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, const QString& otherLabel,
+                                              LinkFacts* facts = nullptr);
 
 struct StableSections {
     std::vector<ProtocolSection> sections;
@@ -45,7 +45,7 @@ struct StableSections {
 
 // Sections in the order to show: while a row is measured or the user holds, the order last shown
 // stays as long as the same sections are there.
-StableSections stableProtocolSections(OrderMemory& memory, const std::vector<PingedConfig>& rows,
-                                      bool holding, const QString& otherLabel, LinkFacts* facts = nullptr);
+StableSections stableProtocolSections(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding,
+                                      const QString& otherLabel, LinkFacts* facts = nullptr);
 
 }  // namespace harlix
