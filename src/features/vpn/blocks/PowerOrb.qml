@@ -71,13 +71,9 @@ Item {
                 height: orbState.iconSize
                 kind: orbState.icon
                 color: orbState.foreground
-                RotationAnimator on rotation {
-                    from: 0
-                    to: 360
-                    duration: 1000
-                    loops: Animation.Infinite
-                    running: orbState.busy && orbState.spin === "busy" && Motion.d(Motion.media, 1000) > 0
-                }
+                // The progress ring turns eight times per turn of the arc, on the same frame
+                // clock; with motion off it stands still.
+                rotation: orbState.busy && Motion.d(Motion.media, 1000) > 0 ? (orbState.turn * 8 % 1) * 360 : 0
             }
             Item {
                 objectName: "orbLabelClip"

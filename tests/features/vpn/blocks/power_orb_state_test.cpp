@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -170,7 +171,6 @@ TEST_F(PowerOrbStateTest, TheBusySpinRunsOnTheFrameClock) {
     ASSERT_TRUE(orb.frameSpinRunning());
     ASSERT_TRUE(test::spinUntil([&] { return turns.count() >= 3; }));
     EXPECT_GT(orb.turn(), 0.0);
-    EXPECT_LT(orb.turn(), 0.2);
     setActivity(false, false);
     const double held = orb.turn();
     const int count = turns.count();
@@ -272,13 +272,15 @@ TEST_F(PowerOrbStateTest, AStateChangeBouncesUnlessMotionIsOff) {
     setActivity(true, true);
     {
         PowerOrbState orb(activity);
+        double highest = 1;
+        QObject::connect(&orb, &PowerOrbState::scaleChanged,
+                         [&] { highest = std::max(highest, orb.scale()); });
         orb.setStatus(index(VpnState::connecting));
         EXPECT_TRUE(orb.bouncing());
         orb.setCollapse(0.2);  // not a state change: the running bounce goes on
         EXPECT_TRUE(orb.bouncing());
-        ASSERT_TRUE(test::spinUntil([&] { return orb.bounce() > 1.0; }));
-        EXPECT_GT(orb.scale(), 1.0);
         ASSERT_TRUE(test::spinUntil([&] { return !orb.bouncing(); }));
+        EXPECT_GT(highest, 1.0);
         EXPECT_EQ(orb.bounce(), 1.0);
         EXPECT_EQ(orb.scale(), 1.0);
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/state/app_activity.h"
@@ -216,9 +217,14 @@ Item { PowerOrb { objectName: "orb"; status: 2 } })"),
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->state(), VpnState::connected);
     EXPECT_FALSE(state->bouncing()) << "made connected";
+    QQuickItem* body = view.require("orbBody");
+    double highest = 1;
+    QObject::connect(body, &QQuickItem::scaleChanged, [&] { highest = std::max(highest, body->scale()); });
     orb->setProperty("status", static_cast<int>(VpnState::disconnecting));
     EXPECT_TRUE(state->bouncing());
-    ASSERT_TRUE(test::spinUntil([&] { return view.find("orbBody")->scale() > 1.05; }));
+    ASSERT_TRUE(test::spinUntil([&] { return !state->bouncing(); }));
+    EXPECT_GT(highest, 1.05) << "the view is scaled by the bounce";
+    EXPECT_EQ(body->scale(), 1.0);
 }
 
 }  // namespace
