@@ -31,11 +31,15 @@
 #include "core/builtin_values.h"
 #include "core/providers/app_scope.h"
 #include "core/providers/provider_container.h"
+#include "core/state/app_activity.h"
 #include "data/models/json.h"
 #include "design/motion.h"
 #include "design/theme_switch_fade.h"
 #include "design/tolmar_tokens.h"
 #include "features/vpn/blocks/flip_box.h"
+#include "features/vpn/blocks/power_orb_icon.h"
+#include "features/vpn/blocks/power_orb_painter.h"
+#include "vpn_core/runtime/vpn_status.h"
 
 Q_IMPORT_QML_PLUGIN(Harlix_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Harlix_AppPlugin)
@@ -521,6 +525,101 @@ void benchFlipRows() {
                 resortMs[resortMs.size() / 2], resortMs.back());
 }
 
+// The connect orb at 176 px beside a few still items, one of them an orb icon that counts its
+// paints like the orb's painter does.
+const QByteArray kOrb = R"(
+import QtQuick
+import Harlix.Vpn.Blocks
+Rectangle {
+    color: "#101018"
+    property alias orb: orb
+    PowerOrb { id: orb; objectName: "orb"; x: 462; y: 200; size: 176 }
+    PowerOrbIcon { objectName: "neighbour"; x: 40; y: 40; width: 40; height: 40 }
+    Text { x: 40; y: 600; text: "Connected"; color: "white"; font.pixelSize: 14 }
+})";
+
+struct OrbScene {
+    Scene scene{kOrb};
+    QQuickItem* orb = nullptr;
+    harlix::PowerOrbPainter* painter = nullptr;
+    harlix::PowerOrbIcon* icon = nullptr;
+    harlix::PowerOrbIcon* neighbour = nullptr;
+
+    explicit OrbScene(harlix::VpnState state) {
+        if (!scene.root()) return;
+        orb = findItem(scene.root(), QStringLiteral("orb"));
+        painter =
+            qobject_cast<harlix::PowerOrbPainter*>(findItem(scene.root(), QStringLiteral("orbPainter")));
+        icon = qobject_cast<harlix::PowerOrbIcon*>(findItem(scene.root(), QStringLiteral("orbIcon")));
+        neighbour = qobject_cast<harlix::PowerOrbIcon*>(findItem(scene.root(), QStringLiteral("neighbour")));
+        if (orb) orb->setProperty("status", static_cast<int>(state));
+        scene.showAndSettle();
+    }
+    bool ok() const { return orb && painter && icon && neighbour; }
+};
+
+// A connecting orb turns on the frame clock with its progress ring: 10 s of frame gaps.
+void benchOrbBusy() {
+    harlix::Motion::setAppMedia(harlix::MotionMedia{false});
+    harlix::AppActivity::windowShown();
+    OrbScene s(harlix::VpnState::connecting);
+    if (!s.ok()) return;
+    spinFor(std::chrono::milliseconds(700));  // the state change's bounce
+    Recorder rec(s.scene.view);
+    const int paints = s.painter->paints();
+    rec.open(false);
+    spinFor(std::chrono::seconds(10));
+    rec.close();
+    printGaps("orb busy, 176 px", rec.gaps());
+    std::printf("%-22s %.1f orb paints a second\n", "", (s.painter->paints() - paints) / 10.0);
+}
+
+// A connected orb steps its arc by the 33 ms timer: about 30 paints a second, and nothing else
+// is painted again.
+void benchOrbIdle() {
+    harlix::Motion::setAppMedia(harlix::MotionMedia{false});
+    harlix::AppActivity::windowShown();
+    OrbScene s(harlix::VpnState::connected);
+    if (!s.ok()) return;
+    spinFor(std::chrono::milliseconds(700));
+    const int paints = s.painter->paints(), icon = s.icon->paints(), neighbour = s.neighbour->paints();
+    Recorder rec(s.scene.view);
+    rec.open(false);
+    spinFor(std::chrono::seconds(10));
+    rec.close();
+    std::printf("%-22s %.1f orb paints a second, %.1f frames a second; icon %d, neighbour %d repaints\n",
+                "orb idle, connected", (s.painter->paints() - paints) / 10.0, rec.swaps() / 10.0,
+                s.icon->paints() - icon, s.neighbour->paints() - neighbour);
+}
+
+// Unfocused, then hidden: the orb paints nothing and the window draws nothing in 5 s each.
+void benchOrbQuiet() {
+    harlix::Motion::setAppMedia(harlix::MotionMedia{false});
+    harlix::AppActivity::windowShown();
+    OrbScene s(harlix::VpnState::connected);
+    if (!s.ok()) return;
+    spinFor(std::chrono::milliseconds(700));
+    Recorder rec(s.scene.view);
+    harlix::AppActivity::windowBlurred();
+    spinFor(std::chrono::milliseconds(200));  // the frame in flight
+    int paints = s.painter->paints(), swaps = rec.swaps();
+    spinFor(std::chrono::seconds(5));
+    std::printf("%-22s %d orb paints, %d frames in 5 s\n", "orb unfocused", s.painter->paints() - paints,
+                rec.swaps() - swaps);
+    harlix::AppActivity::windowShown();
+    s.orb->setProperty("status", static_cast<int>(harlix::VpnState::connecting));
+    spinFor(std::chrono::milliseconds(700));
+    harlix::AppActivity::windowHidden();
+    s.scene.view.hide();
+    spinFor(std::chrono::milliseconds(200));
+    paints = s.painter->paints();
+    swaps = rec.swaps();
+    spinFor(std::chrono::seconds(5));
+    std::printf("%-22s %d orb paints, %d frames in 5 s\n", "orb busy, hidden", s.painter->paints() - paints,
+                rec.swaps() - swaps);
+    harlix::AppActivity::windowShown();
+}
+
 struct Bench {
     const char* name;
     std::function<void()> run;
@@ -556,6 +655,9 @@ int main(int argc, char** argv) {
             {"gate", benchGateFade},
             {"hidden", [] { benchHidden(false); }},
             {"minimised", [] { benchHidden(true); }},
+            {"orb-busy", benchOrbBusy},
+            {"orb-idle", benchOrbIdle},
+            {"orb-quiet", benchOrbQuiet},
             {"flip", benchFlipRows},
         };
         for (const Bench& b : benches) {
