@@ -470,7 +470,7 @@ TEST_F(DesktopOnXvfb, TheTrayFollowsTheConnectionAndTheChoiceAndToggles) {
     const QString link = QStringLiteral(
         "vless://11111111-2222-3333-4444-555555555555@192.0.2.7:443?encryption=none&type=tcp#Frankfurt");
     desktop->container.set(selectedConnectProvider, SelectedConnect{link, QStringLiteral("Frankfurt"), false,
-                                                                    false, std::nullopt, std::nullopt});
+                                                                    false, QString(), std::nullopt});
     EXPECT_EQ(d->tray()->toolTip().toStdString(), "Harlix \u00B7 Not connected \u00B7 Frankfurt");
     EXPECT_EQ(
         labels(d->tray()->menu()),
