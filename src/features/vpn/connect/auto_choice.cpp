@@ -27,7 +27,7 @@ QString autoKey(const QString& groupId) { return QStringLiteral("auto:") + group
 QString autoLabel(const ConfigGroup& group) { return QStringLiteral("\u26A1 ") + group.name; }
 
 std::vector<ConfigEntry> autoCandidates(const ConfigGroup& group, const QMap<QString, QString>& stalled,
-                                        LinkFacts* facts) {
+                                        RowLinkFacts* facts) {
     struct Ranked {
         const PingedConfig* row;
         std::optional<int> ping;
@@ -36,7 +36,7 @@ std::vector<ConfigEntry> autoCandidates(const ConfigGroup& group, const QMap<QSt
     ranked.reserve(group.configs.size());
     for (const PingedConfig& row : group.configs) {
         const QString& uri = row.entry.uri;
-        if (!LinkFacts::isCandidate(facts, uri)) continue;
+        if (!RowLinkFacts::isCandidate(facts, uri)) continue;
         ranked.push_back({&row, stalled.contains(uri) ? std::nullopt : row.ping});
     }
     // A stable sort keeps list order for ties and for rows without a latency.
@@ -79,12 +79,12 @@ AutoLine autoLineFor(const AutoLineInputs& in) {
 }
 
 AutoRowView autoRowView(const ConfigGroup& group, const AutoRowInputs& in, const Strings& texts,
-                        LinkFacts* facts) {
+                        RowLinkFacts* facts) {
     AutoRowView view;
     // Stalled rows only move down the ranking, so counting is enough.
     int usable = 0;
     for (const PingedConfig& row : group.configs)
-        if (LinkFacts::isCandidate(facts, row.entry.uri) && ++usable == 2) break;
+        if (RowLinkFacts::isCandidate(facts, row.entry.uri) && ++usable == 2) break;
     view.shown = !group.endedReason && usable >= 2;
     view.selected = in.selectedKey == autoKey(group.id);
     view.bold = view.selected && !in.selecting;

@@ -28,7 +28,7 @@ QString autoLabel(const ConfigGroup& group);
 // The group's servers in rank order: information rows, DNS entries and OpenVPN links left out,
 // a stalled link counted as unmeasured, ties kept in list order.
 std::vector<ConfigEntry> autoCandidates(const ConfigGroup& group, const QMap<QString, QString>& stalled = {},
-                                        LinkFacts* facts = nullptr);
+                                        RowLinkFacts* facts = nullptr);
 
 // Not empty, and every link is one of the group's rows.
 bool inGroup(const ConfigGroup& group, const QStringList& uris);
@@ -71,6 +71,6 @@ struct AutoRowInputs {
 };
 
 AutoRowView autoRowView(const ConfigGroup& group, const AutoRowInputs& in, const Strings& texts,
-                        LinkFacts* facts = nullptr);
+                        RowLinkFacts* facts = nullptr);
 
 }  // namespace harlix

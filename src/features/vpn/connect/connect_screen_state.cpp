@@ -62,10 +62,13 @@ void ConfigSelection::retainAll(const QSet<QString>& keys) {
 // Life
 
 ConnectScreenState::ConnectScreenState(QObject* parent)
-    : QObject(parent), facts_(std::make_unique<LinkFacts>()) {}
+    : QObject(parent), facts_(std::make_unique<RowLinkFacts>()) {}
 
 ConnectScreenState::ConnectScreenState(ConnectScreenParts parts, bool desktop, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)), desktop_(desktop), facts_(std::make_unique<LinkFacts>()) {}
+    : QObject(parent),
+      parts_(std::move(parts)),
+      desktop_(desktop),
+      facts_(std::make_unique<RowLinkFacts>()) {}
 
 ConnectScreenState::~ConnectScreenState() { dispose(); }
 

@@ -30,7 +30,7 @@
 namespace harlix {
 
 class GroupRowsModel;
-class LinkFacts;
+class RowLinkFacts;
 class SettingsController;
 enum class NavTab;
 
@@ -295,7 +295,7 @@ private:
     QSet<QString> _collapsedSections;
     std::map<QString, std::unique_ptr<GroupRowsModel>> groupModels_;
     QStringList groupOrder_;
-    std::unique_ptr<LinkFacts> facts_;  // what each link is, kept across rebuilds
+    std::unique_ptr<RowLinkFacts> facts_;  // what each link is, kept across rebuilds
 
     // Automatic-choice watch.
     std::optional<ConfigEntry> _autoPick;

@@ -144,7 +144,7 @@ private:
 
     QString groupId_;
     OrderMemory memory_;
-    LinkFacts facts_;
+    RowLinkFacts facts_;
     AutoRowView autoRow_;
     std::vector<PingedConfig> info_;
     // What sections() and flatRowKeys() are made from: per section its key, label, order and rows.

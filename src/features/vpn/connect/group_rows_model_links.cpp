@@ -5,7 +5,7 @@
 
 namespace harlix {
 
-LinkFacts::Facts LinkFacts::work(const QString& link) {
+RowLinkFacts::Facts RowLinkFacts::work(const QString& link) {
     Facts f;
     f.info = ConfigParser::isInfoUri(link);
     f.candidate =
@@ -14,7 +14,7 @@ LinkFacts::Facts LinkFacts::work(const QString& link) {
     return f;
 }
 
-const LinkFacts::Facts& LinkFacts::of(const QString& link) {
+const RowLinkFacts::Facts& RowLinkFacts::of(const QString& link) {
     // Only texts that own their memory: a raw text's buffer may be freed under us.
     const bool owned = link.capacity() > 0;
     if (owned) {
@@ -35,7 +35,7 @@ const LinkFacts::Facts& LinkFacts::of(const QString& link) {
     return it->facts;
 }
 
-void LinkFacts::prune(qsizetype inUse) {
+void RowLinkFacts::prune(qsizetype inUse) {
     if (memo_.size() > 2 * inUse + 64 || byAddress_.size() > 2 * inUse + 64) {
         // A link found by its address keeps its number too.
         for (auto held = byAddress_.begin(); held != byAddress_.end();) {
@@ -52,15 +52,15 @@ void LinkFacts::prune(qsizetype inUse) {
     ++turn_;
 }
 
-bool LinkFacts::isInfo(LinkFacts* memo, const QString& link) {
+bool RowLinkFacts::isInfo(RowLinkFacts* memo, const QString& link) {
     return memo ? memo->of(link).info : ConfigParser::isInfoUri(link);
 }
 
-bool LinkFacts::isCandidate(LinkFacts* memo, const QString& link) {
+bool RowLinkFacts::isCandidate(RowLinkFacts* memo, const QString& link) {
     return (memo ? memo->of(link) : work(link)).candidate;
 }
 
-ProtocolLabel LinkFacts::protocol(LinkFacts* memo, const QString& link, const QString& otherLabel) {
+ProtocolLabel RowLinkFacts::protocol(RowLinkFacts* memo, const QString& link, const QString& otherLabel) {
     ProtocolLabel p = memo ? memo->of(link).protocol : protocolOf(link);
     if (p.label.isEmpty()) p.label = otherLabel;
     return p;

@@ -10,7 +10,7 @@ namespace harlix {
 // What a build asks of every link (an information line? a server the automatic choice may use?
 // which protocol?), remembered per link: the parser's own memo is too small for a large group,
 // and a rebuild would parse every link again. Without a memo the answers are worked out each time.
-class LinkFacts {
+class RowLinkFacts {
 public:
     struct Facts {
         bool info = false;
@@ -26,9 +26,9 @@ public:
     // Drops the links no longer asked for once the memo has grown well past the rows in use.
     void prune(qsizetype inUse);
 
-    static bool isInfo(LinkFacts* memo, const QString& link);
-    static bool isCandidate(LinkFacts* memo, const QString& link);
-    static ProtocolLabel protocol(LinkFacts* memo, const QString& link, const QString& otherLabel);
+    static bool isInfo(RowLinkFacts* memo, const QString& link);
+    static bool isCandidate(RowLinkFacts* memo, const QString& link);
+    static ProtocolLabel protocol(RowLinkFacts* memo, const QString& link, const QString& otherLabel);
 
 private:
     struct Entry {

@@ -18,11 +18,11 @@ std::optional<int> bestPing(const std::vector<PingedConfig>& rows) {
 }
 
 std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, const QString& otherLabel,
-                                              LinkFacts* facts) {
+                                              RowLinkFacts* facts) {
     std::vector<ProtocolSection> buckets;
     QHash<QString, size_t> slot;
     for (PingedConfig& row : rows) {
-        const ProtocolLabel proto = LinkFacts::protocol(facts, row.entry.uri, otherLabel);
+        const ProtocolLabel proto = RowLinkFacts::protocol(facts, row.entry.uri, otherLabel);
         auto it = slot.find(proto.label);
         if (it == slot.end()) {
             it = slot.insert(proto.label, buckets.size());
@@ -64,7 +64,7 @@ bool sameLabels(const QStringList& previous, const QStringList& labels) {
 }  // namespace
 
 StableSections stableProtocolSections(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding,
-                                      const QString& otherLabel, LinkFacts* facts) {
+                                      const QString& otherLabel, RowLinkFacts* facts) {
     const bool measuring =
         std::any_of(rows.begin(), rows.end(), [](const PingedConfig& r) { return r.pinging; });
     std::vector<ProtocolSection> sections = protocolSections(std::move(rows), otherLabel, facts);

@@ -36,7 +36,7 @@ std::optional<int> bestPing(const std::vector<PingedConfig>& rows);
 // Rows bucketed by protocol (buckets in first-met order, rows keeping theirs), then sorted:
 // a known best latency first, lower first; else named protocols before other ones, by label.
 std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, const QString& otherLabel,
-                                              LinkFacts* facts = nullptr);
+                                              RowLinkFacts* facts = nullptr);
 
 struct StableSections {
     std::vector<ProtocolSection> sections;
@@ -46,6 +46,6 @@ struct StableSections {
 // Sections in the order to show: while a row is measured or the user holds, the order last shown
 // stays as long as the same sections are there.
 StableSections stableProtocolSections(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding,
-                                      const QString& otherLabel, LinkFacts* facts = nullptr);
+                                      const QString& otherLabel, RowLinkFacts* facts = nullptr);
 
 }  // namespace harlix

@@ -72,7 +72,7 @@ TEST(AutoChoice, CandidatesInRankOrder) {
         const ConfigGroup g = group(c0.rows);
         EXPECT_EQ(uris(autoCandidates(g, c0.stalled)), c0.want);
         // The memo gives the same answers as working every link out.
-        LinkFacts memo;
+        RowLinkFacts memo;
         EXPECT_EQ(uris(autoCandidates(g, c0.stalled, &memo)), c0.want);
         EXPECT_EQ(uris(autoCandidates(g, c0.stalled, &memo)), c0.want);
     }

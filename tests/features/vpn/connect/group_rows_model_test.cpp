@@ -447,16 +447,16 @@ TEST(LinkMemo, AnswersAsWorkedOutAndKeepsNumbers) {
         {"an unknown scheme", QStringLiteral("foo://x")},
         {"a text over memory it does not own", QString::fromRawData(reinterpret_cast<const QChar*>(raw), 35)},
     };
-    LinkFacts memo;
+    RowLinkFacts memo;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LinkFacts::Facts worked = LinkFacts::work(c.link);
-        const LinkFacts::Facts first = memo.of(c.link);
+        const RowLinkFacts::Facts worked = RowLinkFacts::work(c.link);
+        const RowLinkFacts::Facts first = memo.of(c.link);
         // Another text of the same content, at another address.
         const QString copy = QString(c.link.constData(), c.link.size());
         ASSERT_NE(copy.constData(), c.link.constData());
-        const LinkFacts::Facts again = memo.of(copy);
-        for (const LinkFacts::Facts& f : {first, again}) {
+        const RowLinkFacts::Facts again = memo.of(copy);
+        for (const RowLinkFacts::Facts& f : {first, again}) {
             EXPECT_EQ(f.info, worked.info);
             EXPECT_EQ(f.candidate, worked.candidate);
             EXPECT_EQ(f.protocol.label, worked.protocol.label);
@@ -465,14 +465,14 @@ TEST(LinkMemo, AnswersAsWorkedOutAndKeepsNumbers) {
         EXPECT_EQ(again.id, first.id);
         EXPECT_NE(first.id, 0u);
     }
-    EXPECT_TRUE(LinkFacts::work(kInfo).info);
-    EXPECT_FALSE(LinkFacts::work(QStringLiteral("dns://1.1.1.1")).candidate);
-    EXPECT_FALSE(LinkFacts::work(QStringLiteral("ovpn://Y2xpZW50Cg#office")).candidate);
-    EXPECT_TRUE(LinkFacts::work(A).candidate);
+    EXPECT_TRUE(RowLinkFacts::work(kInfo).info);
+    EXPECT_FALSE(RowLinkFacts::work(QStringLiteral("dns://1.1.1.1")).candidate);
+    EXPECT_FALSE(RowLinkFacts::work(QStringLiteral("ovpn://Y2xpZW50Cg#office")).candidate);
+    EXPECT_TRUE(RowLinkFacts::work(A).candidate);
 }
 
 TEST(LinkMemo, PruningKeepsTheLinksInUse) {
-    LinkFacts memo;
+    RowLinkFacts memo;
     std::vector<QString> gone;
     for (int i = 0; i < 300; ++i) gone.push_back(QStringLiteral("vless://u@h%1.example.com:443").arg(i));
     for (const QString& l : gone) memo.of(l);

@@ -57,7 +57,7 @@ TEST(ProtocolSections, Ordering) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(labelsOf(protocolSections(c.rows, kOther)), c.want);
-        LinkFacts memo;
+        RowLinkFacts memo;
         EXPECT_EQ(labelsOf(protocolSections(c.rows, kOther, &memo)), c.want);
     }
 }
