@@ -51,6 +51,10 @@ void HighlightAnchor::attach() {
     scope_ = found;
     if (scope_) {
         connect(scope_, &HighlightScope::fillsChanged, this, &HighlightAnchor::refreshFills);
+        connect(scope_, &HighlightScope::leaving, this, [this] {
+            disconnect(scope_, nullptr, this, nullptr);
+            scope_ = nullptr;
+        });
         if (active_) scope_->claim(this);
     }
     refreshFills();

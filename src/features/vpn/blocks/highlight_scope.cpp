@@ -14,6 +14,9 @@ HighlightScope::HighlightScope(QQuickItem* parent)
 
 HighlightScope::~HighlightScope() {
     if (ticker_) ticker_->stop();
+    // Unparenting the anchors comes later, from the item's own destructor, when this is no
+    // scope any more.
+    Q_EMIT leaving();
 }
 
 std::optional<QRectF> HighlightScope::rectOf(HighlightClaims::Anchor a) const {

@@ -51,6 +51,7 @@ public:
 Q_SIGNALS:
     void slideChanged();
     void fillsChanged();  // which anchor draws its own fill may have changed
+    void leaving();       // the scope is being destroyed: anchors forget it before its item goes
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& data) override;
