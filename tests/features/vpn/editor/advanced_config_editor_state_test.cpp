@@ -138,6 +138,10 @@ protected:
         store = std::make_shared<OpenVpnCredentialStore>(*storage);
     }
     ~EditorSheet() override {
+        // The OpenVPN sub-forms asked the store on their own; one more read after theirs lets
+        // every answer come back before the store goes.
+        QCoro::waitFor(store->read(QStringLiteral("ovpn://end")));
+        QCoreApplication::processEvents();
         if (storage->store()) QCoro::waitFor(storage->store()->settled());
     }
 
