@@ -33,61 +33,17 @@
 
 #include "core/l10n/strings.h"
 #include "features/vpn/editor/advanced_config_editor_state.h"
+#include "own_xvfb.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using harlix::AdvancedConfigEditorState;
+using harlix::bench::OwnXvfb;
 
 double msBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
-
-// Xvfb on the display number it chooses (-displayfd), stopped by its pid.
-class Xvfb {
-public:
-    bool start() {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x1000x24", "-nolisten",
-                     "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        const auto until = Clock::now() + std::chrono::seconds(20);
-        while (number.find('\n') == std::string::npos && Clock::now() < until) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buf[16];
-            const ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            number.append(buf, std::size_t(n));
-        }
-        ::close(fds[0]);
-        if (number.find('\n') == std::string::npos) return false;
-        display_ = ":" + number.substr(0, number.find('\n'));
-        return true;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 QString longVless(int bytes) {
     QString link = QStringLiteral(
@@ -232,10 +188,10 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--keys") && i + 1 < argc)
             keys = std::atoi(argv[++i]);
     }
-    std::unique_ptr<Xvfb> xvfb;
+    std::unique_ptr<OwnXvfb> xvfb;
     if (display.empty()) {
-        xvfb = std::make_unique<Xvfb>();
-        if (!xvfb->start()) {
+        xvfb = std::make_unique<OwnXvfb>();
+        if (!xvfb->start(800, 1000)) {
             std::fprintf(stderr, "editor_sheet_bench: Xvfb did not start\n");
             return 1;
         }

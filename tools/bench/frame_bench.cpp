@@ -39,6 +39,7 @@
 #include "features/vpn/blocks/flip_box.h"
 #include "features/vpn/blocks/power_orb_icon.h"
 #include "features/vpn/blocks/power_orb_painter.h"
+#include "own_xvfb.h"
 #include "vpn_core/runtime/vpn_status.h"
 
 Q_IMPORT_QML_PLUGIN(Harlix_DesignPlugin)
@@ -48,57 +49,11 @@ Q_IMPORT_QML_PLUGIN(Harlix_Vpn_BlocksPlugin)
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using harlix::bench::OwnXvfb;
 
 double msSince(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
-
-// Xvfb on a display number it picks itself (-displayfd), ended by pid.
-class OwnXvfb {
-public:
-    bool start(int width, int height) {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-dpi", "96", "-screen", "0", screen.c_str(),
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string got;
-        const auto until = Clock::now() + std::chrono::seconds(20);
-        while (got.find('\n') == std::string::npos && Clock::now() < until) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buf[32];
-            const ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-        ::close(fds[0]);
-        if (got.find('\n') == std::string::npos) return false;
-        display_ = ":" + got.substr(0, got.find('\n'));
-        return true;
-    }
-    ~OwnXvfb() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 // The gaps between swaps inside the windows the script marks; a window's first gap runs from
 // the change that opened it, so a slow first frame after a change counts.

@@ -91,7 +91,10 @@ int blocksCommand(int argc, char** argv) {
     if (std::strcmp(argv[0], "header") == 0) return blocksHeaderCommand(argc - 1, argv + 1);
     if (std::strcmp(argv[0], "orb") == 0) return blocksOrbCommand(argc - 1, argv + 1);
     if (std::strcmp(argv[0], "swipe") == 0) return blocksSwipeCommand(argc - 1, argv + 1);
-    std::fprintf(stderr, "harlix-inspect blocks %s: not built yet\n", argv[0]);
+    std::fprintf(stderr,
+                 "harlix-inspect blocks: no piece %s\nusage: harlix-inspect blocks "
+                 "row|line-note|mode|header|orb|swipe ...\n",
+                 argv[0]);
     return 2;
 }
 

@@ -1,3 +1,4 @@
+#include "tools/inspect/blocks_look_options.h"
 #include "tools/inspect/commands.h"
 
 #include <QColor>
@@ -72,32 +73,8 @@ Json answer(const std::string& line, const Strings& strings) {
 }  // namespace
 
 int blocksRowCommand(int argc, char** argv) {
-    TolmarTokens::active = Brightness::dark;
-    TolmarTokens::activeAccent = AppAccent::violet;
-    TolmarTokens::darkPalette = DarkPalette::classic;
-    QLocale locale(QStringLiteral("en"));
-    for (int i = 0; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--look") && i + 3 < argc) {
-            const char* brightness = argv[i + 1];
-            const std::optional<AppAccent> accent = appAccentFromName(QString::fromUtf8(argv[i + 2]));
-            const std::optional<DarkPalette> palette = darkPaletteFromName(QString::fromUtf8(argv[i + 3]));
-            if (!accent || !palette) return usage();
-            if (!std::strcmp(brightness, "dark")) {
-                TolmarTokens::active = Brightness::dark;
-            } else if (!std::strcmp(brightness, "light")) {
-                TolmarTokens::active = Brightness::light;
-            } else {
-                return usage();
-            }
-            TolmarTokens::activeAccent = *accent;
-            TolmarTokens::darkPalette = *palette;
-            i += 3;
-        } else if (!std::strcmp(argv[i], "--language") && i + 1 < argc) {
-            locale = QLocale(QString::fromUtf8(argv[++i]));
-        } else {
-            return usage();
-        }
-    }
+    QLocale locale;
+    if (!readLookOptions(argc, argv, locale)) return usage();
     const Strings strings(locale);
     std::string line;
     while (std::getline(std::cin, line)) {

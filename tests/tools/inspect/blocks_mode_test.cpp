@@ -80,7 +80,7 @@ TEST(InspectBlocksMode, PrintsTheRowsForTheModeLocaleAndProxy) {
     }
 }
 
-TEST(InspectBlocksMode, RefusesBadArgumentsAndPiecesNotBuilt) {
+TEST(InspectBlocksMode, RefusesBadArgumentsAndUnknownPieces) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -91,7 +91,7 @@ TEST(InspectBlocksMode, RefusesBadArgumentsAndPiecesNotBuilt) {
         {"unknown mode", {"mode", "--mode", "vpn"}, "usage"},
         {"port out of range", {"mode", "--mode", "proxy", "--info", "127.0.0.1", "70000", "on"}, "usage"},
         {"neither on nor off", {"mode", "--mode", "proxy", "--info", "127.0.0.1", "80", "yes"}, "usage"},
-        {"a piece still to come", {"orb"}, "not built yet"},
+        {"a piece there is not", {"lamp"}, "no piece lamp"},
     };
     for (const Case& c : cases) {
         const test::RunResult run = blocks(c.args);

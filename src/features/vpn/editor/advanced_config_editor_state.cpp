@@ -160,37 +160,7 @@ QString AdvancedConfigEditorState::enginePreviewOf(const QString& link) {
 }
 
 QString AdvancedConfigEditorState::protocolLabel(ProtoKind kind) {
-    switch (kind) {
-        case ProtoKind::vless:
-            return QStringLiteral("VLESS");
-        case ProtoKind::vmess:
-            return QStringLiteral("VMess");
-        case ProtoKind::trojan:
-            return QStringLiteral("Trojan");
-        case ProtoKind::shadowsocks:
-            return QStringLiteral("Shadowsocks");
-        case ProtoKind::hysteria2:
-            return QStringLiteral("Hysteria2");
-        case ProtoKind::tuic:
-            return QStringLiteral("TUIC");
-        case ProtoKind::anytls:
-            return QStringLiteral("AnyTLS");
-        case ProtoKind::socks:
-            return QStringLiteral("SOCKS");
-        case ProtoKind::http:
-            return QStringLiteral("HTTP");
-        case ProtoKind::ssh:
-            return QStringLiteral("SSH");
-        case ProtoKind::hysteria:
-            return QStringLiteral("Hysteria");
-        case ProtoKind::wireguard:
-            return QStringLiteral("WireGuard");
-        case ProtoKind::dns:
-            return QStringLiteral("DNS");
-        case ProtoKind::openvpn:
-            return QStringLiteral("OpenVPN");
-    }
-    return {};
+    return AdvancedConfigFormState::kindLabel(kind);
 }
 
 QString AdvancedConfigEditorState::badge() const {

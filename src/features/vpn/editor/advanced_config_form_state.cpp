@@ -70,40 +70,6 @@ bool isAny(ProtoKind k, std::initializer_list<ProtoKind> kinds) {
     return std::find(kinds.begin(), kinds.end(), k) != kinds.end();
 }
 
-QString kindLabel(ProtoKind k) {
-    switch (k) {
-        case ProtoKind::vless:
-            return QStringLiteral("VLESS");
-        case ProtoKind::vmess:
-            return QStringLiteral("VMess");
-        case ProtoKind::trojan:
-            return QStringLiteral("Trojan");
-        case ProtoKind::shadowsocks:
-            return QStringLiteral("Shadowsocks");
-        case ProtoKind::hysteria2:
-            return QStringLiteral("Hysteria2");
-        case ProtoKind::tuic:
-            return QStringLiteral("TUIC");
-        case ProtoKind::anytls:
-            return QStringLiteral("AnyTLS");
-        case ProtoKind::socks:
-            return QStringLiteral("SOCKS");
-        case ProtoKind::http:
-            return QStringLiteral("HTTP");
-        case ProtoKind::ssh:
-            return QStringLiteral("SSH");
-        case ProtoKind::hysteria:
-            return QStringLiteral("Hysteria");
-        case ProtoKind::wireguard:
-            return QStringLiteral("WireGuard");
-        case ProtoKind::dns:
-            return QStringLiteral("DNS");
-        case ProtoKind::openvpn:
-            return QStringLiteral("OpenVPN");
-    }
-    return {};
-}
-
 QString securityLabel(SecurityKind s) {
     switch (s) {
         case SecurityKind::none:
@@ -162,6 +128,40 @@ QString chipValue(const Json& v) {
 }
 
 }  // namespace
+
+QString AdvancedConfigFormState::kindLabel(ProtoKind k) {
+    switch (k) {
+        case ProtoKind::vless:
+            return QStringLiteral("VLESS");
+        case ProtoKind::vmess:
+            return QStringLiteral("VMess");
+        case ProtoKind::trojan:
+            return QStringLiteral("Trojan");
+        case ProtoKind::shadowsocks:
+            return QStringLiteral("Shadowsocks");
+        case ProtoKind::hysteria2:
+            return QStringLiteral("Hysteria2");
+        case ProtoKind::tuic:
+            return QStringLiteral("TUIC");
+        case ProtoKind::anytls:
+            return QStringLiteral("AnyTLS");
+        case ProtoKind::socks:
+            return QStringLiteral("SOCKS");
+        case ProtoKind::http:
+            return QStringLiteral("HTTP");
+        case ProtoKind::ssh:
+            return QStringLiteral("SSH");
+        case ProtoKind::hysteria:
+            return QStringLiteral("Hysteria");
+        case ProtoKind::wireguard:
+            return QStringLiteral("WireGuard");
+        case ProtoKind::dns:
+            return QStringLiteral("DNS");
+        case ProtoKind::openvpn:
+            return QStringLiteral("OpenVPN");
+    }
+    return {};
+}
 
 struct AdvancedConfigFormState::Texts {
     std::array<QString, kControls.size()> text;

@@ -31,6 +31,9 @@ class AdvancedConfigFormState : public QAbstractListModel {
     Q_PROPERTY(QString kind READ kindName NOTIFY kindChanged)
 
 public:
+    // A kind's name on its pill and the sheet's badge.
+    static QString kindLabel(config_builder::ProtoKind kind);
+
     enum Role {
         kindRole = Qt::UserRole + 1,  // row kind: pills, section, field, switch, caption, note, kept
         nameRole,                     // field or switch name, pill group, section key
