@@ -14,6 +14,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 cmake --build build --target all_qmllint
 ctest --test-dir build -j "$jobs" --timeout 600
+# Each test program holds the whole library; the passed ones make room for the sanitizer build's
+# (a later run links them again from the objects kept).
+rm -f build/bin/t_*
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
