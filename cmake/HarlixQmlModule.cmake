@@ -86,3 +86,18 @@ function(harlix_room_qml target folder)
   endforeach()
   target_link_libraries(harlix_logic INTERFACE ${target} ${target}plugin)
 endfunction()
+
+# harlix_screen_room(<room target> <folder under src> URI <uri> [LINKS <rooms below>...] [IMPORTS <uris>...])
+#
+# A room of C++ states and their screens: it becomes the QML module <uri> as soon as a QML file
+# lies in its folder (re-run CMake after adding the first one).
+function(harlix_screen_room target folder)
+  cmake_parse_arguments(SR "" "URI" "LINKS;IMPORTS;EXCEPT" ${ARGN})
+  harlix_room(${target} ${folder} LINKS ${SR_LINKS} EXCEPT ${SR_EXCEPT})
+  file(GLOB qml_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${folder}/*.qml)
+  if(qml_files)
+    harlix_room_qml(${target} ${folder} URI ${SR_URI} IMPORTS ${SR_IMPORTS})
+  else()
+    target_link_libraries(harlix_logic INTERFACE ${target})
+  endif()
+endfunction()

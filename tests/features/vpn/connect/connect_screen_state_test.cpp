@@ -441,16 +441,20 @@ TEST(ConnectScreenState, AQuickConnectRequestWhileOpenIsServed) {
 
 TEST(ConnectScreenState, TheStateGoneDuringTheQuickConnectWaitDoesNothing) {
     DataHome home;
+    // A free list that stays loading holds the wait far longer than the test runs, however slow
+    // the start: the wait can only end by finding its state gone.
     Screen s([](ConnectScreenParts& p) {
         p.quickPollEvery = 5ms;
-        p.quickPolls = 40;
-        p.quickFreeWaitPolls = 40;
+        p.quickPolls = 4000;
+        p.quickFreeWaitPolls = 4000;
     });
+    ConfigsState loading = lists({});
+    loading.freeLoading = true;
     s.container.set(quickConnectRequestProvider, true);
-    s.lists->set(lists({}));
+    s.lists->set(loading);
     s.open(false);
     s.state.reset();
-    // The wait's remaining polls run out against a state that is gone.
+    s.lists->set(lists({}));
     for (int i = 0; i < 30; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoro::waitFor(QCoro::sleepFor(5ms));
