@@ -45,4 +45,14 @@ int editorSheetCommand(int argc, char** argv,
                        const QLocale& locale);  // `editor sheet` (called by editorCommand)
 int editorShowCommand(int argc, char** argv, const QLocale& locale);  // `editor show`
 int connectCommand(int argc, char** argv);
+int shellNavCommand(int argc, char** argv);  // `shell nav` (called by shellCommand)
+int noticesCommand(int argc, char** argv);
+int onboardingCommand(int argc, char** argv);
+int logsScreenCommand(int argc, char** argv);
+int settingsScreenCommand(int argc, char** argv);
+int addCommand(int argc, char** argv);
+int actionsCommand(int argc, char** argv);
+int columnCommand(int argc, char** argv);
+int speedScreenCommand(int argc, char** argv);
+int tvCommand(int argc, char** argv);
 }  // namespace harlix::inspect

@@ -64,6 +64,23 @@ const Command kCommands[] = {
     {"blocks", harlix::inspect::blocksCommand,
      "blocks row|line-note|mode|header|orb|swipe ...   the connect screen's pieces, JSON lines"},
     {"editor", harlix::inspect::editorCommand, "editor creds LINK [--user T] [--password T] BUTTON | qr"},
+    {"notices", harlix::inspect::noticesCommand,
+     "notices [--running V] ... | lines VERSION LANGUAGE   the start-up notices"},
+    {"onboarding", harlix::inspect::onboardingCommand,
+     "onboarding [--ask-notifications] < EVENTS   the first-run wizard"},
+    {"logs-screen", harlix::inspect::logsScreenCommand,
+     "logs-screen [--language CODE] < OPS   the logs screen, JSON lines"},
+    {"settings-screen", harlix::inspect::settingsScreenCommand,
+     "settings-screen [--release FILE] [--language CODE] < OPS   the settings screen"},
+    {"add", harlix::inspect::addCommand,
+     "add [--language L] [--clipboard TEXT | --clipboard-image FILE] SUB...   the add sheet"},
+    {"actions", harlix::inspect::actionsCommand,
+     "actions [--desktop] [--tv] [--language L] < SCRIPT   row, group and batch actions"},
+    {"column", harlix::inspect::columnCommand,
+     "column [--chrome pointer|touch|remote] [--height H] ...   the control column"},
+    {"speed-screen", harlix::inspect::speedScreenCommand,
+     "speed-screen [--mode M] [--language CODE] [--reduce-motion]   the speed screen"},
+    {"tv", harlix::inspect::tvCommand, "tv pair|send|show ...   TV pairing and Send to TV"},
 };
 
 int usage() {

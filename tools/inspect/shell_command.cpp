@@ -145,14 +145,15 @@ int activity(int argc, char** argv) {
 }  // namespace
 
 int shellCommand(int argc, char** argv) {
-    if (argc < 1) return refuse("shell fit|mode|orientations|chrome|latin-digits|ltr-run|activity ...");
+    if (argc < 1) return refuse("shell fit|mode|orientations|chrome|latin-digits|ltr-run|activity|nav ...");
     const std::string sub = argv[0];
     if (sub == "chrome" || sub == "latin-digits" || sub == "ltr-run") return shellKitCommand(argc, argv);
     if (sub == "fit") return fit(argc - 1, argv + 1);
     if (sub == "mode") return mode(argc - 1, argv + 1);
     if (sub == "orientations") return orientations(argc - 1, argv + 1);
     if (sub == "activity") return activity(argc - 1, argv + 1);
-    return refuse("shell fit|mode|orientations|chrome|latin-digits|ltr-run|activity ...");
+    if (sub == "nav") return shellNavCommand(argc - 1, argv + 1);
+    return refuse("shell fit|mode|orientations|chrome|latin-digits|ltr-run|activity|nav ...");
 }
 
 }  // namespace harlix::inspect
