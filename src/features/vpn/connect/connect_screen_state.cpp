@@ -753,6 +753,15 @@ void ConnectScreenState::_exitSelection() {
     requestRebuild();
 }
 
+void ConnectScreenState::_followEdit(const QString& oldLink, const QString& newLink) {
+    // An automatic choice names a group, never a link.
+    if (!mounted_ || !_selectedKey || _selectedKey->startsWith(kAutoPrefix)) return;
+    if (connKey(*_selectedKey) != connKey(oldLink)) return;
+    _selectedKey = newLink;
+    _persistSelection(newLink);
+    requestRebuild();
+}
+
 // For the forms
 
 const PingedConfig* ConnectScreenState::_rowOf(const QString& groupId, const QString& uri) const {

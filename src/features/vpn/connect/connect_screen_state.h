@@ -189,6 +189,11 @@ public:
     void _beginSelection(Tab tab, const QString& groupId, const QString& uri);
     void _toggleSelected(const QString& groupId, const QString& uri);
     void _exitSelection();
+    // For the row, group and batch actions: a toast, and the selection following an edited link.
+    void showToast(const QString& key, const QString& text, int durationMs, const QString& icon) {
+        _toast(key, text, durationMs, icon);
+    }
+    void _followEdit(const QString& oldLink, const QString& newLink);
 
     // Reads.
     std::optional<SelectedRow> _selectedConfig() const;
