@@ -27,7 +27,7 @@ struct NamedTable {
 const NamedTable kTables[] = {
     {"main", &text_tables::kMainTable, 480},
     {"shell", &text_tables::kShellTable, 36},
-    {"tv", &text_tables::kTvTable, 24},
+    {"tv", &text_tables::kTvTable, 30},
 };
 
 std::string where(const NamedTable& t, const TextRow& row, int column) {
