@@ -25,7 +25,7 @@ struct NamedTable {
     std::size_t rows;
 };
 const NamedTable kTables[] = {
-    {"main", &text_tables::kMainTable, 482},
+    {"main", &text_tables::kMainTable, 483},
     {"shell", &text_tables::kShellTable, 36},
     {"tv", &text_tables::kTvTable, 30},
 };
