@@ -4,9 +4,12 @@ harlix_screen_room(harlix_features_announcement features/announcement URI Harlix
   LINKS harlix_core_telemetry harlix_data_api harlix_features_settings harlix_design harlix_design_shell
   IMPORTS ${screen_imports})
 harlix_screen_room(harlix_features_onboarding features/onboarding URI Harlix.Onboarding
-  LINKS harlix_features_settings harlix_design harlix_design_shell IMPORTS ${screen_imports})
+  LINKS harlix_features_settings harlix_features_connect harlix_features_vpn_proxy_mode harlix_design harlix_design_shell
+  IMPORTS ${screen_imports} Harlix.Vpn.ProxyMode)
 harlix_screen_room(harlix_features_logs_screen features/logs/screen URI Harlix.Logs
-  LINKS harlix_features_logs harlix_features_settings harlix_design harlix_design_shell IMPORTS ${screen_imports})
+  LINKS harlix_features_logs harlix_features_settings harlix_features_vpn harlix_design harlix_design_shell
+  IMPORTS ${screen_imports})
+target_link_libraries(harlix_features_logs_screen PUBLIC Qt6::Widgets)  # the save dialog
 harlix_screen_room(harlix_features_settings_screen features/settings/screen URI Harlix.Settings
   LINKS harlix_features_backup harlix_features_vpn harlix_features_logs_screen harlix_design harlix_design_shell
   IMPORTS ${screen_imports})
