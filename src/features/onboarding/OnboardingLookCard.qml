@@ -5,12 +5,12 @@ import Harlix.Design
 // A look of the theme page: a miniature in the look's colours over a strip of its accent pair,
 // and its label; the selected one is ringed in the accent.
 AbstractButton {
-    id: card
+    id: lookCard
     required property string look
     required property string label
-    required property color background
-    required property color card
-    required property color ink
+    required property color backColor
+    required property color cardColor
+    required property color inkColor
     required property color accentA
     required property color accentB
     required property bool selected
@@ -24,7 +24,7 @@ AbstractButton {
     Accessible.name: label
     Accessible.checkable: true
     Accessible.checked: selected
-    Accessible.onPressAction: card.picked(card.look)
+    Accessible.onPressAction: lookCard.picked(lookCard.look)
     onClicked: picked(look)
 
     contentItem: Column {
@@ -33,22 +33,22 @@ AbstractButton {
             width: parent.width
             height: 96
             radius: 14
-            color: card.background
-            border.width: card.selected ? 2.4 : 1
-            border.color: card.selected ? card.accentA : TolmarTokens.hairline
-            Behavior on border.width { NumberAnimation { duration: card.fadeMs; easing.type: Easing.OutCubic } }
+            color: lookCard.backColor
+            border.width: lookCard.selected ? 2.4 : 1
+            border.color: lookCard.selected ? lookCard.accentA : TolmarTokens.hairline
+            Behavior on border.width { NumberAnimation { duration: lookCard.fadeMs; easing.type: Easing.OutCubic } }
             Rectangle {
                 x: 10; y: 10
                 width: parent.width - 20
                 height: 96 - 20 - 16 - 6
                 radius: 8
-                color: card.card
+                color: lookCard.cardColor
                 Column {
                     x: 8; y: 10
                     width: parent.width - 16
                     spacing: 6
-                    Rectangle { width: parent.width * 0.8; height: 6; radius: 3; color: card.ink }
-                    Rectangle { width: parent.width * 0.55; height: 6; radius: 3; color: card.ink; opacity: 0.5 }
+                    Rectangle { width: parent.width * 0.8; height: 6; radius: 3; color: lookCard.inkColor }
+                    Rectangle { width: parent.width * 0.55; height: 6; radius: 3; color: lookCard.inkColor; opacity: 0.5 }
                 }
             }
             Rectangle {
@@ -59,21 +59,21 @@ AbstractButton {
                 radius: 6
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: card.accentA }
-                    GradientStop { position: 1; color: card.accentB }
+                    GradientStop { position: 0; color: lookCard.accentA }
+                    GradientStop { position: 1; color: lookCard.accentB }
                 }
             }
         }
         Text {
             id: caption
             width: parent.width
-            text: card.label
+            text: lookCard.label
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
-            color: card.selected ? TolmarTokens.textPrimary : TolmarTokens.textSecondary
+            color: lookCard.selected ? TolmarTokens.textPrimary : TolmarTokens.textSecondary
             font.family: "Vazirmatn"
             font.pixelSize: 13
-            font.weight: card.selected ? Font.Bold : Font.Medium
+            font.weight: lookCard.selected ? Font.Bold : Font.Medium
         }
     }
 }

@@ -88,7 +88,7 @@ Item {
                 id: strip
                 objectName: "onbStrip"
                 LayoutMirroring.enabled: false
-                LayoutMirroring.childrenInherit: false
+                LayoutMirroring.childrenInherit: true
                 height: parent.height
                 x: -wizard.wizardState.index * pagesArea.width
                 Behavior on x { NumberAnimation { duration: wizard.slideMs; easing.type: Easing.InOutCubic } }
@@ -264,9 +264,9 @@ Item {
                         width: (lookGrid.width - lookGrid.spacing) / 2
                         look: modelData.look
                         label: modelData.label
-                        background: modelData.background
-                        card: modelData.card
-                        ink: modelData.text
+                        backColor: modelData.background
+                        cardColor: modelData.card
+                        inkColor: modelData.text
                         accentA: modelData.accentA
                         accentB: modelData.accentB
                         selected: modelData.selected

@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import Harlix.Design
+import Harlix.Logs
+
+// The listed lines, oldest first and the newest at the bottom, left to right in every language;
+// only the lines on screen are made. It opens on the newest lines and follows new ones while it
+// is scrolled to its end. A long press (or a screen reader's press) on a line copies it.
+Item {
+    id: frame
+    property LogLinesModel lines
+    signal held(int row)
+
+    LayoutMirroring.enabled: false
+    LayoutMirroring.childrenInherit: true
+
+    ListView {
+        id: list
+        objectName: "logsLinesList"
+        // Fewer lines than fit sit at the bottom.
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: Math.min(frame.height, contentHeight)
+        clip: true
+        model: frame.lines
+        boundsBehavior: Flickable.StopAtBounds
+        reuseItems: true
+        ScrollBar.vertical: ScrollBar { objectName: "logsScrollBar" }
+        property bool following: true
+        readonly property string mono: LogFonts.fixedFamily
+
+        onMovementEnded: following = atYEnd
+        onCountChanged: if (following) Qt.callLater(list.positionViewAtEnd)
+        Component.onCompleted: positionViewAtEnd()
+
+        delegate: Item {
+            id: line
+            required property int index
+            required property string clock
+            required property string tag
+            required property string text
+            required property string level
+            required property string format
+            width: ListView.view.width - 12
+            height: body.implicitHeight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: line.format
+            Accessible.onPressAction: frame.held(line.index)
+
+            Text {
+                id: prefix
+                text: line.clock + " " + line.tag
+                textFormat: Text.PlainText
+                font.family: list.mono
+                font.pixelSize: 12  // 11.5 rounded: Qt sizes fonts in whole pixels
+                lineHeight: 1.35
+                color: TolmarTokens.textFaint
+            }
+            Text {
+                id: body
+                objectName: "logLineText"
+                anchors.left: prefix.right
+                anchors.right: parent.right
+                text: line.text
+                textFormat: Text.PlainText
+                wrapMode: Text.WrapAnywhere
+                font.family: list.mono
+                font.pixelSize: 12  // 11.5 rounded: Qt sizes fonts in whole pixels
+                lineHeight: 1.35
+                color: line.level === "error" ? TolmarTokens.pingBad
+                     : line.level === "warn" ? TolmarTokens.warningTone
+                     : line.level === "debug" ? TolmarTokens.textSecondary : TolmarTokens.textPrimary
+            }
+            TapHandler {
+                onLongPressed: frame.held(line.index)
+            }
+        }
+    }
+}
