@@ -54,6 +54,8 @@ public:
     QCoro::Task<bool> removeGroup(QString id);
     QCoro::Task<bool> removeGroupWithConfigs(QString id);
     QCoro::Task<bool> reorderGroups(int from, int to);
+    // The given ids that are groups, in that order, then the other groups in theirs: one write.
+    QCoro::Task<bool> reorderGroupsByIds(QStringList ids);
     // Adds a backup's configurations whose links are new (first) and its groups this installation
     // lacks (last); the number of configurations, none when the save failed.
     QCoro::Task<std::optional<int>> importBackup(Json items, std::optional<Json> groups);

@@ -70,6 +70,8 @@ public:
     // False when the save failed (the list is published anyway; the clean-up is skipped).
     QCoro::Task<bool> remove(QString id);
     QCoro::Task<bool> rename(QString id, QString name);
+    // Puts a link back as it was, without a download.
+    QCoro::Task<bool> setUrl(QString id, QString link);
     QCoro::Task<bool> updateConfigUri(QString id, int index, QString newLink, QString oldLink);
     // The names of the dropped subscriptions, in list order.
     QCoro::Task<QStringList> pruneEnded(IsProtected isProtected);
