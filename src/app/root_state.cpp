@@ -1,6 +1,7 @@
 #include "app/root_state.h"
 
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QScreen>
 
 #include "core/providers/app_scope.h"
@@ -48,7 +49,19 @@ RootState::~RootState() {
         container_->get(rootNavigatorKey)->overlay = nullptr;
 }
 
-RootState* RootState::create(QQmlEngine*, QJSEngine*) { return new RootState(AppScope::container()); }
+RootState* RootState::create(QQmlEngine* engine, QJSEngine*) {
+    auto* root = new RootState(AppScope::container());
+    root->engine_ = engine;
+    root->_applyLanguage();
+    return root;
+}
+
+// Views that ask for the default locale or for Qt.uiLanguage speak the app's language, not the
+// system's.
+void RootState::_applyLanguage() {
+    QLocale::setDefault(locale_);
+    if (engine_) engine_->setUiLanguage(locale_.name());
+}
 
 QColor RootState::bottomColor() const {
     return AuroraBackground::bottomColor(look_.dark ? Brightness::dark : Brightness::light,
@@ -94,6 +107,7 @@ void RootState::_rebuild() {
         theme_ = buildTolmarTheme(look_.dark ? Brightness::dark : Brightness::light, look_.accent,
                                   look_.dark ? look_.palette : DarkPalette::classic);
     ++rebuilds_;
+    if (localeChange || rebuilds_ == 1) _applyLanguage();
     if (lookChange) Q_EMIT lookChanged();
     if (localeChange) Q_EMIT localeChanged();
     if (connectedChange) Q_EMIT connectedChanged();

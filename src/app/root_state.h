@@ -85,7 +85,10 @@ private:
     void _readTextScale();
     void _setTicking(bool on);
 
+    void _applyLanguage();
+
     ProviderContainer* container_;
+    QPointer<QQmlEngine> engine_;
     std::shared_ptr<Selection<ThemeMode>> themeMode_;
     std::shared_ptr<Selection<AppAccent>> accent_;
     std::shared_ptr<Selection<DarkPalette>> palette_;

@@ -21,7 +21,9 @@
 #include "design/theme_switch_fade.h"
 #include "design/tolmar_tokens.h"
 #include "features/logs/log_buffer.h"
+#include "core/l10n/strings.h"
 #include "features/settings/settings_providers.h"
+#include "features/settings/strings_provider.h"
 #include "support/fake_vpn_core.h"
 #include "support/qt_app.h"
 #include "support/quick_loader.h"
@@ -55,6 +57,7 @@ protected:
         TolmarTokens::darkPalette = DarkPalette::classic;
         TolmarTokens::simpleTheme = false;
         apiErrorsInPersian = false;
+        QLocale::setDefault(systemLocale);
     }
 
     test::QuickLoader& load() {
@@ -75,6 +78,7 @@ protected:
     }
     std::shared_ptr<SettingsController> settings() { return container.get(settingsProvider); }
 
+    const QLocale systemLocale;
     test::TempDir dir;
     test::ScopedEnv appData{"APPDATA", (dir / "roaming").string()};
     test::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
@@ -241,6 +245,22 @@ TEST_F(TolmarAppTest, EveryRebuildWritesTheLookAndTheServerErrorLanguage) {
     test::await(settings()->setLanguage(AppLanguage::en));
     EXPECT_FALSE(apiErrorsInPersian);
     EXPECT_EQ(root()->rebuilds(), before + 6);
+}
+
+// Views that read the default locale or Qt.uiLanguage follow the app's language setting, not the
+// system's.
+TEST_F(TolmarAppTest, TheViewsSpeakTheAppsLanguage) {
+    test::QuickLoader& view = load();
+    ASSERT_TRUE(view.loaded());
+    test::await(settings()->loaded());
+    for (AppLanguage language : {AppLanguage::fa, AppLanguage::de, AppLanguage::en}) {
+        SCOPED_TRACE(memberName(language).toStdString());
+        test::await(settings()->setLanguage(language));
+        ASSERT_TRUE(spinUntil([&] { return root()->localeName() == container.get(localeProvider)->name(); }));
+        EXPECT_EQ(QLocale().name(), root()->localeName());
+        EXPECT_EQ(view.engine().uiLanguage(), root()->localeName());
+        EXPECT_EQ(Strings(QLocale()).t("ping"), container.get(stringsProvider)->t("ping"));
+    }
 }
 
 TEST_F(TolmarAppTest, AnimationsStopWhileTheWindowIsNotShown) {

@@ -5,7 +5,8 @@ import Harlix.Design
 Rectangle {
     id: badge
     objectName: "infoBadge"
-    property string locale: Qt.locale().name
+    // The app sets the engine's language; alone (tests, tools) the default locale.
+    property string locale: Qt.uiLanguage.length > 0 ? Qt.uiLanguage : Qt.locale().name
     readonly property string label: Surfaces.tr("infoBadge", locale)
 
     implicitWidth: caption.implicitWidth + 14

@@ -7,7 +7,8 @@ import Harlix.Design
 Item {
     id: button
     objectName: "rowMenuButton"
-    property string locale: Qt.locale().name
+    // The app sets the engine's language; alone (tests, tools) the default locale.
+    property string locale: Qt.uiLanguage.length > 0 ? Qt.uiLanguage : Qt.locale().name
     readonly property string label: Surfaces.tr("manage", locale)
     signal tap()
 

@@ -8,7 +8,8 @@ ColumnLayout {
     id: form
     objectName: "sheetForm"
     property string title
-    property string locale: Qt.locale().name
+    // The app sets the engine's language; alone (tests, tools) the default locale.
+    property string locale: Qt.uiLanguage.length > 0 ? Qt.uiLanguage : Qt.locale().name
     default property alias fields: fieldColumn.data
     signal save()
     signal cancel()
