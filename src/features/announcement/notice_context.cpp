@@ -1,0 +1,16 @@
+#include "features/announcement/notice_context.h"
+
+#include <QDateTime>
+
+#include "features/settings/strings_provider.h"
+
+namespace harlix {
+
+qint64 NoticeContext::now() const { return nowMs ? nowMs() : QDateTime::currentMSecsSinceEpoch(); }
+
+QLocale NoticeContext::screenLocale() const {
+    if (locale) return *locale;
+    return *container->get(localeProvider);
+}
+
+}  // namespace harlix
