@@ -1,0 +1,74 @@
+// The app's parts of the dashboard and the landscape shell, read from its container.
+#include "app/shells/dashboard_screen_state.h"
+#include "app/shells/landscape_shell_state.h"
+#include "core/providers/providers.h"
+#include "core/telemetry/telemetry.h"
+#include "features/configs/configs_controller_provider.h"
+#include "features/configs/imported_configs_provider.h"
+#include "features/configs/subscription_providers.h"
+#include "features/settings/strings_provider.h"
+#include "features/vpn/vpn_controller_provider.h"
+
+namespace harlix {
+
+ShellSources shellSourcesOf(ProviderContainer& container) {
+    ShellSources s;
+    s.container = &container;
+    std::shared_ptr<Selection<SpeedTestMode>> speed = container.get(speedTestModeProvider);
+    s.speedMode = [speed] { return speed->value(); };
+    s.speedModeChanges = speed;
+    std::shared_ptr<Selection<AppLanguage>> language = container.get(languageProvider);
+    ProviderContainer* c = &container;
+    s.locale = [c] { return *c->get(localeProvider); };
+    s.localeChanges = language;
+    return s;
+}
+
+DashboardParts dashboardPartsOf(ProviderContainer& container) {
+    DashboardParts parts;
+    parts.shell = shellSourcesOf(container);
+    parts.tvDevice = DeviceForm::isTv();
+    std::shared_ptr<VpnController> vpn = container.get(vpnControllerProvider);
+    parts.credentialsUri = [vpn] { return vpn->state()->credentialsUri; };
+    parts.runtimeChanges = container.get(vpnShapeProvider);
+    parts.retryLast = [vpn]() -> QCoro::Task<void> { co_await vpn->retryLast(); };
+    std::shared_ptr<Telemetry> telemetry = container.get(telemetryProvider);
+    parts.heartbeat = [telemetry] { telemetry->heartbeat(); };
+    std::shared_ptr<ConfigsController> lists = container.get(configsControllerProvider);
+    parts.resumed = [vpn, lists](std::optional<std::chrono::milliseconds> away) {
+        vpn->retryAfterGiveUp();
+        if (!away) return;
+        vpn->verifyInternet();
+        lists->autoRefreshOnResume(*away);
+    };
+    std::shared_ptr<AppActivityNotifier> activity = container.get(appActivityProvider);
+    parts.activity = [activity] { return *activity->state(); };
+    parts.activityChanges = activity;
+    return parts;
+}
+
+ObjectProvider<const DashboardParts> dashboardPartsProvider("dashboardPartsProvider", [](ProviderRef& ref) {
+    return std::make_shared<const DashboardParts>(dashboardPartsOf(ref.container()));
+});
+
+LandscapeShellParts landscapeShellPartsOf(ProviderContainer& container) {
+    LandscapeShellParts parts;
+    parts.shell = shellSourcesOf(container);
+    ProviderContainer* c = &container;
+    parts.restored = [c]() -> QCoro::Task<std::optional<StoreCounts>> {
+        Computed<bool> done = co_await c->get(configsRestoredProvider);
+        if (!done.ok()) co_return std::nullopt;
+        StoreCounts counts;
+        counts.subscriptions = static_cast<int>(c->get(subscriptionsProvider)->state()->size());
+        counts.imported = static_cast<int>(c->get(importedConfigsProvider)->state()->configs.size());
+        co_return counts;
+    };
+    return parts;
+}
+
+ObjectProvider<const LandscapeShellParts> landscapeShellPartsProvider(
+    "landscapeShellPartsProvider", [](ProviderRef& ref) {
+        return std::make_shared<const LandscapeShellParts>(landscapeShellPartsOf(ref.container()));
+    });
+
+}  // namespace harlix
