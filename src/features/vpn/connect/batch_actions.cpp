@@ -56,10 +56,15 @@ SelectionBarView BatchActions::bar(Tab tab, const ConfigsState& state) const {
     add(v.pingBusy ? "cancelShort" : "ping", "ping");
     if (tab == Tab::imported) {
         add("moveToGroup", "folderMove");
+        // The group of each link's first configuration, read once: a scan per selected row is
+        // quadratic in a large list.
+        QHash<QString, QString> groupOf;
+        for (const CustomConfig& config : context_->parts.imported->state()->configs) {
+            if (!groupOf.contains(config.uri)) groupOf.insert(config.uri, config.groupId);
+        }
         bool grouped = false;
         for (const SelectedListRow& r : rows) {
-            const std::optional<CustomConfig> config = importedByUri(r.row.entry.uri);
-            if (config && !config->groupId.isEmpty()) {
+            if (!groupOf.value(r.row.entry.uri).isEmpty()) {
                 grouped = true;
                 break;
             }
