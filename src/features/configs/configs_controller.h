@@ -203,7 +203,12 @@ public:
 
     // Groups: measuring new subscriptions, a live add, one group's update.
     QCoro::Task<void> pingNewSubs(QSet<QString> ids, std::optional<PingCancelToken> token = std::nullopt);
-    QCoro::Task<void> addSubscriptionLive(QString name, QString link, bool adoptTitle);
+    // `listed` runs once the pending group is in the lists (before any download), or at once
+    // when that URL is stored already.
+    QCoro::Task<void> addSubscriptionLive(QString name, QString link, bool adoptTitle,
+                                          std::function<void()> listed = {});
+    // Subscriptions a live add took in: it measures them itself, so no one else needs to.
+    const QSet<QString>& liveAddedSubIds() const { return _liveAddedSubIds; }
     // False when the download failed or gave nothing; true when updated or cancelled.
     QCoro::Task<bool> refreshGroup(QString groupId);
     QCoro::Task<void> _fetchNewSub(QString id, bool adoptTitle = false,
@@ -250,6 +255,7 @@ private:
     bool _coalescing = false;
     bool _quietSoftRefresh = false;
     QStringList _groupOrder;
+    QSet<QString> _liveAddedSubIds;
     std::optional<std::chrono::milliseconds> _lastAutoRefresh;
     bool _freeSweepBusy = false;
     bool _freeSweepCancelled = false;

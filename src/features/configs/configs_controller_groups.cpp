@@ -75,13 +75,20 @@ void ConfigsController::_sortGroupOnly(const QString& groupId) {
     setState(current().copyWith({.groups = std::move(groups)}));
 }
 
-QCoro::Task<void> ConfigsController::addSubscriptionLive(QString name, QString link, bool adoptTitle) {
+QCoro::Task<void> ConfigsController::addSubscriptionLive(QString name, QString link, bool adoptTitle,
+                                                         std::function<void()> listed) {
     auto self = shared_from_this();
     co_await parts_.subscriptions->ready();
     const QString trimmed = link.trimmed();
-    for (const Subscription& s : *parts_.subscriptions->state())
-        if (s.url == trimmed) co_return;
+    for (const Subscription& s : *parts_.subscriptions->state()) {
+        if (s.url == trimmed) {
+            if (listed) listed();
+            co_return;
+        }
+    }
     const QString id = newId();
+    // Before the pending entry shows, so that a watcher seeing the new id knows it is live.
+    _liveAddedSubIds.insert(id);
     auto adding = parts_.subscriptions->addPending(name, link, id, !adoptTitle);
     co_await std::move(adding);
     _setFetchState(id, kFetching);
@@ -99,6 +106,7 @@ QCoro::Task<void> ConfigsController::addSubscriptionLive(QString name, QString l
         co_await std::move(writing);
     }
     co_await _softRefreshQuiet();
+    if (listed) listed();
     auto fetching = _fetchNewSub(id, adoptTitle);
     co_await std::move(fetching);
 }
