@@ -1,7 +1,12 @@
 // The app's parts of the connect screen, apart from the state: the list controller's header
 // and the rows model's do not meet in one file.
 #include "core/state/app_activity.h"
+#include "features/configs/configs_controller.h"
 #include "features/configs/configs_controller_provider.h"
+#include "features/configs/imported_configs_controller.h"
+#include "features/configs/imported_configs_provider.h"
+#include "features/configs/subscription_providers.h"
+#include "features/configs/subscriptions_controller.h"
 #include "features/settings/settings_providers.h"
 #include "features/settings/strings_provider.h"
 #include "features/vpn/connect/connect_screen_state.h"
@@ -28,6 +33,16 @@ ConnectScreenParts connectScreenPartsOf(ProviderContainer& container) {
     parts.appShown = [] { return AppActivity::current().value().visible; };
     parts.strings = [c] { return *c->get(stringsProvider); };
     parts.softRefresh = [lists] { lists->softRefresh(); };
+    std::shared_ptr<SubscriptionsController> subs = c->get(subscriptionsProvider);
+    std::shared_ptr<ImportedConfigsController> imported = c->get(importedConfigsProvider);
+    parts.addSheet.subscriptionIds = [subs] {
+        QStringList ids;
+        for (const Subscription& s : *subs->state()) ids.append(s.id);
+        return ids;
+    };
+    parts.addSheet.importedCount = [imported] { return int(imported->state()->configs.size()); };
+    parts.addSheet.liveAddedSubIds = [lists] { return lists->liveAddedSubIds(); };
+    parts.addSheet.pingNewSubs = [lists](QSet<QString> ids) { return lists->pingNewSubs(std::move(ids)); };
     return parts;
 }
 

@@ -578,7 +578,51 @@ void ConnectScreenState::_consumeOpenAddRequest() {
     ProviderContainer* c = parts_.container;
     if (!mounted_ || !c->get(openAddSheetOnHomeProvider)) return;
     c->set(openAddSheetOnHomeProvider, false);
-    Q_EMIT addSheetRequested();
+    auto opening = _openAddSheet();
+    Q_UNUSED(opening);
+}
+
+QCoro::Task<void> ConnectScreenState::_openAddSheet(std::optional<QString> groupId, bool manual,
+                                                    std::optional<QString> prefill, bool pointer) {
+    QPointer<ConnectScreenState> self(this);
+    const AddSheetLinks links = parts_.addSheet;
+    if (!links.show) {
+        Q_EMIT addSheetRequested();
+        co_return;
+    }
+    const QStringList before = links.subscriptionIds ? links.subscriptionIds() : QStringList();
+    const int countBefore = links.importedCount ? links.importedCount() : 0;
+    AddSheetRequest request;
+    if (desktop_ && pointer) {
+        request.asDialog = true;
+        request.manual = manual;
+        request.prefill = prefill;
+    } else {
+        request.groupId = groupId;
+        request.prefill = prefill;
+    }
+    co_await links.show(request);
+    if (!self || !self->mounted_) co_return;
+    QStringList added;
+    const QStringList now = links.subscriptionIds ? links.subscriptionIds() : QStringList();
+    for (const QString& id : now)
+        if (!before.contains(id)) added.append(id);
+    const QSet<QString> live = links.liveAddedSubIds ? links.liveAddedSubIds() : QSet<QString>();
+    QSet<QString> pending;
+    for (const QString& id : added)
+        if (!live.contains(id)) pending.insert(id);
+    if (!added.isEmpty()) self->_pendingSubPage = QStringLiteral("sub_") + added.first();
+    if (!added.isEmpty() && pending.isEmpty()) {
+        self->_jumpToTab(Tab::subs);
+    } else if (pending.isEmpty()) {
+        if (links.importedCount && links.importedCount() != countBefore) {
+            self->_jumpToTab(Tab::imported);
+            if (self->parts_.softRefresh) self->parts_.softRefresh();
+        }
+    } else {
+        self->_jumpToTab(Tab::subs);
+        if (links.pingNewSubs) co_await links.pingNewSubs(pending);
+    }
 }
 
 void ConnectScreenState::_setCurrentTab(Tab tab) {

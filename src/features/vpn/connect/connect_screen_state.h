@@ -34,6 +34,25 @@ class RowLinkFacts;
 class SettingsController;
 enum class NavTab;
 
+// How the add sheet is to be shown: the desktop dialog (no group) or the bottom sheet (never in
+// manual entry).
+struct AddSheetRequest {
+    bool asDialog = false;
+    bool manual = false;
+    std::optional<QString> groupId = std::nullopt;
+    std::optional<QString> prefill = std::nullopt;
+};
+
+// What opening the add sheet reads and drives; the host that can show the sheet fills `show`.
+struct AddSheetLinks {
+    // Shows the sheet and completes once it closed; without it the screen only signals.
+    std::function<QCoro::Task<void>(AddSheetRequest)> show;
+    std::function<QStringList()> subscriptionIds;  // in the list's order
+    std::function<int()> importedCount;
+    std::function<QSet<QString>()> liveAddedSubIds;
+    std::function<QCoro::Task<void>(QSet<QString>)> pingNewSubs;
+};
+
 // Everything the connect screen reads and drives; `connectScreenPartsOf` builds the app's from a
 // container, a test hands in its own. Periods are settable for tests.
 struct ConnectScreenParts {
@@ -55,6 +74,7 @@ struct ConnectScreenParts {
     std::function<Strings()> strings;
     // Entering the subscriptions: the lists refresh without measuring; may be none.
     std::function<void()> softRefresh;
+    AddSheetLinks addSheet;
     std::chrono::milliseconds quickPollEvery{250};
     int quickPolls = 120;
     int quickFreeWaitPolls = 40;  // after these, a free list that is not loading ends the wait
@@ -155,6 +175,10 @@ public:
     QCoro::Task<void> _connectAuto(ConfigGroup group);
     QCoro::Task<void> _consumeQuickConnect();
     void _consumeOpenAddRequest();
+    // Opens the add sheet in the form the layout asks (`pointer`: the desktop is driven by a
+    // pointer), then lands on the tab where the new items are.
+    QCoro::Task<void> _openAddSheet(std::optional<QString> groupId = std::nullopt, bool manual = false,
+                                    std::optional<QString> prefill = std::nullopt, bool pointer = true);
     void _jumpToTab(Tab tab);
     void _goSection(Tab tab);
     bool _tunnelLive(const VpnRuntime& runtime) const;
