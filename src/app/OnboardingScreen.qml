@@ -1,8 +1,9 @@
 import QtQuick
 import Harlix.Design
 import Harlix.App
+import Harlix.Onboarding
 
-// Stands in for the onboarding wizard: its one button finishes it.
+// The first-run wizard in the gate's slot; its finish hands control back through `done`.
 Item {
     id: screen
     objectName: "onboardingScreen"
@@ -10,11 +11,8 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: Surfaces.tr("onbWelcomeTitle", Root.localeName)
 
-    GlassButton {
-        objectName: "onboardingDoneButton"
-        anchors.centerIn: parent
-        primary: true
-        text: Surfaces.tr("onbStart", Root.localeName)
-        onClicked: screen.done()
+    OnboardingWizard {
+        anchors.fill: parent
+        onDone: screen.done()
     }
 }

@@ -160,12 +160,20 @@ TEST_F(TolmarAppTest, FinishingTheWizardCrossFadesToTheDashboard) {
     ASSERT_TRUE(view.loaded());
     answer.set(Computed<bool>{true, {}});
     ASSERT_TRUE(spinUntil([&] { return shown("onboardingScreen"); }));
-    QQuickItem* button = view.require("onboardingDoneButton");
+    // The wizard's Start, then its Skip on the next page.
+    const auto click = [&](QQuickItem* button) {
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(view.view(), Qt::LeftButton, {}, centre.toPoint());
+    };
+    QQuickItem* button = view.require("onbPrimaryButton");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("Start"));
     ASSERT_TRUE(view.waitFrame());
-    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-    QTest::mouseClick(view.view(), Qt::LeftButton, {}, centre.toPoint());
+    click(button);
+    QQuickItem* skip = view.require("onbSkipButton");
+    ASSERT_NE(skip, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return skip->isEnabled() && skip->isVisible(); }));
+    click(skip);
     ASSERT_TRUE(spinUntil([&] { return container.get(onboardingClosedProvider); }));
     // Both are there while the one fades into the other.
     EXPECT_TRUE(spinUntil([&] {

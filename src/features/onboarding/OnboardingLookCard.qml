@@ -18,7 +18,7 @@ AbstractButton {
     signal picked(string look)
 
     objectName: "onbLook_" + look
-    height: 96 + 8 + caption.implicitHeight
+    height: 96 + 8 + 20
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: label
@@ -65,7 +65,6 @@ AbstractButton {
             }
         }
         Text {
-            id: caption
             width: parent.width
             text: lookCard.label
             textFormat: Text.PlainText

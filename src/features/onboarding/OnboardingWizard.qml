@@ -129,6 +129,7 @@ Item {
             Accessible.ignored: true
             Repeater {
                 model: wizard.wizardState.steps.length
+                // qmllint disable unqualified
                 delegate: Rectangle {
                     required property int index
                     readonly property bool current: index === wizard.wizardState.index
@@ -139,6 +140,7 @@ Item {
                     Behavior on width { NumberAnimation { duration: wizard.slideMs; easing.type: Easing.InOutCubic } }
                     Behavior on color { ColorAnimation { duration: wizard.slideMs; easing.type: Easing.InOutCubic } }
                 }
+                // qmllint enable unqualified
             }
         }
 
@@ -202,6 +204,8 @@ Item {
         }
     }
 
+    // Qt 6.4's linter knows no bound component scope, so it cannot see the wizard's id in the pages.
+    // qmllint disable unqualified
     Component {
         id: welcomePage
         Flickable {
@@ -323,4 +327,5 @@ Item {
             body: wizard.tr("onbReadyBody")
         }
     }
+    // qmllint enable unqualified
 }

@@ -34,16 +34,32 @@ void OnboardingState::componentComplete() {
     if (parts_.container) return;
     if (ProviderContainer* c = AppScope::container()) parts_ = *c->get(onboardingPartsProvider);
     _wire();
-    Q_EMIT changed();
+    Q_EMIT stepsChanged();
+    Q_EMIT pageChanged();
+    Q_EMIT settingsChanged();
 }
 
 void OnboardingState::_wire() {
     if (!parts_.container || !parts_.settings) return;
     ProviderContainer* c = parts_.container;
-    auto notify = [this] { Q_EMIT changed(); };
-    wires_.push_back(connect(&c->entry(_onbPageProvider), &ProviderEntry::changed, this, notify));
-    wires_.push_back(connect(&c->entry(_onbAskNotificationsProvider), &ProviderEntry::changed, this, notify));
-    wires_.push_back(connect(parts_.settings.get(), &NotifierBase::changed, this, notify));
+    wires_.push_back(connect(&c->entry(_onbPageProvider), &ProviderEntry::changed, this,
+                             [this] { Q_EMIT pageChanged(); }));
+    wires_.push_back(connect(&c->entry(_onbAskNotificationsProvider), &ProviderEntry::changed, this, [this] {
+        Q_EMIT stepsChanged();
+        Q_EMIT pageChanged();
+    }));
+    wires_.push_back(
+        connect(parts_.settings.get(), &NotifierBase::changed, this, [this] { _settingsPublished(); }));
+    _settingsPublished();
+}
+
+void OnboardingState::_settingsPublished() {
+    const AppSettings& s = *parts_.settings->state();
+    QStringList now{memberName(s.language), memberName(s.themeMode), memberName(s.darkPalette),
+                    memberName(s.accent), connectionModeName(s.connectionMode)};
+    if (now == shown_) return;
+    shown_ = std::move(now);
+    Q_EMIT settingsChanged();
 }
 
 std::vector<Step> OnboardingState::steps() const {
@@ -238,7 +254,7 @@ void OnboardingState::_finish(bool openAdd) {
     finished_ = true;
     if (openAdd && parts_.container) parts_.container->set(openAddSheetOnHomeProvider, true);
     ++pending_;
-    Q_EMIT changed();
+    Q_EMIT finishedChanged();
     _finishing(QPointer(this), parts_.settings);
 }
 

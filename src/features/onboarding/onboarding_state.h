@@ -49,21 +49,21 @@ class OnboardingState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(QString step READ stepName NOTIFY changed)
-    Q_PROPERTY(int index READ index NOTIFY changed)
-    Q_PROPERTY(QStringList steps READ stepNames NOTIFY changed)
-    Q_PROPERTY(bool skipShown READ skipShown NOTIFY changed)
-    Q_PROPERTY(QString secondaryKey READ secondaryKey NOTIFY changed)
-    Q_PROPERTY(QString primaryKey READ primaryKey NOTIFY changed)
-    Q_PROPERTY(QString locale READ localeName NOTIFY changed)
-    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
-    Q_PROPERTY(QString language READ languageName NOTIFY changed)
-    Q_PROPERTY(QVariantList languages READ languages NOTIFY changed)
-    Q_PROPERTY(QString look READ lookName NOTIFY changed)
-    Q_PROPERTY(QVariantList looks READ looks NOTIFY changed)
-    Q_PROPERTY(int accent READ accentIndex NOTIFY changed)
-    Q_PROPERTY(QString mode READ modeName NOTIFY changed)
-    Q_PROPERTY(bool finished READ finished NOTIFY changed)
+    Q_PROPERTY(QString step READ stepName NOTIFY pageChanged)
+    Q_PROPERTY(int index READ index NOTIFY pageChanged)
+    Q_PROPERTY(QStringList steps READ stepNames NOTIFY stepsChanged)
+    Q_PROPERTY(bool skipShown READ skipShown NOTIFY pageChanged)
+    Q_PROPERTY(QString secondaryKey READ secondaryKey NOTIFY pageChanged)
+    Q_PROPERTY(QString primaryKey READ primaryKey NOTIFY pageChanged)
+    Q_PROPERTY(QString locale READ localeName NOTIFY settingsChanged)
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY settingsChanged)
+    Q_PROPERTY(QString language READ languageName NOTIFY settingsChanged)
+    Q_PROPERTY(QVariantList languages READ languages NOTIFY settingsChanged)
+    Q_PROPERTY(QString look READ lookName NOTIFY settingsChanged)
+    Q_PROPERTY(QVariantList looks READ looks NOTIFY settingsChanged)
+    Q_PROPERTY(int accent READ accentIndex NOTIFY settingsChanged)
+    Q_PROPERTY(QString mode READ modeName NOTIFY settingsChanged)
+    Q_PROPERTY(bool finished READ finished NOTIFY finishedChanged)
 
 public:
     // For QML: the parts come from AppScope's container when the component is complete.
@@ -108,12 +108,17 @@ public:
     Q_INVOKABLE void pickMode(const QString& mode);
 
 Q_SIGNALS:
-    void changed();
+    // Apart, so that a page change does not make the pages or their lists anew.
+    void stepsChanged();
+    void pageChanged();
+    void settingsChanged();
+    void finishedChanged();
     // Onboarding is stored as done; at most once.
     void done();
 
 private:
     void _wire();
+    void _settingsPublished();
     void _run(onboarding::Action action);
     void _finish(bool openAdd);
     void _track(QCoro::Task<bool> write);
@@ -127,6 +132,8 @@ private:
     bool finished_ = false;
     bool asking_ = false;
     int pending_ = 0;
+    // What the pages show of the settings, to tell their change from another field's.
+    QStringList shown_;
     std::vector<QMetaObject::Connection> wires_;
 };
 

@@ -157,12 +157,22 @@ TEST_F(OnboardingOnStore, TapsMoveThroughThePagesWithinTheList) {
 
 TEST_F(OnboardingOnStore, GoToHoldsTheIndexInRange) {
     OnboardingState& s = make();
+    // A page change makes neither the pages nor their lists anew.
+    QSignalSpy steps(&s, &OnboardingState::stepsChanged);
+    QSignalSpy shown(&s, &OnboardingState::settingsChanged);
+    QSignalSpy page(&s, &OnboardingState::pageChanged);
     s.goTo(42);
     EXPECT_EQ(container.get(_onbPageProvider), 4);
     s.goTo(-1);
     EXPECT_EQ(container.get(_onbPageProvider), 0);
     s.back();
     EXPECT_EQ(container.get(_onbPageProvider), 0);
+    EXPECT_EQ(page.count(), 3);
+    EXPECT_EQ(steps.count(), 0);
+    EXPECT_EQ(shown.count(), 0);
+    // Nor does a setting the pages do not show.
+    test::await(settings->setAutoPing(!settings->state()->autoPing));
+    EXPECT_EQ(shown.count(), 0);
 }
 
 TEST_F(OnboardingOnStore, AStateMadeAgainResumesOnTheStoredPage) {
@@ -357,10 +367,11 @@ TEST_F(OnboardingOnStore, ALanguagePickedSpeaksAtOnceAndIsStored) {
     OnboardingState& s = make();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QSignalSpy changed(&s, &OnboardingState::changed);
+        QSignalSpy changed(&s, &OnboardingState::settingsChanged);
         s.pickLanguage(QString::fromLatin1(c.value));
         EXPECT_EQ(s.languageName().toStdString(), c.language);
         EXPECT_EQ(s.rightToLeft(), c.rightToLeft);
+        EXPECT_EQ(changed.count(), std::string(c.value) == c.language ? 1 : 0);
         const QVariantList rows = s.languages();
         ASSERT_EQ(rows.size(), 7);
         int checked = 0;

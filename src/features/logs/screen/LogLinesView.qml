@@ -30,9 +30,10 @@ Item {
         readonly property string mono: LogFonts.fixedFamily
 
         onMovementEnded: following = atYEnd
-        onCountChanged: if (following) Qt.callLater(list.positionViewAtEnd)
+        onCountChanged: if (following) positionViewAtEnd()
         Component.onCompleted: positionViewAtEnd()
 
+        // qmllint disable unqualified
         delegate: Item {
             id: line
             required property int index
@@ -75,5 +76,6 @@ Item {
                 onLongPressed: frame.held(line.index)
             }
         }
+        // qmllint enable unqualified
     }
 }
