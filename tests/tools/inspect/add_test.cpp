@@ -1,0 +1,178 @@
+// harlix-inspect add through the built program: the sheet and the dialog on a data file of their
+// own, the user's steps, what they show after them, drops and steps that are not on screen.
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QString>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/l10n/strings.h"
+#include "core/l10n/text_format.h"
+#include "data/models/json.h"
+#include "features/configs/display_names.h"
+#include "support/net_namespace.h"
+#include "support/qr_pictures.h"
+#include "support/test_paths.h"
+
+namespace harlix {
+namespace {
+
+std::string tool() { return (test::binaryDir() / "bin" / "harlix-inspect").string(); }
+
+const std::string kA = "vless://3f1c2d4e-5a6b-4c7d-8e9f-0a1b2c3d4e5f@198.51.100.1:443?security=tls#Berlin 1";
+const std::string kB = "vless://3f1c2d4e-5a6b-4c7d-8e9f-0a1b2c3d4e5f@198.51.100.2:443?security=tls#Berlin 2";
+const std::string kTwo = kA + "\n" + kB;
+
+class InspectAdd : public ::testing::Test {
+protected:
+    test::RunResult add(const std::vector<std::string>& args) {
+        std::vector<std::string> line = {tool(), "add"};
+        line.insert(line.end(), args.begin(), args.end());
+        return test::runProgram(line);
+    }
+    Json addJson(const std::vector<std::string>& args) {
+        const test::RunResult r = add(args);
+        EXPECT_EQ(r.code, 0) << r.errors;
+        const std::optional<Json> out = parseJson(QString::fromStdString(r.output));
+        EXPECT_TRUE(out.has_value()) << r.output;
+        return out.value_or(Json());
+    }
+    test::TempDir dir{"harlix-inspect-add"};
+    test::ScopedEnv appData{"APPDATA", (dir / "roaming").string()};
+    test::ScopedEnv data{"XDG_DATA_HOME", (dir / "data").string()};
+    test::ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
+};
+
+TEST_F(InspectAdd, TheSheetsStepsAndWhatItShows) {
+    const Strings fa(QLocale(QStringLiteral("fa")));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<void(const Json&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"the sheet takes a share link from the clipboard",
+         {"--clipboard", " " + kA + "\n", "sheet"},
+         [](const Json& o) {
+             EXPECT_EQ(o["face"], "sheet");
+             EXPECT_EQ(o["input"], kA);
+             EXPECT_EQ(o["fromClipboard"], true);
+             EXPECT_EQ(o["line"]["key"], "detectedOneConfig");
+             EXPECT_EQ(o["notes"], Json::array({"fromClipboard"}));
+             EXPECT_EQ(o["canAdd"], true);
+         }},
+        {"a bare address on the clipboard never shows",
+         {"--clipboard", "1.1.1.1", "sheet"},
+         [](const Json& o) {
+             EXPECT_EQ(o["input"], "");
+             EXPECT_EQ(o["fromClipboard"], false);
+             EXPECT_EQ(o["line"], nullptr);
+         }},
+        {"the dialog does not read the clipboard; two links offer a group in Persian",
+         {"--language", "fa", "--clipboard", kA, "sheet", "--dialog", "--type", kTwo},
+         [&](const Json& o) {
+             EXPECT_EQ(o["face"], "dialog");
+             EXPECT_EQ(o["fromClipboard"], false);
+             EXPECT_EQ(o["groupSwitch"]["on"], true);
+             EXPECT_EQ(o["groupName"], "Berlin");
+             EXPECT_EQ(o["preview"]["headline"], fmt(fa.t("configCount"), 2).toStdString());
+         }},
+        {"a subscription link shows its proposed name",
+         {"--clipboard", "", "sheet", "--type", "https://panel.example/sub/abc"},
+         [](const Json& o) {
+             EXPECT_EQ(o["line"]["key"], "detectedSubLink");
+             EXPECT_EQ(o["subName"],
+                       subNameFromHost(QStringLiteral("https://panel.example/sub/abc")).toStdString());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(addJson(c.args));
+    }
+}
+
+TEST_F(InspectAdd, AddedOnceThenTheDialogSaysItIsThere) {
+    const Json first = addJson({"--clipboard", "", "sheet", "--type", kTwo, "--group-name", "Trip", "--add"});
+    EXPECT_EQ(first["closed"], true);
+    ASSERT_EQ(first["snacks"].size(), 1u);
+    EXPECT_EQ(first["snacks"][0]["key"], "addedToGroup");
+    const Json again = addJson({"--clipboard", "", "sheet", "--dialog", "--type", kTwo, "--add"});
+    EXPECT_EQ(again["closed"], false);
+    EXPECT_EQ(again["preview"]["duplicateOf"], "");
+    EXPECT_EQ(again["preview"]["notes"], Json::array({"shellAddDupConfigs"}));
+    EXPECT_EQ(again["canAdd"], false);
+}
+
+TEST_F(InspectAdd, ANamelessLinkIsNamedThroughThePrompt) {
+    const std::string nameless = "socks5://198.51.100.20:1080";
+    const Json out =
+        addJson({"--clipboard", "", "sheet", "--type", nameless, "--name-answer", "Home", "--add"});
+    EXPECT_EQ(out["closed"], true);
+    ASSERT_EQ(out["prompts"].size(), 1u);
+    EXPECT_EQ(out["prompts"][0]["key"], "nameConfig");
+    EXPECT_EQ(out["prompts"][0]["selected"], out["prompts"][0]["initial"]);
+}
+
+TEST_F(InspectAdd, StepsNotOnScreenExitTwo) {
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"a name field without a subscription",
+         {"--clipboard", "", "sheet", "--type", kA, "--sub-name", "X"}},
+        {"paste in the bottom sheet", {"--clipboard", "", "sheet", "--paste"}},
+        {"a form field outside manual entry", {"--clipboard", "", "sheet", "--set", "address=x"}},
+        {"back without manual entry", {"--clipboard", "", "sheet", "--back"}},
+        {"a group switch for one link", {"--clipboard", "", "sheet", "--type", kA, "--group", "on"}},
+    };
+    for (const auto& [name, args] : cases) EXPECT_EQ(add(args).code, 2) << name;
+}
+
+TEST_F(InspectAdd, ManualEntryBuildsOneAndSavesIt) {
+    const Json out = addJson({"--clipboard", "", "sheet", "--dialog", "--manual", "--set", "remark=Hand",
+                              "--set", "address=edge.example.net", "--set",
+                              "authId=3f1c2d4e-5a6b-4c7d-8e9f-0a1b2c3d4e5f", "--save"});
+    EXPECT_EQ(out["closed"], true);
+    const Json again = addJson({"--clipboard", "", "sheet", "--manual", "--set", "remark=Hand", "--set",
+                                "address=edge.example.net", "--set",
+                                "authId=3f1c2d4e-5a6b-4c7d-8e9f-0a1b2c3d4e5f", "--save"});
+    EXPECT_EQ(again["closed"], false);
+    EXPECT_EQ(again["message"]["key"], "alreadyAdded");
+    EXPECT_EQ(again["manualForm"]["kind"], "vless");
+}
+
+TEST_F(InspectAdd, DropsAndPastes) {
+    { std::ofstream(dir / "one.conf") << "  " << kA << "\n"; }
+    ASSERT_EQ(test::qrencodePng(dir / "code.png", kB), "");
+    const std::string file = (dir / "one.conf").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        Json read;
+        Json prefill;
+        bool toast;
+    };
+    const std::vector<Case> cases = {
+        {"a file and X11's text: the file",
+         {"drop", "--text", "file://" + file, file},
+         Json::array({file}),
+         kA,
+         false},
+        {"text alone", {"drop", "--text", kB}, Json::array(), kB, false},
+        {"a bare address is not offered", {"drop", "--text", "1.1.1.1"}, Json::array(), nullptr, true},
+        {"/dev/zero gives nothing", {"drop", "/dev/zero"}, Json::array({"/dev/zero"}), nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json out = addJson(c.args);
+        EXPECT_EQ(out["read"], c.read);
+        EXPECT_EQ(out["prefill"], c.prefill);
+        EXPECT_EQ(out["toast"].is_object(), c.toast);
+    }
+    const Json pasted = addJson({"--clipboard-image", (dir / "code.png").string(), "paste"});
+    EXPECT_EQ(pasted["prefill"], kB);
+}
+
+}  // namespace
+}  // namespace harlix
