@@ -1,0 +1,136 @@
+import QtQuick
+import Harlix.Design
+import Harlix.Vpn.Connect
+import Harlix.App.Shells
+
+// The home of the open app: three portrait pages over the floating bar, or the landscape shell
+// for a wide window. Hidden pages keep their state but take no input and are not read out.
+Item {
+    id: view
+    objectName: "dashboardView"
+
+    readonly property alias dashboardState: dashboard
+    property real pageFade: 1
+
+    DashboardScreenState {
+        id: dashboard
+        size: Qt.size(view.width, view.height)
+        presenter: presenter
+        onPageSwitched: fade.restart()
+    }
+
+    SheetPresenter {
+        id: presenter
+        context: view
+    }
+
+    NumberAnimation {
+        id: fade
+        target: view
+        property: "pageFade"
+        from: 0
+        to: 1
+        duration: Motion.d(Motion.media, 280)
+    }
+
+    // The notices, the link intake and the heartbeat begin after the first frame.
+    Connections {
+        target: view.Window.window
+        enabled: view.Window.window !== null
+        function onFrameSwapped() {
+            dashboard.firstFrameShown()
+        }
+    }
+
+    // The back request once nothing inside took the key: Escape or the Back key.
+    focus: true
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_Escape || event.key === Qt.Key_Back) {
+            if (dashboard.portrait) {
+                dashboard.back()
+                event.accepted = true
+            }
+        }
+    }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.BackButton
+        enabled: dashboard.portrait
+        onClicked: dashboard.back()
+    }
+
+    Loader {
+        id: landscape
+        anchors.fill: parent
+        active: !dashboard.portrait
+        sourceComponent: LandscapeShell {
+            tv: dashboard.tv
+        }
+    }
+
+    Loader {
+        id: portrait
+        anchors.fill: parent
+        active: dashboard.portrait
+        sourceComponent: Item {
+            id: pages
+            objectName: "portraitPages"
+
+            LayoutMirroring.enabled: dashboard.rtl
+            LayoutMirroring.childrenInherit: true
+
+            Repeater {
+                model: 3
+                delegate: Item {
+                    id: page
+                    required property int index
+                    readonly property var look: dashboard.pageLook(page.index, view.pageFade, dashboard.rtl)
+                    objectName: "page_" + page.index
+                    width: pages.width
+                    height: pages.height
+                    x: page.look.offsetX
+                    opacity: page.look.opacity
+                    visible: page.look.painted
+                    enabled: page.look.active
+                    Accessible.ignored: !page.look.active
+
+                    Loader {
+                        anchors.fill: parent
+                        sourceComponent: page.index === 0 ? connectPage : page.index === 1 ? settingsPage : speedPage
+                    }
+                }
+            }
+
+            Component {
+                id: connectPage
+                ConnectScreen {
+                    desktop: false
+                }
+            }
+            Component {
+                id: settingsPage
+                ScreenPlaceholder {
+                    objectName: "settingsScreen"
+                    title: dashboard.text("tabSettings")
+                }
+            }
+            Component {
+                id: speedPage
+                ScreenPlaceholder {
+                    objectName: "speedScreen"
+                    title: dashboard.text("speedTitle")
+                }
+            }
+
+            FloatingNav {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                tabs: dashboard.barItems
+                index: dashboard.barIndex
+                rtl: dashboard.rtl
+                onChose: position => dashboard.choose(position)
+            }
+        }
+    }
+}

@@ -1,0 +1,140 @@
+import QtQuick
+import QtQml
+import Harlix.Design
+import Harlix.Shell
+import Harlix.Vpn.Connect
+import Harlix.App.Shells
+
+// The two-pane window: the control column on the start side, a hairline, and the right pane that
+// shows one destination. Hidden panes keep their state but take no input and are not read out;
+// the phone pairing pane exists only while shown.
+Item {
+    id: shell
+    objectName: "landscapeShell"
+    required property bool tv
+
+    readonly property alias shellState: shellState
+    readonly property var chrome: shell.tv ? Shell.remoteChrome : Shell.pointerChrome
+    property real paneFade: 1
+
+    LayoutMirroring.enabled: shellState.rtl
+    LayoutMirroring.childrenInherit: true
+
+    LandscapeShellState {
+        id: shellState
+        tv: shell.tv
+        onDestSwitched: fade.restart()
+    }
+
+    NumberAnimation {
+        id: fade
+        target: shell
+        property: "paneFade"
+        from: 0
+        to: 1
+        duration: Motion.d(Motion.media, 200)
+        easing.type: Easing.OutCubic
+    }
+
+    Instantiator {
+        model: shellState.shortcuts
+        delegate: Shortcut {
+            required property var modelData
+            sequence: modelData.sequence
+            autoRepeat: true
+            context: Qt.WindowShortcut
+            onActivated: shellState.trigger(modelData.sequence)
+        }
+    }
+
+    Item {
+        id: column
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        width: shellState.columnWidth(shell.width)
+
+        ShellColumnHeader {
+            id: columnHeader
+            objectName: "columnHeader"
+            width: parent.width
+            chrome: shell.chrome
+            remote: shell.tv
+            buttons: shellState.headerButtons
+            onGo: dest => shellState.toggle(dest)
+        }
+        ScreenPlaceholder {
+            objectName: "controlColumn"
+            anchors.top: columnHeader.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+            title: "Harlix"
+        }
+    }
+
+    Rectangle {
+        id: line
+        anchors.left: column.right
+        width: 1
+        height: parent.height
+        color: TolmarTokens.hairline
+    }
+
+    Rectangle {
+        id: right
+        objectName: "rightPane"
+        anchors.left: line.right
+        anchors.right: parent.right
+        height: parent.height
+        color: Shell.paneColor
+
+        Repeater {
+            // A fixed count, so that a change of the state makes no pane anew.
+            model: 5
+            delegate: Item {
+                id: slot
+                required property int index
+                readonly property var modelData: shellState.panes[slot.index]
+                readonly property bool shown: slot.index === shellState.destIndex
+                objectName: "pane_" + modelData.dest
+                anchors.fill: parent
+                visible: slot.shown
+                enabled: slot.shown
+                opacity: slot.shown ? shell.paneFade : 1
+                Accessible.ignored: !slot.shown
+
+                Loader {
+                    anchors.fill: parent
+                    active: slot.modelData.live
+                    sourceComponent: slot.index === 0 ? connectPane : framedPane
+                }
+
+                Component {
+                    id: connectPane
+                    ConnectScreen {
+                        desktop: true
+                        chrome: shell.chrome
+                    }
+                }
+                Component {
+                    id: framedPane
+                    PaneWithHeader {
+                        chrome: shell.chrome
+                        remote: shell.tv
+                        title: slot.modelData.title
+                        maxWidth: slot.modelData.maxWidth
+                        backLabel: shellState.text("shellBack", true)
+                        onBack: shellState.go("connect")
+                        ScreenPlaceholder {
+                            objectName: slot.modelData.dest === "tv" ? "tvPairPanel"
+                                : slot.modelData.dest === "settings" ? "settingsScreen"
+                                : slot.modelData.dest === "logs" ? "logsScreen" : "speedScreen"
+                            anchors.fill: parent
+                            title: slot.modelData.title
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
