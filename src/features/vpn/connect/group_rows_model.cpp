@@ -132,7 +132,8 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     };
 
     std::vector<GroupRowItem> next;
-    next.reserve(held.rows.size() + info.size() + 2);
+    // Group and automatic rows, and a header per protocol section (a few dozen protocols at most).
+    next.reserve(held.rows.size() + info.size() + 2 + (inputs.groupByProtocol ? 32 : 0));
     const bool folded = inputs.groupHeader && inputs.collapsedSections.contains(group.id);
     if (inputs.groupHeader) {
         GroupRowItem head;

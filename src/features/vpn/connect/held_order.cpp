@@ -7,17 +7,19 @@
 
 namespace harlix {
 
-bool sameMembers(const QStringList& a, const QStringList& b) {
-    if (a.size() != b.size()) return false;
-    // A reorder of one list's own texts, the common case, is settled by their addresses.
-    const auto addresses = [](const QStringList& l) {
-        std::vector<std::pair<const QChar*, qsizetype>> out;
-        out.reserve(static_cast<size_t>(l.size()));
-        for (const QString& s : l) out.emplace_back(s.constData(), s.size());
-        std::sort(out.begin(), out.end());
-        return out;
-    };
-    if (addresses(a) == addresses(b)) return true;
+namespace {
+
+using Addresses = std::vector<std::pair<const QChar*, qsizetype>>;
+
+Addresses sortedAddresses(const QStringList& l) {
+    Addresses out;
+    out.reserve(static_cast<size_t>(l.size()));
+    for (const QString& s : l) out.emplace_back(s.constData(), s.size());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool sameCounts(const QStringList& a, const QStringList& b) {
     QHash<QString, int> counts;
     counts.reserve(a.size());
     for (const QString& link : a) ++counts[link];
@@ -29,6 +31,23 @@ bool sameMembers(const QStringList& a, const QStringList& b) {
     return true;
 }
 
+// As sameMembers(memory.rowOrder, links), with the remembered list's addresses sorted once for
+// every build that asks, and the new list's sorted addresses left in `sorted` for the next one.
+bool sameAsRemembered(OrderMemory& memory, const QStringList& links, std::optional<Addresses>& sorted) {
+    if (memory.rowOrder->size() != links.size()) return false;
+    if (!memory.rowAddresses) memory.rowAddresses = sortedAddresses(*memory.rowOrder);
+    sorted = sortedAddresses(links);
+    // A reorder of one list's own texts, the common case, is settled by their addresses.
+    return *memory.rowAddresses == *sorted || sameCounts(*memory.rowOrder, links);
+}
+
+}  // namespace
+
+bool sameMembers(const QStringList& a, const QStringList& b) {
+    if (a.size() != b.size()) return false;
+    return sortedAddresses(a) == sortedAddresses(b) || sameCounts(a, b);
+}
+
 QStringList linksOf(const std::vector<PingedConfig>& rows) {
     QStringList links;
     links.reserve(static_cast<qsizetype>(rows.size()));
@@ -38,7 +57,8 @@ QStringList linksOf(const std::vector<PingedConfig>& rows) {
 
 HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding) {
     QStringList links = linksOf(rows);
-    if (memory.rowOrder && *memory.rowOrder != links && sameMembers(*memory.rowOrder, links)) {
+    std::optional<Addresses> sorted;
+    if (memory.rowOrder && *memory.rowOrder != links && sameAsRemembered(memory, links, sorted)) {
         if (holding) {
             // For each link shown last time, the first row with it not yet taken.
             QHash<QString, QList<qsizetype>> byLink;
@@ -55,6 +75,7 @@ HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool hol
         ++memory.epoch;
     }
     memory.rowOrder = std::move(links);
+    memory.rowAddresses = std::move(sorted);
     return {std::move(rows), false};
 }
 

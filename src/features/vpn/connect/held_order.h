@@ -16,6 +16,9 @@ struct OrderMemory {
     std::optional<QStringList> rowOrder;      // links
     std::optional<QStringList> sectionOrder;  // protocol labels
     int epoch = 0;
+    // rowOrder's texts by address, sorted, once a build has needed them; rowOrder keeps the texts
+    // alive, so the addresses cannot be reused by other texts.
+    std::optional<std::vector<std::pair<const QChar*, qsizetype>>> rowAddresses;
 };
 
 // Both lists hold the same links the same number of times.
