@@ -14,6 +14,7 @@
 #include "features/settings/settings_providers.h"
 #include "features/vpn/add/add_sheet_state.h"
 #include "features/vpn/add/desktop_intake.h"
+#include "features/vpn/add/desktop_list_keys.h"
 #include "features/vpn/add/system_clipboard.h"
 #include "features/vpn/editor/advanced_config_form_state.h"
 #include "tools/inspect/commands.h"
@@ -23,6 +24,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QUrl>
 
 #include <cstdio>
@@ -354,6 +357,85 @@ int pasteCommand(Env& env) {
     return 0;
 }
 
+// A key as QKeySequence writes it: the key and its modifiers.
+std::optional<std::pair<int, Qt::KeyboardModifiers>> keyNamed(const QString& text) {
+    const QKeySequence seq = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (seq.isEmpty()) return std::nullopt;
+    const QKeyCombination k = seq[0];
+    return std::make_pair(int(k.key()), k.keyboardModifiers());
+}
+
+int keysCommand(int argc, char** argv) {
+    DesktopKeyContext context;
+    context.subsTab = true;  // the Subscriptions tab unless --tab says otherwise
+    int i = 0;
+    for (; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        const QString v = QString::fromUtf8(argv[i + 1]);
+        if (a == "--chrome") {
+            context.pointer = v == QLatin1String("pointer");
+        } else if (a == "--tab") {
+            context.subsTab = v == QLatin1String("subs");
+        } else if (a == "--subs") {
+            context.subGroupIds = v.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        } else if (a == "--filter") {
+            context.subFilter = v;
+        } else if (a == "--focus") {
+            context.focusInTextField = v == QLatin1String("field");
+        } else {
+            break;
+        }
+    }
+    bool pasted = false;
+    DesktopListKeys keys({nullptr, [&] { pasted = true; }, [&](QString f) { context.subFilter = f; }});
+    Json out = Json::array();
+    for (; i < argc; ++i) {
+        const QString name = QString::fromUtf8(argv[i]);
+        const auto key = keyNamed(name);
+        if (!key) return usage();
+        pasted = false;
+        const QKeyEvent event(QEvent::KeyPress, key->first, key->second);
+        const bool consumed = keys._onKey(event, context);
+        out.push_back({{"key", toStd(name)},
+                       {"consumed", consumed},
+                       {"paste", pasted},
+                       {"filter", toStd(context.subFilter)}});
+    }
+    std::printf("%s\n", dumpJson(out).toUtf8().constData());
+    return 0;
+}
+
+int remoteCommand(int argc, char** argv) {
+    QString text;
+    QStringList neighbours;
+    int i = 0;
+    for (; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--text")
+            text = QString::fromUtf8(argv[i + 1]);
+        else if (a == "--neighbours")
+            neighbours = QString::fromUtf8(argv[i + 1]).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else
+            break;
+    }
+    Json out = Json::array();
+    for (; i < argc; ++i) {
+        const QString name = QString::fromUtf8(argv[i]);
+        const auto key = keyNamed(name);
+        if (!key) return usage();
+        const RemoteKeyAnswer a = searchRemoteKey(key->first, false, text.isEmpty());
+        Json focus = nullptr;
+        // A move that finds nothing that way gives the focus up.
+        if (a.direction)
+            focus = neighbours.contains(*a.direction) ? Json(toStd(*a.direction)) : Json("given up");
+        if (a.giveUp) focus = "given up";
+        out.push_back(
+            {{"key", toStd(name)}, {"handled", a.handled}, {"focus", focus}, {"keyboard", a.showKeyboard}});
+    }
+    std::printf("%s\n", dumpJson(out).toUtf8().constData());
+    return 0;
+}
+
 }  // namespace
 
 int addCommand(int argc, char** argv) {
@@ -390,7 +472,8 @@ int addCommand(int argc, char** argv) {
             image = f.readAll();
         }
         env.clipboard = std::make_shared<FixedClipboard>(clipText, image);
-    } else if (std::strcmp(argv[i], "drop") == 0) {
+    } else if (std::strcmp(argv[i], "drop") == 0 || std::strcmp(argv[i], "keys") == 0 ||
+               std::strcmp(argv[i], "remote") == 0) {
         app = std::make_unique<QCoreApplication>(appArgc, appArgv);  // reads no clipboard
     } else {
         // The display's clipboard; without a display, the offscreen platform's own.
@@ -403,6 +486,8 @@ int addCommand(int argc, char** argv) {
     if (sub == "sheet") return sheetCommand(env, argc - i, argv + i);
     if (sub == "drop") return dropCommand(argc - i, argv + i);
     if (sub == "paste") return pasteCommand(env);
+    if (sub == "keys") return keysCommand(argc - i, argv + i);
+    if (sub == "remote") return remoteCommand(argc - i, argv + i);
     return usage();
 }
 

@@ -174,5 +174,25 @@ TEST_F(InspectAdd, DropsAndPastes) {
     EXPECT_EQ(pasted["prefill"], kB);
 }
 
+TEST_F(InspectAdd, KeysOfTheDesktopListAndOfTheSearchField) {
+    const Json keys = addJson({"keys", "--subs", "sub_a,sub_b", "Ctrl+V", "Ctrl+Tab", "Ctrl+Shift+Tab",
+                               "Ctrl+Shift+Tab", "Ctrl+Alt+V"});
+    ASSERT_EQ(keys.size(), 5u);
+    EXPECT_EQ(keys[0]["paste"], true);
+    EXPECT_EQ(keys[1]["filter"], "sub_a");
+    EXPECT_EQ(keys[2]["filter"], "");
+    EXPECT_EQ(keys[3]["filter"], "sub_b");
+    EXPECT_EQ(keys[4]["consumed"], false);
+    const Json inField = addJson({"keys", "--focus", "field", "Ctrl+V"});
+    EXPECT_EQ(inField[0]["consumed"], false);
+    const Json remote =
+        addJson({"remote", "--text", "ab", "--neighbours", "down", "Down", "Up", "Left", "Esc"});
+    ASSERT_EQ(remote.size(), 4u);
+    EXPECT_EQ(remote[0]["focus"], "down");
+    EXPECT_EQ(remote[1]["focus"], "given up");
+    EXPECT_EQ(remote[2]["handled"], false);
+    EXPECT_EQ(remote[3]["focus"], "given up");
+}
+
 }  // namespace
 }  // namespace harlix
