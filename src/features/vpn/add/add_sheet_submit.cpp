@@ -114,6 +114,7 @@ QCoro::Task<void> AddSheetState::_submit() {
 QCoro::Task<void> AddSheetState::_importText(QString text) {
     QPointer<AddSheetState> self(this);
     auto imported = parts_.imported;
+    const std::optional<QString> sheetGroup = options_.groupId;  // read before any wait
     const bool asGroup = groupable() && _saveAsGroup;
     const QString groupName = tidyName(_groupName);
     QSet<QString> before;
@@ -123,7 +124,7 @@ QCoro::Task<void> AddSheetState::_importText(QString text) {
         group = co_await imported->createGroup(groupName);
         if (!group) throw SaveFailed();
     }
-    const std::optional<QString> target = group ? std::optional<QString>(group->id) : options_.groupId;
+    const std::optional<QString> target = group ? std::optional<QString>(group->id) : sheetGroup;
     const std::optional<ImportOutcome> outcome = co_await imported->importDetailed(text, target);
     if (!outcome) throw SaveFailed();
     if (outcome->added == 0 && group && !before.contains(group->id))

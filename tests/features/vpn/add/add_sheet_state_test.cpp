@@ -247,7 +247,10 @@ TEST_F(Sheet, OpenedForAGroupTheBatchLandsThereUnlessNamedElsewhere) {
     };
     for (const GroupCase& gc : cases) {
         SCOPED_TRACE(gc.name);
-        for (const CustomConfig& cfg : imported->state()->configs) test::await(imported->remove(cfg.id));
+        // Each removal publishes a new state: the ids are taken first.
+        QStringList ids;
+        for (const CustomConfig& cfg : imported->state()->configs) ids.append(cfg.id);
+        for (const QString& id : ids) test::await(imported->remove(id));
         open(AddSheetOptions{.groupId = work.id});
         type(three);
         EXPECT_FALSE(sheet->saveAsGroup());
