@@ -17,7 +17,8 @@ harlix_screen_room(harlix_features_speed_screen features/speed/screen URI Harlix
   LINKS harlix_features_speed harlix_features_vpn_blocks harlix_design harlix_design_shell
   IMPORTS ${screen_imports} Harlix.Vpn.Blocks)
 harlix_screen_room(harlix_features_tv features/tv URI Harlix.Tv
-  LINKS harlix_data_api harlix_features_configs harlix_design harlix_design_shell IMPORTS ${screen_imports})
+  LINKS harlix_data_api harlix_features_configs harlix_features_connect harlix_features_vpn_editor harlix_design
+    harlix_design_shell IMPORTS ${screen_imports} Harlix.Vpn.Editor)
 harlix_screen_room(harlix_features_vpn_add features/vpn/add URI Harlix.Vpn.Add
   LINKS harlix_features_vpn_connect harlix_features_vpn_editor
   IMPORTS ${screen_imports} Harlix.Vpn.Blocks Harlix.Vpn.Editor)
