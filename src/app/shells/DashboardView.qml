@@ -2,6 +2,8 @@ import QtQuick
 import Harlix.Design
 import Harlix.Vpn.Connect
 import Harlix.App.Shells
+// Delegates and inline components here read the outer items by id.
+// qmllint disable unqualified
 
 // The home of the open app: three portrait pages over the floating bar, or the landscape shell
 // for a wide window. Hidden pages keep their state but take no input and are not read out.

@@ -1,6 +1,8 @@
 import QtQuick
 import Harlix.Design
 import Harlix.App.Shells
+// Delegates and inline components here read the outer items by id.
+// qmllint disable unqualified
 
 // The portrait tab bar: a pill of tab slots with a selector that follows a finger and springs to
 // rest. Each item is a button for the screen reader, checked when it is the current tab.

@@ -4,6 +4,8 @@ import Harlix.Design
 import Harlix.Shell
 import Harlix.Vpn.Connect
 import Harlix.App.Shells
+// Delegates and inline components here read the outer items by id.
+// qmllint disable unqualified
 
 // The two-pane window: the control column on the start side, a hairline, and the right pane that
 // shows one destination. Hidden panes keep their state but take no input and are not read out;

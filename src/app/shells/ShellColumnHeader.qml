@@ -1,6 +1,8 @@
 import QtQuick
 import Harlix.Design
 import Harlix.Shell
+// Delegates and inline components here read the outer items by id.
+// qmllint disable unqualified
 
 // The control column's header: the product's name and the buttons that switch the right pane,
 // the shown destination's button active.
@@ -52,10 +54,8 @@ Item {
                     : modelData.icon === "receipt" ? "\u2630" : modelData.icon === "speed" ? "\u23F1" : "\u25A6"
                 iconView: Component {
                     Text {
-                        // qmllint disable unqualified
                         text: headerButton.glyph
                         color: headerButton.active ? TolmarTokens.textPrimary : TolmarTokens.textSecondary
-                        // qmllint enable unqualified
                         textFormat: Text.PlainText
                         font.pixelSize: 16
                     }
