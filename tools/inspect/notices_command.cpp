@@ -89,6 +89,7 @@ public:
         : update_ == QLatin1String("later")          ? UpdateChoice::later
                                                      : UpdateChoice::dismissed;
     }
+    QCoro::Task<bool> showUpdateSheet(UpdatePageView) override { co_return false; }  // not in the queue
     void toastError(QString) override {}
 
 private:

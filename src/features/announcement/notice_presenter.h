@@ -50,6 +50,8 @@ public:
     virtual QCoro::Task<bool> askOpen(OpenQuestion question) = 0;
     virtual QCoro::Task<void> showWhatsNew(WhatsNewView view) = 0;
     virtual QCoro::Task<UpdateChoice> showUpdatePage(UpdatePageView view) = 0;
+    // The small on-demand form of the update offer: true when its button was pressed.
+    virtual QCoro::Task<bool> showUpdateSheet(UpdatePageView view) = 0;
     // A toast with an error icon.
     virtual void toastError(QString text) = 0;
 };

@@ -87,6 +87,14 @@ QCoro::Task<UpdateChoice> QuickNoticePresenter::showUpdatePage(UpdatePageView vi
     co_return code == 1 ? UpdateChoice::update : code == 0 ? UpdateChoice::later : UpdateChoice::dismissed;
 }
 
+QCoro::Task<bool> QuickNoticePresenter::showUpdateSheet(UpdatePageView view) {
+    auto presenting = _present(screen_, QStringLiteral("UpdateSheet.qml"),
+                               {{QStringLiteral("title"), view.title},
+                                {QStringLiteral("versionLine"), view.line},
+                                {QStringLiteral("updateWord"), view.updateWord}});
+    co_return co_await presenting == 1;
+}
+
 void QuickNoticePresenter::toastError(QString text) {
     if (!screen_) return;
     QQmlEngine* engine = qmlEngine(screen_);

@@ -24,6 +24,7 @@ public:
     QCoro::Task<bool> askOpen(OpenQuestion question) override;
     QCoro::Task<void> showWhatsNew(WhatsNewView view) override;
     QCoro::Task<UpdateChoice> showUpdatePage(UpdatePageView view) override;
+    QCoro::Task<bool> showUpdateSheet(UpdatePageView view) override;
     void toastError(QString text) override;
 
     // The view's close code, or NoticeViewResult::gone; at once when it cannot be shown.

@@ -37,6 +37,16 @@ UpdatePageView UpdateNotice::pageView(const UpdateInfo& info, const Strings& str
     return view;
 }
 
+QCoro::Task<void> UpdateNotice::showUpdateSheet(NoticeContext context, UpdateInfo info) {
+    UpdatePageView view = pageView(info, context.strings());
+    view.updateWord = context.strings().t("updateGet");
+    auto showing = context.presenter->showUpdateSheet(std::move(view));
+    if (co_await showing && context.alive()) {
+        auto opening = _open(context, info.url);
+        co_await opening;
+    }
+}
+
 QCoro::Task<std::optional<QString>> UpdateNotice::_open(NoticeContext context, QString installerLink) {
     const QString failure = context.strings().t("updOpenFailed");
     const QString host = context.container->get(builtinValuesProvider)->downloadHost().value_or(QString());

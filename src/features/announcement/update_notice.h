@@ -20,6 +20,10 @@ public:
     // True when the page was shown. Never fails: every failure ends the step without a word.
     static QCoro::Task<bool> maybeShowUpdateBanner(NoticeContext context);
 
+    // The offer on demand (after a manual check) as a small sheet; its button opens the release's
+    // page. Completes when the sheet has closed.
+    static QCoro::Task<void> showUpdateSheet(NoticeContext context, UpdateInfo info);
+
     // Whether `version` is to be offered at `nowMs`, given the stored record. A record from a
     // clock that was set ahead ("at" later than now) does not hide the release.
     static bool updatePageDue(const std::optional<Json>& seen, const QString& version, qint64 nowMs);

@@ -162,6 +162,18 @@ TEST_F(NoticeRecords, UpdateOpensTheReleasePageOrSaysItCouldNot) {
     }
 }
 
+TEST_F(NoticeRecords, UpdateSheetOnDemandOpensTheReleasePageAndKeepsNoRecord) {
+    for (const bool pressed : {true, false}) {
+        AppRun run("1.4.5");
+        run.presenter->sheetAnswer = pressed;
+        t::await(UpdateNotice::showUpdateSheet(run.context(kNow), offer("1.4.6")));
+        ASSERT_EQ(run.presenter->kinds().first(), QStringLiteral("updateSheet"));
+        EXPECT_EQ(run.presenter->shown[0].texts, (QStringList{"1.4.5 → 1.4.6", "Update"}));
+        EXPECT_EQ(run.opener->opened, pressed ? QStringList{"https://dl.test/harlix/1.4.6/"} : QStringList());
+        EXPECT_FALSE(run.record(UpdateNotice::kSeenKey));
+    }
+}
+
 bool showWhatsNew(AppRun& run, const char* locale = "en") {
     return t::await(WhatsNew::maybeShowWhatsNew(run.context(kNow, locale)));
 }

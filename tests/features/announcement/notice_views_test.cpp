@@ -145,6 +145,14 @@ TEST_F(NoticeViews, UpdatePageAndTheQuestionAnswerWithTheirButtons) {
     }
 }
 
+TEST_F(NoticeViews, UpdateSheetAnswersWithItsButton) {
+    auto showing = presenter_.showUpdateSheet({"Version 1.4.6 is out", "1.4.5 → 1.4.6", "", "Update", ""});
+    ASSERT_TRUE(waitFor("updateSheetGet"));
+    EXPECT_EQ(find("updateSheetVersions")->property("text").toString(), QStringLiteral("1.4.5 → 1.4.6"));
+    click(find("updateSheetGet"));
+    EXPECT_TRUE(t::await(std::move(showing)));
+}
+
 TEST_F(NoticeViews, WhatsNewListsItsLinesAndClosesWithOk) {
     auto showing = presenter_.showWhatsNew({"What's new in 1.4.5", {"<i>one</i>", "two"}, "OK"});
     ASSERT_TRUE(waitFor("whatsNewOk"));

@@ -70,6 +70,11 @@ public:
         co_await waitIfHeld();
         co_return updateAnswer;
     }
+    bool sheetAnswer = true;
+    QCoro::Task<bool> showUpdateSheet(UpdatePageView view) override {
+        shown.push_back({"updateSheet", clock.elapsed(), view.title, {view.line, view.updateWord}});
+        co_return sheetAnswer;
+    }
     void toastError(QString text) override { shown.push_back({"toast", clock.elapsed(), text, {}}); }
 
     QStringList kinds() const {
