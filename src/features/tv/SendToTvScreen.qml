@@ -69,6 +69,7 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
+                // qmllint disable unqualified
                 Repeater {
                     model: sendState.rows
                     delegate: RadioButton {
@@ -102,6 +103,7 @@ Item {
                         }
                     }
                 }
+                // qmllint enable unqualified
                 Row {
                     width: parent.width
                     spacing: 12

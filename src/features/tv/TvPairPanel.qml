@@ -22,7 +22,14 @@ Item {
         paneWidth: panel.width
         paneHeight: panel.height
         onGoConnectRequested: panel.goConnect()
-        onFocusPrimaryRequested: Qt.callLater(() => primary.forceActiveFocus())
+        onFocusPrimaryRequested: focusSoon.restart()
+    }
+
+    // After the next frame: the buttons exist and are visible by then.
+    Timer {
+        id: focusSoon
+        interval: 0
+        onTriggered: primary.forceActiveFocus()
     }
 
     Flickable {
@@ -38,9 +45,9 @@ Item {
             columns: pairState.sideBySide ? 2 : 1
             columnSpacing: 32 * panel.s
             rowSpacing: 24 * panel.s
-            // The square comes first: above the texts when narrow, on the end side beside them.
-            layoutDirection: !pairState.sideBySide ? Qt.LeftToRight
-                : Qt.application.layoutDirection === Qt.RightToLeft ? Qt.LeftToRight : Qt.RightToLeft
+            // The square comes first: above the texts when narrow, on the end side beside them
+            // (layout mirroring turns this round for right-to-left languages).
+            layoutDirection: pairState.sideBySide ? Qt.RightToLeft : Qt.LeftToRight
             flow: Grid.LeftToRight
             width: Math.min(1000, panel.width - 64 * panel.s)
 
