@@ -8,12 +8,13 @@
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
+#include <QQuickView>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 #include <cstring>
@@ -256,21 +257,21 @@ int send(ProviderContainer& c, const Options& o) {
 
 int show(ProviderContainer& c, const Options& o) {
     AppScope::set(&c);
-    QQmlApplicationEngine engine;
     const bool pairing = o.showWhat == QLatin1String("pair");
-    const QString inner =
-        pairing ? QStringLiteral("TvPairPanel { anchors.fill: parent; onGoConnect: {} }")
-                : QStringLiteral("SendToTvScreen { anchors.fill: parent; initialUrl: \"%1\" }")
-                      .arg(QString(o.initial).replace(QLatin1Char('"'), QStringLiteral("\\\"")));
-    const QByteArray qml = QStringLiteral(
-                               "import QtQuick\nimport Harlix.Tv\nWindow { width: 1100; height: 700; "
-                               "visible: true; title: \"harlix tv\"\n%1\n}\n")
-                               .arg(inner)
-                               .toUtf8();
-    engine.loadData(qml);
-    if (engine.rootObjects().isEmpty()) return 1;
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1100, 700);
+    if (!pairing) view.setInitialProperties({{QStringLiteral("initialUrl"), o.initial}});
+    view.setSource(QUrl(pairing ? QStringLiteral("qrc:/qt/qml/Harlix/Tv/TvPairPanel.qml")
+                                : QStringLiteral("qrc:/qt/qml/Harlix/Tv/SendToTvScreen.qml")));
+    if (view.status() != QQuickView::Ready || !view.rootObject()) {
+        for (const QQmlError& e : view.errors()) std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+        AppScope::set(nullptr);
+        return 1;
+    }
+    view.show();
     QGuiApplication::exec();
-    QObject* root = engine.rootObjects().first();
+    QObject* root = view.rootObject();
     if (pairing) {
         if (auto* p = root->findChild<TvPairPanelState*>()) printLine(pairJson(*p));
     } else if (auto* s = root->findChild<SendToTvPanelState*>()) {
