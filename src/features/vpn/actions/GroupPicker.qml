@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import Harlix.Design
+
+// The import-group picker: "Ungrouped", the groups in the store's order, "New group". A tap
+// answers the line's value (the empty one for "Ungrouped"), a dismissal nothing. Opens for each
+// request of the host.
+Dialog {
+    id: picker
+    objectName: "groupPicker"
+    // The ActionDialogHost whose requests it shows.
+    required property var host
+    property int requestId: -1
+    // {value, label, icon}
+    property var items: []
+
+    modal: true
+    anchors.centerIn: parent
+    width: Math.min(400, parent ? parent.width - 24 : 400)
+    padding: 8
+
+    Connections {
+        target: picker.host
+        function onPickRequested(id: int, title: string, items: var) {
+            picker.requestId = id
+            picker.title = title
+            picker.items = items
+            picker.open()
+        }
+    }
+
+    function choose(value: var) {
+        const id = requestId
+        requestId = -1
+        close()
+        if (id >= 0) host.answerPick(id, value)
+    }
+
+    onRejected: choose(undefined)
+
+    background: Rectangle {
+        color: TolmarTokens.surface
+        radius: 16
+    }
+    Column {
+        width: parent ? parent.width : 0
+        Repeater {
+            model: picker.items
+            // qmllint disable unqualified
+            delegate: ItemDelegate {
+                id: line
+                required property var modelData
+                required property int index
+                objectName: "pick_" + index
+                width: parent ? parent.width : 0
+                text: modelData.label
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.label
+                onClicked: picker.choose(line.modelData.value)
+            }
+        }
+    }
+}
