@@ -26,7 +26,7 @@ harlix_screen_room(harlix_features_vpn_actions features/vpn/actions URI Harlix.V
   LINKS harlix_features_vpn_connect harlix_features_vpn_editor
   IMPORTS ${screen_imports} Harlix.Vpn.Blocks Harlix.Vpn.Editor)
 harlix_screen_room(harlix_app_column app/column URI Harlix.App.Column
-  LINKS harlix_features_vpn_connect harlix_features_speed_screen harlix_core_desktop
+  LINKS harlix_features_vpn_connect harlix_features_vpn_proxy_mode harlix_features_speed_screen harlix_core_desktop
   IMPORTS ${screen_imports} Harlix.Vpn.Blocks)
 # The portrait dashboard and the landscape shell host every screen above.
 harlix_screen_room(harlix_app_shells app/shells URI Harlix.App.Shells

@@ -1,0 +1,106 @@
+import QtQuick
+import Harlix.Design
+import Harlix.Speed
+
+// The speed test's round control: the painted sphere, stepped by a frame ticker while shown, and
+// its centre column. A screen reader hears the result with the button's name.
+Item {
+    id: orb
+    objectName: "speedOrb"
+
+    property real availableWidth: 300
+    property SpeedScreenState screenState
+    property bool running: true
+    property bool reduced: false
+    readonly property real side: Math.min(availableWidth, 300)
+    readonly property bool enabledNow: screenState !== null && screenState.orbEnabled
+    readonly property bool atRest: !screenState || !screenState.running
+    readonly property alias model: orbModel
+    readonly property color ink: orbModel.level > 0.47 || TolmarTokens.dark ? "white" : TolmarTokens.textPrimary
+
+    width: side * 1.3
+    height: side * 1.3
+    opacity: !enabledNow && atRest ? 0.45 : 1
+    Behavior on opacity { NumberAnimation { duration: Motion.d(Motion.media, 280) } }
+
+    Accessible.role: Accessible.Button
+    Accessible.name: screenState ? screenState.text(orbModel.nameKey) : ""
+    Accessible.description: (orbModel.number !== "" ? orbModel.number + " " + orbModel.unit + ", " : "")
+                            + (screenState ? screenState.text(orbModel.labelKey) : "")
+    Accessible.focusable: true
+    Accessible.onPressAction: orb.press()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: orb.press()
+    Keys.onReturnPressed: orb.press()
+
+    function press() {
+        if (enabledNow) screenState.tap()
+    }
+
+    SpeedOrbModel {
+        id: orbModel
+        screen: orb.screenState
+        reduced: orb.reduced
+    }
+
+    FrameAnimation {
+        running: orb.running && orb.visible && !orb.reduced
+        onTriggered: orbModel.frame(elapsedTime)
+        onRunningChanged: if (!running) orbModel.restart()
+    }
+
+    SpeedOrbPainter {
+        objectName: "speedOrbPainter"
+        anchors.fill: parent
+        model: orbModel
+        radius: orb.side / 2
+    }
+
+    Column {
+        anchors.centerIn: parent
+        Text {
+            visible: orbModel.idle
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "\u25B6"
+            font.pixelSize: 46
+            color: orb.ink
+        }
+        Item { width: 1; height: orbModel.idle ? 10 : 0 }
+        Text {
+            objectName: "speedOrbNumber"
+            visible: !orbModel.idle
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: orbModel.number
+            font.pixelSize: Math.max(1, orb.side * 0.2)
+            font.weight: Font.Light
+            font.letterSpacing: -1.5
+            color: orb.ink
+            LayoutMirroring.enabled: false
+            LayoutMirroring.childrenInherit: true
+        }
+        Item { width: 1; height: orbModel.idle ? 0 : 6 }
+        Text {
+            visible: !orbModel.idle
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: orbModel.unit
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            color: orb.ink
+            opacity: 0.72
+        }
+        Item { width: 1; height: 4 }
+        Text {
+            objectName: "speedOrbLabel"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: orb.screenState ? orb.screenState.text(orbModel.labelKey) : ""
+            font.pixelSize: orbModel.idle ? 16 : 12.5
+            font.weight: orbModel.idle ? Font.Bold : Font.Medium
+            color: orb.ink
+            opacity: orbModel.idle ? 1 : 0.72
+        }
+    }
+
+    TapHandler {
+        onTapped: orb.press()
+    }
+}

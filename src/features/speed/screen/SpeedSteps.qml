@@ -1,0 +1,97 @@
+import QtQuick
+import Harlix.Design
+
+// The card of the three measurements: latency, download and upload; the running phase's cell is
+// active and shows its bar.
+GlassCard {
+    id: card
+    objectName: "speedSteps"
+    property var steps: []
+    implicitHeight: cells.implicitHeight
+
+    Row {
+        id: cells
+        width: parent.width
+        Repeater {
+            model: card.steps
+            // A delegate's bound scope is not known to Qt 6.4's linter: it cannot see the ids here.
+            // qmllint disable unqualified
+            delegate: Item {
+                id: cell
+                required property var modelData
+                required property int index
+                readonly property bool none: modelData.value === "-"
+                readonly property color tone: index === 0 ? TolmarTokens.textSecondary
+                                              : index === 1 ? TolmarTokens.accentInk : TolmarTokens.successTone
+                width: cells.width / 3
+                implicitHeight: inner.implicitHeight + 24
+                height: cells.height
+                Accessible.role: Accessible.StaticText
+                Accessible.name: modelData.label + " " + modelData.value + " " + modelData.unit
+                Rectangle {
+                    visible: cell.index > 0
+                    width: 1
+                    height: parent.height
+                    color: TolmarTokens.hairline
+                }
+                Column {
+                    id: inner
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    Text {
+                        width: parent.width
+                        elide: Text.ElideRight
+                        text: cell.modelData.label
+                        font.pixelSize: 12
+                        font.bold: cell.modelData.active
+                        color: cell.modelData.active ? TolmarTokens.textPrimary : TolmarTokens.textSecondary
+                    }
+                    Item { width: 1; height: 6 }
+                    Row {
+                        LayoutMirroring.enabled: false
+                        LayoutMirroring.childrenInherit: true
+                        spacing: 3
+                        Text {
+                            id: valueText
+                            text: cell.modelData.value
+                            font.pixelSize: 22
+                            font.bold: true
+                            color: cell.none ? TolmarTokens.textFaint : TolmarTokens.textPrimary
+                        }
+                        Text {
+                            anchors.baseline: valueText.baseline
+                            text: cell.modelData.unit
+                            font.pixelSize: 12
+                            color: TolmarTokens.textFaint
+                        }
+                    }
+                    Text {
+                        visible: cell.modelData.jitter !== ""
+                        topPadding: 4
+                        text: cell.modelData.jitter
+                        font.pixelSize: 12
+                        color: TolmarTokens.textFaint
+                    }
+                    Item {
+                        visible: cell.modelData.active
+                        width: parent.width
+                        height: visible ? 10 : 0
+                        Rectangle {
+                            y: 8
+                            width: parent.width
+                            height: 2
+                            color: TolmarTokens.hairline
+                            Rectangle {
+                                height: 2
+                                width: parent.width * cell.modelData.progress
+                                color: cell.tone
+                                Behavior on width { NumberAnimation { duration: Motion.d(Motion.media, 280); easing.type: Easing.InOutCubic } }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

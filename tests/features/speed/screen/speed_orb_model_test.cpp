@@ -1,0 +1,170 @@
+// The speed orb's model stepped with fixed frame times: where the liquid settles, the ripples of
+// the latency probes, the streaks, the completion ring, and reduced motion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "features/speed/screen/speed_orb_model.h"
+
+namespace harlix {
+namespace {
+
+SpeedState at(SpeedPhase phase, double mbps = 0, double progress = 0) {
+    SpeedState s;
+    s.phase = phase;
+    s.mbps = mbps;
+    s.progress = progress;
+    return s;
+}
+
+// Seconds of frames 16 ms apart.
+void run(SpeedOrbModel& m, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds / 0.016); ++i) m.step(m.state(), 0.016);
+}
+
+TEST(SpeedOrbLevel, LogarithmicFromZeroToAThousand) {
+    EXPECT_DOUBLE_EQ(_levelOf(0), 0);
+    EXPECT_DOUBLE_EQ(_levelOf(-5), 0);
+    EXPECT_NEAR(_levelOf(1000), 1, 1e-12);
+    EXPECT_DOUBLE_EQ(_levelOf(5000), 1);
+    EXPECT_NEAR(_levelOf(10), 0.347, 0.001);
+    EXPECT_NEAR(_levelOf(100), 0.668, 0.001);
+}
+
+struct SettleCase {
+    const char* name;
+    SpeedState state;
+    double level;
+};
+
+TEST(SpeedOrbModel, LiquidSettlesAtEachPhasesTarget) {
+    SpeedState done = at(SpeedPhase::done);
+    done.downMbps = 100;
+    const SettleCase cases[] = {
+        {"idle", at(SpeedPhase::idle), 0.12},
+        {"preparing", at(SpeedPhase::preparing), 0.16},
+        {"download at 10", at(SpeedPhase::download, 10), _levelOf(10)},
+        {"download at 100", at(SpeedPhase::download, 100), _levelOf(100)},
+        {"slow download stays at the floor", at(SpeedPhase::download, 1.5), 0.14},
+        {"done at the download rate", done, _levelOf(100)},
+    };
+    for (const SettleCase& c : cases) {
+        SpeedOrbModel m;
+        m.setState(c.state);
+        run(m, 5);
+        EXPECT_NEAR(m.level, c.level, 1e-4) << c.name;
+    }
+}
+
+TEST(SpeedOrbModel, EachProbeAddsARippleThatLivesOnePointSixSeconds) {
+    SpeedOrbModel m;
+    m.setState(at(SpeedPhase::preparing));
+    for (int probe = 1; probe <= 5; ++probe) {
+        m.setState(at(SpeedPhase::latency, 0, probe / 5.0));
+        m.step(m.state(), 0.2);
+    }
+    EXPECT_EQ(m.ripples.size(), 5u);
+    m.setState(at(SpeedPhase::latency, 0, 1.0));  // the same progress again: no ripple
+    EXPECT_EQ(m.ripples.size(), 5u);
+    m.step(m.state(), 0.6);  // the first ripple is 1.0 s + 0.6 s old
+    EXPECT_EQ(m.ripples.size(), 4u);
+    m.step(m.state(), 1.0);
+    EXPECT_TRUE(m.ripples.empty());
+}
+
+TEST(SpeedOrbModel, StreaksOnlyWhileDataMovesFasterWithTheRate) {
+    SpeedOrbModel m;
+    EXPECT_EQ(m.streaks(), 0);
+    m.setState(at(SpeedPhase::download, 0));
+    m.step(m.state(), 0.016);
+    EXPECT_EQ(m.streaks(), 8);
+    m.setState(at(SpeedPhase::download, 1000));
+    run(m, 5);
+    EXPECT_EQ(m.streaks(), 24);
+    const double before = m.sparks[0];
+    m.step(m.state(), 0.1);
+    const double moved = std::fmod(m.sparks[0] - before + 1, 1);
+    EXPECT_NEAR(moved, (0.35 + 0.55 * std::log10(m.shownMbps + 1)) * 0.1, 1e-6);
+    m.setState(at(SpeedPhase::latency, 0, 0.2));
+    const double still = m.sparks[3];
+    m.step(m.state(), 0.1);
+    EXPECT_DOUBLE_EQ(m.sparks[3], still);
+    EXPECT_EQ(m.streaks(), 0);
+}
+
+TEST(SpeedOrbModel, CompletionRingRunsOnceForNinetyHundredths) {
+    SpeedOrbModel m;
+    m.setState(at(SpeedPhase::upload, 50));
+    EXPECT_EQ(m.flash, 0);
+    SpeedState done = at(SpeedPhase::done, 50);
+    done.downMbps = 80;
+    m.setState(done);
+    EXPECT_GT(m.flash, 0);
+    m.step(m.state(), 0.45);
+    EXPECT_NEAR(m.flash, 0.001 + 0.5, 1e-9);
+    m.step(m.state(), 0.45);
+    EXPECT_EQ(m.flash, 0);
+    m.setState(done);  // done again: no new ring
+    EXPECT_EQ(m.flash, 0);
+}
+
+TEST(SpeedOrbModel, AStallCountsAsFiftyMilliseconds) {
+    SpeedOrbModel m;
+    m.frame(10.0);
+    EXPECT_NEAR(m.time, 0.016, 1e-12);
+    m.frame(12.0);  // two seconds later
+    EXPECT_NEAR(m.time, 0.066, 1e-12);
+    m.restart();
+    m.frame(40.0);
+    EXPECT_NEAR(m.time, 0.082, 1e-12);
+}
+
+TEST(SpeedOrbModel, ReducedMotionSnapsEveryState) {
+    SpeedOrbModel m;
+    m.setReduced(true);
+    m.setState(at(SpeedPhase::latency, 0, 0.2));
+    EXPECT_TRUE(m.ripples.empty());
+    EXPECT_DOUBLE_EQ(m.level, 0.16);
+    m.setState(at(SpeedPhase::download, 100));
+    EXPECT_DOUBLE_EQ(m.level, _levelOf(100));
+    EXPECT_DOUBLE_EQ(m.shownMbps, 100);
+    SpeedState done = at(SpeedPhase::done, 100);
+    done.downMbps = 100;
+    m.setState(done);
+    EXPECT_EQ(m.flash, 0);
+}
+
+struct CentreCase {
+    const char* name;
+    SpeedState state;
+    const char* number;
+    const char* unit;
+    const char* label;
+    const char* accessibleName;
+};
+
+TEST(SpeedOrbModel, CentreTextsPerPhase) {
+    SpeedState ping = at(SpeedPhase::latency);
+    ping.pingMs = 42;
+    SpeedState done = at(SpeedPhase::done, 3);
+    done.downMbps = 312.6;
+    const CentreCase cases[] = {
+        {"idle", at(SpeedPhase::idle), "", "", "speedStart", "speedStart"},
+        {"preparing without a latency", at(SpeedPhase::preparing), "-", "ms", "speedPhasePrep", "speedStop"},
+        {"latency", ping, "42", "ms", "speedPhasePing", "speedStop"},
+        {"download", at(SpeedPhase::download, 8.44), "8.4", "Mbps", "speedPhaseDown", "speedStop"},
+        {"upload", at(SpeedPhase::upload, 57), "57.0", "Mbps", "speedPhaseUp", "speedStop"},
+        {"done shows the download", done, "313", "Mbps", "speedDownload", "speedAgain"},
+    };
+    for (const CentreCase& c : cases) {
+        SpeedOrbModel m;
+        m.setState(c.state);
+        EXPECT_EQ(m.number().toStdString(), c.number) << c.name;
+        EXPECT_EQ(m.unit().toStdString(), c.unit) << c.name;
+        EXPECT_EQ(m.labelKey().toStdString(), c.label) << c.name;
+        EXPECT_EQ(m.nameKey().toStdString(), c.accessibleName) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace harlix

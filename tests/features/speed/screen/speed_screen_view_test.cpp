@@ -1,0 +1,112 @@
+// The speed screen's QML offscreen over a state of its own: the orb read and pressed through
+// accessibility, the note as a dialog, the trace after the second sample, the verdict and the
+// orb's painter stepping only while the screen is shown.
+#include <QAccessible>
+#include <QQuickItem>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "features/speed/screen/speed_orb_painter.h"
+#include "speed_fixture.h"
+#include "support/quick_loader.h"
+
+namespace harlix {
+namespace {
+
+using test::QuickLoader;
+
+const QByteArray kScreen = "import QtQuick\nimport Harlix.Speed\nSpeedScreen { width: 420; height: 900 }\n";
+
+QAccessibleInterface* accessible(QQuickItem* item) {
+    return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+}
+
+void press(QQuickItem* item) {
+    QAccessibleInterface* a = accessible(item);
+    ASSERT_TRUE(a && a->actionInterface());
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+TEST(SpeedScreenView, OrbStartsThroughTheNoteAndStops) {
+    test::guiApp();
+    test::SpeedRig rig;
+    QuickLoader view(kScreen, QSize(420, 900));
+    ASSERT_TRUE(view.loaded());
+    view.root()->setProperty("screenState", QVariant::fromValue(rig.screen.get()));
+    ASSERT_TRUE(view.waitFrame());
+    QQuickItem* orb = view.require("speedOrb");
+    ASSERT_TRUE(accessible(orb));
+    EXPECT_EQ(accessible(orb)->text(QAccessible::Name).toStdString(), "Start");
+    EXPECT_EQ(accessible(orb)->role(), QAccessible::Button);
+
+    press(orb);
+    ASSERT_TRUE(view.waitFrame());
+    QQuickItem* note = view.require("speedNote");
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(accessible(note)->role(), QAccessible::Dialog);
+    EXPECT_EQ(rig.starts, 0);
+    QMetaObject::invokeMethod(view.require("speedNoteOk"), "clicked");
+    EXPECT_EQ(rig.accepts, 1);
+    EXPECT_EQ(rig.starts, 1);
+    ASSERT_TRUE(view.waitFrame());
+    EXPECT_FALSE(note->isVisible());
+
+    rig.phase(SpeedPhase::preparing);
+    rig.phase(SpeedPhase::download, 42.5);
+    ASSERT_TRUE(view.waitFrame());
+    EXPECT_EQ(accessible(orb)->text(QAccessible::Name).toStdString(), "Stop");
+    EXPECT_NE(accessible(orb)->text(QAccessible::Description).indexOf(QStringLiteral("42.5 Mbps")), -1)
+        << accessible(orb)->text(QAccessible::Description).toStdString();
+    EXPECT_FALSE(view.require("speedTrace")->isVisible()) << "one sample";
+    rig.phase(SpeedPhase::download, 60);
+    ASSERT_TRUE(view.waitFrame());
+    EXPECT_TRUE(view.require("speedTrace")->isVisible());
+    press(orb);
+    EXPECT_EQ(rig.cancels, 1);
+}
+
+TEST(SpeedScreenView, VerdictAfterAFinishedTest) {
+    test::guiApp();
+    test::SpeedRig rig;
+    QuickLoader view(kScreen, QSize(420, 900));
+    ASSERT_TRUE(view.loaded());
+    view.root()->setProperty("screenState", QVariant::fromValue(rig.screen.get()));
+    EXPECT_FALSE(view.require("speedVerdict")->isVisible());
+    rig.speed->set(rig.speed->state()->copyWith({.phase = SpeedPhase::done,
+                                                 .pingMs = std::optional<int>(40),
+                                                 .jitterMs = std::optional<int>(3),
+                                                 .downMbps = std::optional<double>(30),
+                                                 .upMbps = std::optional<double>(10)}));
+    ASSERT_TRUE(view.waitFrame());
+    EXPECT_TRUE(view.require("speedVerdict")->isVisible());
+    EXPECT_EQ(accessible(view.require("speedOrb"))->text(QAccessible::Name).toStdString(), "Test again");
+}
+
+TEST(SpeedScreenView, TheOrbPaintsOnlyWhileShown) {
+    test::guiApp();
+    test::SpeedRig rig;
+    QuickLoader view(kScreen, QSize(420, 900));
+    ASSERT_TRUE(view.loaded());
+    view.root()->setProperty("screenState", QVariant::fromValue(rig.screen.get()));
+    auto* painter = view.require<SpeedOrbPainter>("speedOrbPainter");
+    ASSERT_TRUE(painter);
+    // The ticker steps the model on the animation clock: a few of its frames repaint the orb.
+    for (int i = 0; i < 120 && painter->paints() < 4; ++i) view.waitFrame();
+    EXPECT_GE(painter->paints(), 4);
+    EXPECT_TRUE(rig.screen->tickers());
+    view.root()->setProperty("shown", false);
+    ASSERT_TRUE(view.waitFrame());
+    EXPECT_FALSE(rig.screen->tickers());
+    const int hiddenFrom = painter->paints();
+    for (int i = 0; i < 3; ++i) {
+        view.root()->update();
+        view.waitFrame(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(painter->paints(), hiddenFrom);
+}
+
+}  // namespace
+}  // namespace harlix
