@@ -156,6 +156,9 @@ TEST(LandscapeState, RemoteKeysAndButtons) {
     for (const QVariant& b : s->headerButtons()) dests << b.toMap().value("dest").toString();
     EXPECT_EQ(dests, (QStringList{"tv", "settings"}));
     EXPECT_DOUBLE_EQ(s->columnWidth(1920), 480);
+    // The stores' load ends, so the start rule's wait does too.
+    f.load.finish(StoreCounts{1, 0});
+    spin();
 }
 
 }  // namespace
