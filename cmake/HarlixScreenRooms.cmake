@@ -9,7 +9,7 @@ harlix_screen_room(harlix_features_onboarding features/onboarding URI Harlix.Onb
 harlix_screen_room(harlix_features_logs_screen features/logs/screen URI Harlix.Logs
   LINKS harlix_features_logs harlix_features_settings harlix_features_vpn harlix_design harlix_design_shell
   IMPORTS ${screen_imports})
-target_link_libraries(harlix_features_logs_screen PUBLIC Qt6::Widgets)  # the save dialog
+target_link_libraries(harlix_features_logs_screen PRIVATE Qt6::Widgets)  # the save dialog; no QApplication for the rest
 harlix_screen_room(harlix_features_settings_screen features/settings/screen URI Harlix.Settings
   LINKS harlix_features_backup harlix_features_vpn harlix_features_logs_screen harlix_design harlix_design_shell
   IMPORTS ${screen_imports})
