@@ -1,26 +1,35 @@
 #pragma once
 
-#include <coroutine>
-#include <utility>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
 
 namespace harlix::test {
 
-// Where a scripted call holds until the test opens it: co_await it, open() resumes the caller at
-// once. Opening twice, or before anyone waits, is harmless.
+// Where a scripted call holds until the test opens it. The held call looks again on each turn
+// of the event loop, so a test spins the loop (settle) before it checks what followed.
 class CallGate {
 public:
-    bool await_ready() const noexcept { return open_; }
-    void await_suspend(std::coroutine_handle<> caller) noexcept { waiting_ = caller; }
-    void await_resume() const noexcept {}
-
-    void open() {
-        open_ = true;
-        if (auto caller = std::exchange(waiting_, {})) caller.resume();
-    }
+    void open() { open_ = true; }
+    bool isOpen() const { return open_; }
 
 private:
     bool open_ = false;
-    std::coroutine_handle<> waiting_;
 };
+
+// Completes on the first turn of the event loop after the gate opened.
+inline QCoro::Task<void> heldUntilOpen(std::shared_ptr<CallGate> gate, std::shared_ptr<int> held) {
+    ++*held;
+    while (!gate->isOpen()) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    --*held;
+}
+
+// Spins the event loop until no call holds any more.
+inline void settle(const std::shared_ptr<int>& held) {
+    (void)QTest::qWaitFor([&] { return *held == 0; }, 5000);
+}
 
 }  // namespace harlix::test

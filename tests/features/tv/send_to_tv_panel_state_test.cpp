@@ -209,7 +209,7 @@ TEST_F(SendToTvTest, TwoPressesSendOnceAndTheLinkPickedAtThePress) {
     EXPECT_EQ(panel->sendText(), QStringLiteral("Sending…"));
     panel->send();
     panel->pick(kB);
-    QTest::qWaitFor([&] { return !panel->sending(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->sending(); }, 5000));
     EXPECT_EQ(backend.codes, std::vector<QString>{QStringLiteral("482913")});
     ASSERT_EQ(backend.submitted.size(), 1u);
     EXPECT_EQ(backend.submitted[0], std::make_pair(QStringLiteral("sess/1"), kA));
@@ -269,7 +269,7 @@ TEST_F(SendToTvTest, LeavingWhileSendingTouchesNothing) {
     backend.resolves.push_back(QStringLiteral("s1"));
     panel->send();
     panel.reset();
-    QTest::qWaitFor([&] { return backend.resolves.empty(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return backend.resolves.empty(); }, 5000));
     EXPECT_TRUE(backend.submitted.empty()) << "the submit is not made for a page that is gone";
 }
 

@@ -76,6 +76,7 @@ struct Fake {
     std::vector<QString> removed;
     std::vector<QSet<QString>> pinged;
     std::vector<std::shared_ptr<t::CallGate>> holds;
+    std::shared_ptr<int> held = std::make_shared<int>(0);  // calls holding now
     int sessions = 0;
 
     Fake() = default;
@@ -88,6 +89,7 @@ struct Fake {
         const auto open = std::move(holds);
         holds.clear();
         for (const auto& g : open) g->open();
+        if (held) t::settle(held);  // none in a fake that was moved from
     }
 
     TvPairSession session(int ttlSeconds = 300) {
@@ -105,8 +107,7 @@ struct Fake {
     static QCoro::Task<ApiResult<TvPairSession>> create(Fake* f) {
         f->createdAt.push_back(f->now);
         if (f->creates.empty()) {
-            const auto gate = f->hold();
-            co_await *gate;
+            co_await t::heldUntilOpen(f->hold(), f->held);
             co_return noLine();
         }
         Answer<TvPairSession> a = f->creates.front();
@@ -121,7 +122,7 @@ struct Fake {
         if (f->waits.empty()) {
             const auto gate = f->hold();
             cancel.onCancel([gate] { gate->open(); });
-            co_await *gate;
+            co_await t::heldUntilOpen(gate, f->held);
             co_return cancelled();
         }
         Answer<TvPairResult> a = f->waits.front();
@@ -537,6 +538,7 @@ TEST_F(TvPairPanelTest, LeavingCancelsTheHeldPollAndNothingRunsAfterwards) {
     const HttpCancel token = fake.tokens[0];
     EXPECT_FALSE(token.isCancelled());
     panel.reset();
+    t::settle(fake.held);
     EXPECT_TRUE(token.isCancelled());
     EXPECT_EQ(fake.createdAt.size(), 1u);
     EXPECT_EQ(fake.waitedAt.size(), 1u);

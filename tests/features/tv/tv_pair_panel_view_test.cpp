@@ -28,6 +28,9 @@ namespace {
 struct Backend {
     std::optional<TvPairResult> answer;
     std::vector<std::shared_ptr<test::CallGate>> holds;
+    std::shared_ptr<int> held = std::make_shared<int>(0);
+
+    ~Backend() { test::settle(held); }
     std::vector<std::pair<QString, QString>> added;
 
     static QCoro::Task<ApiResult<TvPairSession>> create() {
@@ -44,7 +47,7 @@ struct Backend {
         const auto gate = std::make_shared<test::CallGate>();
         b->holds.push_back(gate);
         cancel.onCancel([gate] { gate->open(); });
-        co_await *gate;
+        co_await test::heldUntilOpen(gate, b->held);
         co_return ApiException{QStringLiteral("cancelled"), std::nullopt,
                                HttpError{HttpError::Kind::Cancelled, {}, {}}};
     }
