@@ -105,6 +105,7 @@ TEST(InspectShellNav, Scripts) {
 
 TEST(InspectShellNav, StartAndMembers) {
     const std::vector<Json> lines = nav({}, {"speed hidden", "size 1100 700", "header settings"});
+    ASSERT_EQ(lines.size(), 4u);
     const Json& start = lines[0];
     EXPECT_TRUE(start["in"].is_null());
     EXPECT_EQ(start["layout"], "portrait");
