@@ -1,0 +1,38 @@
+import QtQuick
+import Harlix.Design
+
+// One section: its title over a card that holds its rows in a column.
+Column {
+    id: section
+
+    required property string title
+    required property string sectionKey
+    default property alias rows: body.data
+
+    objectName: "settingsSection_" + sectionKey
+    spacing: 8
+    Accessible.role: Accessible.Grouping
+    Accessible.name: title
+
+    Text {
+        x: 6
+        width: parent.width - 12
+        text: section.title
+        textFormat: Text.PlainText
+        font.pixelSize: 13
+        font.weight: Font.DemiBold
+        color: TolmarTokens.textSecondary
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+    GlassCard {
+        width: parent.width
+        height: body.implicitHeight
+        radius: 18
+
+        Column {
+            id: body
+            width: parent.width
+        }
+    }
+}
