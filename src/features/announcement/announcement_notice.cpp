@@ -24,6 +24,9 @@ QCoro::Task<bool> AnnouncementNotice::maybeShowAnnouncement(NoticeContext contex
     });
     auto showing = context.presenter->showAnnouncement(dialog);
     co_await showing;
+    // The action holds the context, which may hold the dialog through its presenter: once the
+    // dialog is done the action goes with the step.
+    QObject::disconnect(dialog.get(), &AnnouncementDialog::actionRequested, nullptr, nullptr);
     co_return true;
 }
 
