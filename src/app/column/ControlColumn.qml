@@ -316,6 +316,17 @@ Item {
                             onChanged: value => host.pickMode(value)
                         }
                     }
+                    // The running proxy's address, while proxy mode is up.
+                    Text {
+                        objectName: "columnAddress"
+                        visible: text !== "" && columnView.columnState !== null && columnView.columnState.modeRow
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        textFormat: Text.PlainText
+                        text: columnView.columnState ? columnView.columnState.proxyAddress : ""
+                        font.pixelSize: 12 * columnView.x1
+                        color: TolmarTokens.textSecondary
+                    }
                 }
 
                 // The quota of the chosen group.

@@ -93,6 +93,7 @@ class ControlColumnState : public QObject {
     Q_PROPERTY(QString host READ host NOTIFY shapeChanged)
     Q_PROPERTY(bool modeRow READ modeRow NOTIFY shapeChanged)
     Q_PROPERTY(int mode READ modeIndex NOTIFY shapeChanged)
+    Q_PROPERTY(QString proxyAddress READ proxyAddress NOTIFY shapeChanged)
     Q_PROPERTY(bool hasQuota READ hasQuota NOTIFY shapeChanged)
     Q_PROPERTY(QString quotaName READ quotaName NOTIFY shapeChanged)
     Q_PROPERTY(qreal quotaFill READ quotaFill NOTIFY shapeChanged)
@@ -163,6 +164,7 @@ public:
     QString host() const { return shape_.host; }
     bool modeRow() const { return shape_.modeRow; }
     int modeIndex() const { return static_cast<int>(shape_.mode); }
+    QString proxyAddress() const { return shape_.address.value_or(QString()); }
     bool hasQuota() const { return shape_.quota.has_value(); }
     QString quotaName() const { return shape_.quota ? shape_.quota->name : QString(); }
     qreal quotaFill() const { return shape_.quota ? shape_.quota->fill : 0; }

@@ -42,6 +42,11 @@ TEST(ControlColumnView, DisconnectedThenConnectedWithTraffic) {
     ASSERT_TRUE(chart);
     EXPECT_FALSE(chart->isVisible());
     EXPECT_TRUE(view.require("columnQuota")->isVisible());
+    EXPECT_FALSE(view.require("columnAddress")->isVisible());
+    rig.column->setProxy(ProxyModeInfo{QStringLiteral("127.0.0.1"), 2080, true});
+    ASSERT_TRUE(view.waitFrame());
+    EXPECT_TRUE(view.require("columnAddress")->isVisible());
+    EXPECT_EQ(textOf(view, "columnAddress").toStdString(), "127.0.0.1:2080");
 
     rig.status(VpnState::connected, 120'000, 9'000);
     rig.advance(seconds(1));
