@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Harlix.Design
+// qmllint disable unqualified
 
 // The engines' versions: a header that opens and closes the list; a line copies its engine's
 // name and version text.

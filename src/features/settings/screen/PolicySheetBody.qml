@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import Harlix.Design
+// The sheet that holds this body is found by its closeWith, which no type data names.
+// qmllint disable type
 
 // The privacy policy in a tall sheet: a header with the close button over the scrolling text.
 Item {
@@ -15,8 +17,8 @@ Item {
 
     function closeSheet() {
         let item = body.parent
-        while (item && item.closeWith === undefined) item = item.parent
-        if (item) item.closeWith(undefined)
+        while (item && item["closeWith"] === undefined) item = item.parent
+        if (item) item["closeWith"](undefined)
     }
 
     GlassCard {

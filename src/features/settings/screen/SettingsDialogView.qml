@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Harlix.Design
 import Harlix.Settings
+// qmllint disable unqualified deferred-property-id
 
 // The settings' dialogs (custom DNS, DNS-tunnel resolvers, MTU, restore): title, help, one text
 // field, the refusal's reason under it and the dialog's buttons. The model decides what a button

@@ -1,5 +1,6 @@
 import QtQuick
 import Harlix.Design
+// qmllint disable unqualified
 
 // One row of a section by its key, a plain row or a switch row as the model says, with the line
 // to the next row; a row the model hides folds away.

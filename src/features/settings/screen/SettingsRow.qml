@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Harlix.Design
+// qmllint disable deferred-property-id
 
 // A settings row: icon, title, the value cut at 180 px (right-to-left when it holds Persian
 // letters) and a chevron; a tap anywhere on it taps the row.

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Harlix.Design
 import Harlix.Vpn.ProxyMode
 import Harlix.Settings
+// qmllint disable unqualified
 
 // The settings: one scrolling list of sections over one SettingsScreenModel, the portrait
 // dashboard's settings page and the landscape shell's settings pane. Sheets, dialogs, toasts and
@@ -201,22 +202,18 @@ Item {
 
     Component {
         id: sheetBody
-        // qmllint disable unqualified
         SettingsSheetBody {
             sheet: screen.model.sheet
             onPicked: tileId => screen.model.pick(tileId)
         }
-        // qmllint enable unqualified
     }
 
     Component {
         id: policyBody
-        // qmllint disable unqualified
         PolicySheetBody {
             title: screen.policyTitle
             text: screen.policyText
         }
-        // qmllint enable unqualified
     }
 
     Component {

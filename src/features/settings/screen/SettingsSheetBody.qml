@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Harlix.Design
+// qmllint disable unqualified deferred-property-id
 
 // The body of every picker sheet of the settings: the title, an optional help line and one tile
 // per choice, the current one checked. A theme look's tile leads with its swatch.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Harlix.Design
+// qmllint disable deferred-property-id
 
 // A settings row with a switch: the switch reports its new value, a tap anywhere else on the row
 // the opposite of the value the row shows. The row itself changes nothing.

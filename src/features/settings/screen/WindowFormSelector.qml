@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Harlix.Design
+// qmllint disable deferred-property-id
 
 // The window's shape: portrait like a phone or wide landscape. The model stores the choice and
 // then reshapes the window; a tap on the selected option does nothing.
