@@ -51,9 +51,17 @@ class StoreLoad final : public QObject {
 public:
     void finish(StoreCounts c) {
         counts = c;
+        ended = true;
+        Q_EMIT done();
+    }
+    // The run ends before the stores did: the wait ends with nothing.
+    void abandon() {
+        if (ended) return;
+        ended = true;
         Q_EMIT done();
     }
     std::optional<StoreCounts> counts;
+    bool ended = false;
 Q_SIGNALS:
     void done();
 };
@@ -91,6 +99,11 @@ public:
         nav_.setReduceMotion(false);
         QObject::connect(&nav_, &FloatingNavModel::chosen, &dashboard_, &DashboardScreenState::choose);
         follow();
+        afterFrame();
+    }
+
+    ~Session() {
+        load_.abandon();
         afterFrame();
     }
 
@@ -228,7 +241,7 @@ private:
         parts.shell = sources();
         StoreLoad* load = &load_;
         parts.restored = [load]() -> QCoro::Task<std::optional<StoreCounts>> {
-            if (!load->counts) co_await qCoro(load, &StoreLoad::done);
+            if (!load->ended) co_await qCoro(load, &StoreLoad::done);
             std::optional<StoreCounts> counts = load->counts;
             co_return counts;
         };
