@@ -7,6 +7,7 @@
 // "vpn", "gate", "setting". End of input or SIGTERM: teardown, exit 0.
 #include "tools/inspect/commands.h"
 #include "tools/inspect/configs_state_json.h"
+#include "tools/inspect/json_lines.h"
 #include "tools/inspect/stop_signals.h"
 
 #include "core/app_storage.h"
@@ -30,7 +31,6 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -433,38 +433,15 @@ int actionsCommand(int argc, char** argv) {
         std::optional<Session> session;
         session.emplace(container, desktop, tv);
 
-        std::string pending;
-        int index = 0;
-        bool open = true;
-        while (open) {
-            pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals, POLLIN, 0}};
-            ::poll(fds, 2, 5);
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (fds[1].revents & POLLIN) break;
-            if (!(fds[0].revents & (POLLIN | POLLHUP))) continue;
-            char buffer[4096];
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n <= 0) {
-                open = false;
-                if (pending.find_first_not_of(" \t\r\n") == std::string::npos) break;
-                pending.push_back('\n');
-            } else {
-                pending.append(buffer, static_cast<size_t>(n));
+        readJsonLines(signals, [&](const std::optional<Json>& call, int index) {
+            try {
+                if (!call) throw Refusal{"a line is not JSON"};
+                session->run(*call);
+            } catch (const Refusal& r) {
+                emitLine({{"error", r.text}, {"line", index}});
             }
-            for (size_t at; (at = pending.find('\n')) != std::string::npos;) {
-                const std::string line = pending.substr(0, at);
-                pending.erase(0, at + 1);
-                if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-                const std::optional<Json> call = parseJson(QString::fromStdString(line));
-                try {
-                    if (!call) throw Refusal{"a line is not JSON"};
-                    session->run(*call);
-                } catch (const Refusal& r) {
-                    emitLine({{"error", r.text}, {"line", index}});
-                }
-                emitLine({{"done", index++}});
-            }
-        }
+            emitLine({{"done", index}});
+        });
         session.reset();
         if (const std::shared_ptr<AppStorage> storage = container.get(appStorageProvider); storage->store())
             QCoro::waitFor(storage->store()->settled());

@@ -15,7 +15,12 @@ inline constexpr std::array<AppLanguage, 7> kAppLanguages = {
     AppLanguage::system, AppLanguage::en, AppLanguage::fa, AppLanguage::ru,
     AppLanguage::zh,     AppLanguage::de, AppLanguage::es};
 
+class Strings;
+
 QString memberName(AppLanguage language);  // "system", "en", …
+// How a language is offered in a list: the first three in the texts' language, the others in
+// their own.
+QString languageLabel(const Strings& s, AppLanguage language);
 std::optional<AppLanguage> appLanguageFromName(const QString& name);
 
 }  // namespace harlix

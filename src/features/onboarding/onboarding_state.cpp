@@ -102,26 +102,7 @@ QString OnboardingState::languageName() const { return memberName(settingsOf(par
 QVariantList OnboardingState::languages() const {
     const AppLanguage current = settingsOf(parts_.settings).language;
     const Strings strings(resolveLocale(current));
-    // The first three are words of the table; the others name themselves in their own language.
-    auto label = [&](AppLanguage language) -> QString {
-        switch (language) {
-            case AppLanguage::system:
-                return strings.t("languageSystem");
-            case AppLanguage::en:
-                return strings.t("languageEnglish");
-            case AppLanguage::fa:
-                return strings.t("languagePersian");
-            case AppLanguage::ru:
-                return QStringLiteral("Русский");
-            case AppLanguage::zh:
-                return QStringLiteral("中文");
-            case AppLanguage::de:
-                return QStringLiteral("Deutsch");
-            case AppLanguage::es:
-                return QStringLiteral("Español");
-        }
-        return {};
-    };
+    auto label = [&](AppLanguage language) { return languageLabel(strings, language); };
     QVariantList rows;
     for (AppLanguage language : kAppLanguages)
         rows << QVariantMap{{QStringLiteral("value"), memberName(language)},

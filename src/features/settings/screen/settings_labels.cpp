@@ -64,26 +64,6 @@ QString themeLabel(const Strings& s, ThemeMode mode, DarkPalette palette) {
     return s.t("themeDark");
 }
 
-QString languageLabel(const Strings& s, AppLanguage language) {
-    switch (language) {
-        case AppLanguage::system:
-            return s.t("languageSystem");
-        case AppLanguage::en:
-            return s.t("languageEnglish");
-        case AppLanguage::fa:
-            return s.t("languagePersian");
-        case AppLanguage::ru:
-            return QStringLiteral("Русский");
-        case AppLanguage::zh:
-            return QStringLiteral("中文");
-        case AppLanguage::de:
-            return QStringLiteral("Deutsch");
-        case AppLanguage::es:
-            return QStringLiteral("Español");
-    }
-    return s.t("languageSystem");
-}
-
 QString routingLabel(const Strings& s, RoutingMode mode, bool pending) {
     const QString text = s.t(mode == RoutingMode::global ? "routingGlobal" : "routingSmart");
     if (!pending) return text;

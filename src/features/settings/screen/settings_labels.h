@@ -44,7 +44,6 @@ const std::array<StackChoice, 3>& stackChoices();
 
 QString themeLabel(const Strings& s, ThemeMode mode, DarkPalette palette);
 // The language's own name: the system entry and English and Persian from the table, the others fixed.
-QString languageLabel(const Strings& s, AppLanguage language);
 QString routingLabel(const Strings& s, RoutingMode mode, bool pending);
 QString dnsLabel(const Strings& s, const QString& tunnelDns);
 QString stackLabel(const Strings& s, const QString& tunStack);

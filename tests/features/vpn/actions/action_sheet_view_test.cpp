@@ -2,6 +2,7 @@
 // label with danger in its description, a tap answering its index, Escape answering nothing.
 #include "features/vpn/actions/action_dialog_host.h"
 
+#include "features/vpn/actions/action_view_support.h"
 #include "support/poll.h"
 #include "support/quick_loader.h"
 
@@ -32,23 +33,6 @@ Item {
     ActionSheet { host: host }
 }
 )";
-
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) return found;
-    }
-    return nullptr;
-}
-
-bool spin(const std::function<bool()>& condition) {
-    return pollUntil(
-        [&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            return condition();
-        },
-        5s, 1ms);
-}
 
 struct Case {
     const char* name;

@@ -4,6 +4,7 @@
 #include "features/vpn/actions/action_dialog_host.h"
 #include "features/vpn/connect/sort_sheet_model.h"
 
+#include "features/vpn/actions/action_view_support.h"
 #include "support/poll.h"
 #include "support/quick_loader.h"
 
@@ -43,23 +44,6 @@ public:
 };
 
 // By visual children: a list's lines are not QObject children of the list.
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems()) {
-        if (QQuickItem* found = findItem(child, name)) return found;
-    }
-    return nullptr;
-}
-
-bool spin(const std::function<bool()>& condition) {
-    return pollUntil(
-        [&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            return condition();
-        },
-        5s, 1ms);
-}
-
 TEST(ReorderSheetViewTest, MovesAreStoredAndTheEndsAreDisabled) {
     QuickLoader view(kSheet, QSize(420, 400));
     ASSERT_TRUE(view.loaded());
