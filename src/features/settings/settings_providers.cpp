@@ -17,8 +17,9 @@ ObjectProvider<Selection<Field>> selecting(const char* name, Field AppSettings::
 }  // namespace
 
 ObjectProvider<SettingsController> settingsProvider("settingsProvider", [](ProviderRef& ref) {
-    ProviderContainer* container = &ref.container();
-    auto controller = SettingsController::create([container] { return container->get(appStorageProvider); });
+    // The store is held, not looked up later: a load still under way may end after the container.
+    std::shared_ptr<AppStorage> storage = ref.read(appStorageProvider);
+    auto controller = SettingsController::create([storage] { return storage; });
     ref.notifyWhen(controller.get(), &NotifierBase::changed);
     return controller;
 });

@@ -123,5 +123,26 @@ TEST_F(StringsProviderTest, AnEarlyChangeOfLanguageHoldsAfterTheLoadAndARestart)
     EXPECT_EQ(restarted.strings()->t("retry"), mainText("retry", text_tables::zh));
 }
 
+// A write that comes after the container has gone (a view's teardown, a late step) still reaches
+// the store the controller was made over.
+TEST_F(StringsProviderTest, TheSettingsControllerOutlivesItsContainer) {
+    std::shared_ptr<SettingsController> settings;
+    std::shared_ptr<AppStorage> storage;
+    {
+        App app;
+        storage = app.storage;
+        settings = app.settings();
+        test::await(settings->loaded());
+    }
+    EXPECT_TRUE(test::await(settings->setLanguage(AppLanguage::de)));
+    EXPECT_EQ(settings->state()->language, AppLanguage::de);
+    if (storage->store()) QCoro::waitFor(storage->store()->settled());
+    settings.reset();
+    storage.reset();  // the store's lock goes with it
+    App again;
+    test::await(again.settings()->loaded());
+    EXPECT_EQ(again.settings()->state()->language, AppLanguage::de);
+}
+
 }  // namespace
 }  // namespace harlix
