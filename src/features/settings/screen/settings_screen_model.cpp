@@ -617,7 +617,11 @@ QCoro::Task<void> SettingsScreenModel::pressButton(QString key) {
         co_await _saveCustomDns();
     } else if (kind == QLatin1String("resolvers")) {
         _closeDialog();
-        co_await _answerResolvers(key == QLatin1String("dnsTunnelResolversReset") ? QString() : text);
+        // The answer is a local of its own: GCC 12 destroys a temporary made by ?: inside a
+        // co_await expression twice.
+        const QString answer = key == QLatin1String("dnsTunnelResolversReset") ? QString() : text;
+        auto answering = _answerResolvers(answer);
+        co_await answering;
     } else if (kind == QLatin1String("mtu")) {
         co_await _saveMtu();
     } else if (kind == QLatin1String("restore")) {
@@ -663,7 +667,8 @@ QCoro::Task<void> SettingsScreenModel::_saveCustomDns() {
 QCoro::Task<void> SettingsScreenModel::_answerResolvers(QString answer) {
     QPointer<SettingsScreenModel> self(this);
     auto settings = parts_.settings;
-    co_await settings->setDnsTunnelResolvers(answer);
+    auto write = settings->setDnsTunnelResolvers(answer);
+    co_await write;
     if (self) self->_hint(SettingsEdit::resolvers, true);
 }
 
