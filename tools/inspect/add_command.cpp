@@ -17,6 +17,7 @@
 #include "features/vpn/add/desktop_list_keys.h"
 #include "features/vpn/add/system_clipboard.h"
 #include "features/vpn/editor/advanced_config_form_state.h"
+#include "tools/inspect/add_verdict_json.h"
 #include "tools/inspect/commands.h"
 
 #include <QCoreApplication>
@@ -52,27 +53,8 @@ int usage() {
 }
 
 Json textOrNull(const std::optional<QString>& v) { return v ? Json(toStd(*v)) : Json(nullptr); }
-Json texts(const QStringList& list) {
-    Json out = Json::array();
-    for (const QString& t : list) out.push_back(toStd(t));
-    return out;
-}
 Json keyText(const QString& key, const QString& text) {
     return Json{{"key", toStd(key)}, {"text", toStd(text)}};
-}
-
-Json verdictJson(const AddVerdict& v) {
-    return Json{{"kind", toStd(addKindName(v.kind))},
-                {"count", v.count},
-                {"url", toStd(v.url)},
-                {"dnsUri", toStd(v.dnsUri)},
-                {"linkName", toStd(v.linkName)},
-                {"hostName", toStd(v.hostName)},
-                {"names", texts(v.names)},
-                {"firstServer", toStd(v.firstServer)},
-                {"protocols", texts(v.protocols)},
-                {"links", texts(v.links)},
-                {"derivedName", toStd(v.derivedName())}};
 }
 
 void spin(const std::function<bool()>& until, int maxMs = 30000) {
@@ -137,7 +119,7 @@ Json sheetJson(AddSheetState& sheet, StepPresenter& presenter) {
     out["verdict"] = verdictJson(sheet.detected());
     out["line"] =
         sheet.verdictKey().isEmpty() ? Json(nullptr) : keyText(sheet.verdictKey(), sheet.verdictText());
-    out["notes"] = texts(sheet.noteKeys());
+    out["notes"] = textsJson(sheet.noteKeys());
     out["subName"] = sheet.showsSubName() ? Json(toStd(sheet.subName())) : Json(nullptr);
     out["groupSwitch"] = sheet.groupable()
                              ? Json{{"on", sheet.saveAsGroup()}, {"hint", toStd(sheet.groupHint())}}
@@ -150,13 +132,13 @@ Json sheetJson(AddSheetState& sheet, StepPresenter& presenter) {
             sheet.filled()
                 ? Json{{"kind", toStd(addKindName(p.kind))}, {"headline", toStd(p.headline)},
                        {"detailText", toStd(p.detailText)},  {"duplicateOf", textOrNull(p.duplicateOf)},
-                       {"text", toStd(sheet.previewText())}, {"notes", texts(sheet.previewNoteKeys())}}
+                       {"text", toStd(sheet.previewText())}, {"notes", textsJson(sheet.previewNoteKeys())}}
                 : Json{{"kind", nullptr},
                        {"headline", nullptr},
                        {"detailText", nullptr},
                        {"duplicateOf", nullptr},
                        {"text", toStd(sheet.previewNoteTexts().value(0))},
-                       {"notes", texts(sheet.previewNoteKeys())}};
+                       {"notes", textsJson(sheet.previewNoteKeys())}};
     } else {
         out["preview"] = nullptr;
     }
@@ -319,7 +301,7 @@ Json readResult(const QStringList& read, const QString& text) {
     const bool usable = usableForAdd(text);
     const Strings strings{QLocale(QLocale::English)};
     const TvStrings shell(QLocale(QLocale::English));
-    return Json{{"read", texts(read)},
+    return Json{{"read", textsJson(read)},
                 {"text", toStd(text)},
                 {"prefill", usable ? Json(toStd(text)) : Json(nullptr)},
                 {"toast", usable ? Json(nullptr)

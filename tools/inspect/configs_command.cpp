@@ -2,6 +2,7 @@
 #include "data/models/json.h"
 #include "features/configs/add_input.h"
 #include "features/configs/imported_configs_controller.h"
+#include "tools/inspect/add_verdict_json.h"
 #include "tools/inspect/commands.h"
 
 #include <QCoreApplication>
@@ -22,32 +23,12 @@ QString readStdin() {
     return QString::fromUtf8(input.data(), qsizetype(input.size()));
 }
 
-Json texts(const QStringList& list) {
-    Json out = Json::array();
-    for (const QString& s : list) out.push_back(toStd(s));
-    return out;
-}
-
-Json verdictJson(const AddVerdict& v) {
-    return Json{{"kind", toStd(addKindName(v.kind))},
-                {"count", v.count},
-                {"url", toStd(v.url)},
-                {"dnsUri", toStd(v.dnsUri)},
-                {"linkName", toStd(v.linkName)},
-                {"hostName", toStd(v.hostName)},
-                {"names", texts(v.names)},
-                {"firstServer", toStd(v.firstServer)},
-                {"protocols", texts(v.protocols)},
-                {"links", texts(v.links)},
-                {"derivedName", toStd(v.derivedName())}};
-}
-
 Json outcomeJson(const ImportOutcome& o) {
     return Json{{"added", o.added},
                 {"duplicates", o.duplicates},
                 {"singleId", o.singleId ? Json(toStd(*o.singleId)) : Json(nullptr)},
                 {"singleName", toStd(o.singleName)},
-                {"needsCredentials", texts(o.needsCredentials)}};
+                {"needsCredentials", textsJson(o.needsCredentials)}};
 }
 
 int importedUsage() {

@@ -16,6 +16,7 @@
 #include "features/announcement/announcement_dialog.h"
 #include "features/announcement/startup_notice_queue.h"
 #include "features/announcement/whats_new.h"
+#include "tools/inspect/add_verdict_json.h"
 #include "tools/inspect/commands.h"
 
 namespace harlix::inspect {
@@ -32,12 +33,6 @@ int usage() {
 }
 
 Json text(const QString& s) { return Json(s.toStdString()); }
-
-Json texts(const QStringList& list) {
-    Json a = Json::array();
-    for (const QString& s : list) a.push_back(s.toStdString());
-    return a;
-}
 
 // What one step showed, as the line prints it.
 struct StepView {
@@ -63,7 +58,7 @@ public:
     QCoro::Task<void> showAnnouncement(std::shared_ptr<AnnouncementDialog> dialog) override {
         current.title = text(dialog->title());
         current.body = text(dialog->body());
-        current.buttons = texts(dialog->buttons());
+        current.buttons = textsJson(dialog->buttons());
         if (action_ != QLatin1String("none") && dialog->hasAction()) {
             dialog->act();
             while (dialog->busy()) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
@@ -74,8 +69,8 @@ public:
     QCoro::Task<bool> askOpen(OpenQuestion) override { co_return action_ == QLatin1String("open"); }
     QCoro::Task<void> showWhatsNew(WhatsNewView view) override {
         current.title = text(view.title);
-        current.buttons = texts({view.okWord});
-        current.lines = texts(view.lines);
+        current.buttons = textsJson({view.okWord});
+        current.lines = textsJson(view.lines);
         current.closeBy = "button";
         co_return;
     }
@@ -83,7 +78,7 @@ public:
         current.title = text(view.title);
         current.body = text(view.body);
         current.line = text(view.line);
-        current.buttons = texts({view.updateWord, view.laterWord});
+        current.buttons = textsJson({view.updateWord, view.laterWord});
         current.closeBy = update_ == QLatin1String("back") ? "back" : "button";
         co_return update_ == QLatin1String("update") ? UpdateChoice::update
         : update_ == QLatin1String("later")          ? UpdateChoice::later
@@ -122,8 +117,8 @@ std::optional<Json> readBody(const char* path) {
 
 int lines(int argc, char** argv) {
     if (argc != 3) return usage();
-    std::printf("%s\n", texts(WhatsNew::whatsNewLines(QString::fromLocal8Bit(argv[1]),
-                                                      QString::fromLocal8Bit(argv[2])))
+    std::printf("%s\n", textsJson(WhatsNew::whatsNewLines(QString::fromLocal8Bit(argv[1]),
+                                                          QString::fromLocal8Bit(argv[2])))
                             .dump()
                             .c_str());
     return 0;
