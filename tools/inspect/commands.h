@@ -55,4 +55,6 @@ int actionsCommand(int argc, char** argv);
 int columnCommand(int argc, char** argv);
 int speedScreenCommand(int argc, char** argv);
 int tvCommand(int argc, char** argv);
+int desklistCommand(int argc, char** argv);
+int tabstripCommand(int argc, char** argv);
 }  // namespace harlix::inspect

@@ -81,6 +81,10 @@ const Command kCommands[] = {
     {"speed-screen", harlix::inspect::speedScreenCommand,
      "speed-screen [--mode M] [--language CODE] [--reduce-motion]   the speed screen"},
     {"tv", harlix::inspect::tvCommand, "tv pair|send|show ...   TV pairing and Send to TV"},
+    {"desklist", harlix::inspect::desklistCommand,
+     "desklist [--input pointer|touch|remote] [--width PX] [--language CODE] < OPS   the desktop list"},
+    {"tabstrip", harlix::inspect::tabstripCommand,
+     "tabstrip [--rtl] [--window W] < LINES   the section strip"},
 };
 
 int usage() {
