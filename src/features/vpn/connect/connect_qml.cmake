@@ -7,6 +7,8 @@ if(connect_qml_files)
   harlix_room_qml(harlix_features_vpn_connect features/vpn/connect
     URI Harlix.Vpn.Connect
     IMPORTS QtQuick QtQuick.Controls Harlix.Design Harlix.Shell Harlix.Vpn.Blocks)
+  # The desktop list's types are registered from their own folder, by their bare names.
+  target_include_directories(harlix_features_vpn_connect PRIVATE ${PROJECT_SOURCE_DIR}/src/features/vpn/connect/desktop)
 else()
   target_link_libraries(harlix_logic INTERFACE harlix_features_vpn_connect)
 endif()

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "features/vpn/connect/desktop/desktop_list_plan.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QAbstractListModel>
+#include <QVariantMap>
+
+namespace harlix {
+
+// One tab body as a flat list of blocks. A new plan arrives as removes, one reorder and inserts
+// of ranges, then changes of the rows that stayed; it never resets, so the view keeps its
+// delegates and its scroll offset across keystrokes and publishes.
+class DesktopListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the desktop list's state")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        KeyRole,
+        TitleRole,
+        CountRole,
+        CollapsibleRole,
+        CollapsedRole,
+        PinnedRole,
+        SpanRole,
+        MeterRole,
+        MetaRole,
+        EndedRole,
+        ActionsRole,
+        BusyRole,
+        TextRole,
+        SectionRole,
+        GroupIdRole,
+        UriRole,
+        HostRole,
+        ProtoRole,
+        PingRole,
+        PingingRole,
+        DnsRole,
+        SelectedRole,
+        ConnectedRole,
+        TickedRole,
+        SelectingRole,
+        FreeRole,
+        ImportedRole,
+        DragRole,
+        OptionsRole,
+        ValueRole,
+    };
+
+    explicit DesktopListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(blocks_.size()); }
+    const DesktopPlan& blocks() const { return blocks_; }
+    // The row of a key, or -1.
+    Q_INVOKABLE int indexOf(const QString& key) const;
+    // The block at a row by role name, for the pinned header's copy; empty out of range.
+    Q_INVOKABLE QVariantMap get(int row) const;
+    // The pinned header over the first visible row, or -1.
+    Q_INVOKABLE int pinnedAt(int firstVisible) const { return pinnedHeaderAt(blocks_, firstVisible); }
+
+    // Steps to the new plan; keys must be unique within it.
+    void apply(DesktopPlan next);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    static QString kindName(DesktopBlock::Kind kind);
+    QVariant value(const DesktopBlock& b, int role) const;
+
+    DesktopPlan blocks_;
+};
+
+}  // namespace harlix

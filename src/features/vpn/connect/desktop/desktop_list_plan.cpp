@@ -1,0 +1,427 @@
+#include "features/vpn/connect/desktop/desktop_list_plan.h"
+
+#include "core/l10n/text_format.h"
+#include "design/shell/shell_text.h"
+#include "features/configs/configs_controller.h"
+#include "features/vpn/blocks/masked_host.h"
+#include "vpn_core/parse/config_parser.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace harlix {
+
+namespace {
+
+using Kind = DesktopBlock::Kind;
+
+const QString kFree = QStringLiteral("free");
+const QString kImported = QStringLiteral("imported");
+
+// A line that restates the quota or the time left, and one that points somewhere the header
+// cannot: only the first kind goes when the usage already shows.
+const QRegularExpression& usageWords() {
+    static const QRegularExpression re(QStringLiteral(
+        "(گیگ|مگ|ترابایت|gb|mb|tb|روز|day|ماه|month|حجم|remaining|باقی|مونده|مانده|left|expire|انقضا)"));
+    return re;
+}
+const QRegularExpression& contactWords() {
+    static const QRegularExpression re(
+        QStringLiteral("(تمدید|renew|http|t\\.me|@|پشتیبانی|support|کانال|channel|خرید|buy)"));
+    return re;
+}
+
+bool restatesUsage(const QString& remark) {
+    const QString lower = remark.toLower();
+    return lower.contains(usageWords()) && !lower.contains(contactWords());
+}
+
+// Builds one tab's blocks; keys made twice (a link listed twice in a group) get a count.
+class Planner {
+public:
+    Planner(const DesktopListInputs& in, DesktopLinkCache& cache)
+        : in_(in), cache_(cache), query_(desktopQuery(in.searchText)) {}
+
+    DesktopPlan run() {
+        switch (in_.tab) {
+            case DesktopTab::free:
+                freeTab();
+                break;
+            case DesktopTab::subs:
+                subsTab();
+                break;
+            case DesktopTab::imported:
+                importedTab();
+                break;
+        }
+        return std::move(out_);
+    }
+
+private:
+    QString t(const QString& key) const { return in_.text ? in_.text(key) : key; }
+    QString t(const char* key) const { return t(QString::fromLatin1(key)); }
+    bool searching() const { return !query_.isEmpty(); }
+
+    QString uniqueKey(QString key) {
+        int& n = seen_[key];
+        if (n++ > 0) key += QStringLiteral("#") + QString::number(n);
+        return key;
+    }
+
+    DesktopBlock& push(Kind kind, const QString& key) {
+        DesktopBlock& b = out_.emplace_back();
+        b.kind = kind;
+        b.key = uniqueKey(key);
+        return b;
+    }
+
+    void note(const QString& key, const QString& text) { push(Kind::note, key).text = text; }
+
+    void noMatch() {
+        push(Kind::noMatch, QStringLiteral("noMatch")).text =
+            fmt(t("shellNoMatch"), in_.searchText.trimmed());
+    }
+
+    const DesktopLinkCache::Facts& facts(const PingedConfig& row) {
+        return cache_.of(row.entry.remark, row.entry.uri);
+    }
+
+    bool matches(const PingedConfig& row) { return query_.isEmpty() || desktopMatches(facts(row), query_); }
+
+    std::vector<const PingedConfig*> visibleOf(const std::vector<PingedConfig>& rows, bool skipInfo) {
+        std::vector<const PingedConfig*> out;
+        out.reserve(rows.size());
+        for (const PingedConfig& r : rows) {
+            if (skipInfo && facts(r).info) continue;
+            if (matches(r)) out.push_back(&r);
+        }
+        return out;
+    }
+
+    std::vector<const PingedConfig*> sorted(const std::vector<const PingedConfig*>& rows) const {
+        if (!in_.sortByPing) return rows;
+        std::vector<const PingedConfig*> out;
+        out.reserve(rows.size());
+        for (int i : desktopOrder(rows, true)) out.push_back(rows[i]);
+        return out;
+    }
+
+    bool connected(const QString& link) const {
+        if (in_.connectedKey) return in_.connKey && in_.connKey(link) == *in_.connectedKey;
+        return in_.autoPickLink && *in_.autoPickLink == link;
+    }
+
+    void infoLine(const PingedConfig& row, const QString& section) {
+        DesktopBlock& b =
+            push(Kind::info, QStringLiteral("info:") + section + QLatin1Char('|') + row.entry.uri);
+        b.text = row.entry.remark;
+        b.section = section;
+        b.uri = row.entry.uri;
+    }
+
+    // A row with the key `key`, or its information line.
+    void row(const PingedConfig& r, const QString& section, const QString& key, bool showProto,
+             std::optional<int> drag = std::nullopt, const QString& groupId = QString()) {
+        const DesktopLinkCache::Facts& f = facts(r);
+        if (f.info) {
+            infoLine(r, section);
+            return;
+        }
+        const bool groupable = in_.tab != DesktopTab::free;
+        const bool selecting = groupable && in_.selectionTab == in_.tab;
+        DesktopBlock& b = push(Kind::row, key);
+        b.section = section;
+        b.groupId = groupId;
+        b.uri = r.entry.uri;
+        b.title = r.entry.remark;
+        b.free = in_.tab == DesktopTab::free;
+        b.imported = in_.tab == DesktopTab::imported;
+        b.host = b.free ? QString() : f.host;
+        b.proto = showProto ? f.proto : QString();
+        b.dns = f.dns;
+        b.ping = r.ping;
+        b.pinging = r.pinging;
+        b.selecting = selecting;
+        b.ticked = selecting && in_.ticked.contains({section, r.entry.uri});
+        b.selected = !selecting && in_.selectedKey && *in_.selectedKey == r.entry.uri;
+        b.connected = connected(r.entry.uri);
+        b.drag = drag;
+    }
+
+    DesktopBlock& header(const QString& key, const QString& title, int count, bool collapsible, bool pinned) {
+        DesktopBlock& b = push(Kind::header, key);
+        b.title = title;
+        b.count = count;
+        b.collapsible = collapsible;
+        b.collapsed = collapsible && in_.collapsed.contains(key);
+        b.pinned = pinned;
+        return b;
+    }
+
+    // Sets the span of the header at `at` to the blocks made since.
+    void closeSection(size_t at) { out_[at].span = int(out_.size() - at); }
+
+    // ---- free
+
+    void freeTab() {
+        const std::vector<PingedConfig>& rows = in_.configs->freeConfigs;
+        if (rows.empty()) {
+            push(Kind::placeholder, QStringLiteral("freeSegment"));
+            return;
+        }
+        const auto visible = visibleOf(rows, false);
+        if (visible.empty()) {
+            noMatch();
+            return;
+        }
+        bool busy = in_.configs->sweeping || in_.configs->freeLoading;
+        for (const PingedConfig& r : rows) busy = busy || r.pinging;
+        DesktopBlock& h =
+            header(QStringLiteral("h:free"), t("freeConfigGroupName"), int(visible.size()), false, false);
+        h.busy = busy;
+        h.actions = {busy ? QStringLiteral("cancel") : QStringLiteral("refresh")};
+        for (const PingedConfig* r : sorted(visible))
+            row(*r, kFree, QStringLiteral("free|") + r->entry.uri, false);
+    }
+
+    // ---- configs
+
+    void importedRows(const std::vector<const PingedConfig*>& rows, bool reorderable,
+                      const QString& groupId) {
+        const QString prefix = QStringLiteral("dimp_") + groupId + QLatin1Char('_');
+        if (reorderable) {
+            for (size_t i = 0; i < rows.size(); ++i)
+                row(*rows[i], kImported, prefix + rows[i]->entry.uri, true, int(i), groupId);
+            return;
+        }
+        for (const PingedConfig* r : sorted(rows))
+            row(*r, kImported, prefix + r->entry.uri, true, std::nullopt, groupId);
+    }
+
+    void importedTab() {
+        const std::vector<PingedConfig>& rows = in_.configs->importedConfigs;
+        if (rows.empty()) {
+            if (in_.configsRestored)
+                push(Kind::empty, QStringLiteral("importedEmpty"));
+            else
+                push(Kind::placeholder, QStringLiteral("placeholder"));
+            return;
+        }
+        const auto visible = visibleOf(rows, false);
+        if (visible.empty()) {
+            noMatch();
+            return;
+        }
+        const bool reorderable = !searching() && !in_.sortByPing && !in_.selectionTab;
+        static const ImportedState kNone;
+        const ImportedState& imp = in_.imported ? *in_.imported : kNone;
+        if (imp.groups.empty()) {
+            importedRows(visible, reorderable, QString());
+            return;
+        }
+        QHash<QString, QString> groupOf;
+        for (const CustomConfig& c : imp.configs) groupOf.insert(c.uri, c.groupId);
+        QSet<QString> known;
+        for (const ImportGroup& g : imp.groups) known.insert(g.id);
+        QHash<QString, std::vector<const PingedConfig*>> byGroup;
+        for (const PingedConfig* r : visible) {
+            QString id = groupOf.value(r->entry.uri);
+            if (!known.contains(id)) id.clear();
+            byGroup[id].push_back(r);
+        }
+        for (size_t i = 0; i < imp.groups.size(); ++i) {
+            const ImportGroup& g = imp.groups[i];
+            const std::vector<const PingedConfig*> r = byGroup.value(g.id);
+            if (searching() && r.empty()) continue;
+            const QString name = g.name.trimmed();
+            const QString title = name.isEmpty() ? fmt(t("groupDefaultName"), int(i + 1)) : name;
+            const size_t at = out_.size();
+            DesktopBlock& h = header(QStringLiteral("impgrp_") + g.id, title, int(r.size()), true, true);
+            h.groupId = g.id;
+            h.actions = {QStringLiteral("groupMenu")};
+            if (!h.collapsed) {
+                if (r.empty())
+                    note(QStringLiteral("note:impgrp_") + g.id, t("emptyGroup"));
+                else
+                    importedRows(r, reorderable, g.id);
+            }
+            closeSection(at);
+        }
+        const std::vector<const PingedConfig*> loose = byGroup.value(QString());
+        if (!loose.empty()) {
+            const size_t at = out_.size();
+            const DesktopBlock& h =
+                header(QStringLiteral("impgrp_"), t("ungrouped"), int(loose.size()), true, true);
+            if (!h.collapsed) importedRows(loose, reorderable, QString());
+            closeSection(at);
+        }
+    }
+
+    // ---- subscriptions
+
+    void subsTab() {
+        std::vector<const ConfigGroup*> subs;
+        for (const ConfigGroup& g : in_.configs->groups)
+            if (g.kind == GroupKind::customSub) subs.push_back(&g);
+        subCount_ = subs.size();
+        if (subs.empty()) {
+            if (in_.configsRestored)
+                push(Kind::empty, QStringLiteral("subsEmpty")).text = t("noSubscriptionsYet");
+            else
+                push(Kind::placeholder, QStringLiteral("placeholder"));
+            return;
+        }
+        QString filter;
+        for (const ConfigGroup* g : subs)
+            if (g->id == in_.subFilter) filter = in_.subFilter;
+        if (subs.size() >= 2) {
+            DesktopBlock& c = push(Kind::chips, QStringLiteral("chips"));
+            c.options.emplace_back(QString(), t("allConfigs"));
+            for (const ConfigGroup* g : subs) c.options.emplace_back(g->id, g->name);
+            c.value = filter;
+        }
+        bool any = false;
+        for (const ConfigGroup* g : subs)
+            if (filter.isEmpty() || filter == g->id) any = subGroup(*g) || any;
+        if (!any) noMatch();
+    }
+
+    bool subGroup(const ConfigGroup& g) {
+        const auto visible = visibleOf(g.configs, true);
+        if (searching() && visible.empty()) return false;
+        bool busy = in_.configs->sweeping;
+        bool holdsSelection = in_.selectedKey && *in_.selectedKey == QStringLiteral("auto:") + g.id;
+        for (const PingedConfig& r : g.configs) {
+            busy = busy || r.pinging;
+            holdsSelection = holdsSelection || (in_.selectedKey && *in_.selectedKey == r.entry.uri);
+        }
+        const bool showUsage = subCount_ >= 2 && !holdsSelection;
+
+        DesktopBlock& h = header(g.id, g.name, int(visible.size()), true, false);
+        h.groupId = g.id;
+        h.busy = busy;
+        if (showUsage) {
+            h.meter = g.usedFraction;
+            QStringList parts;
+            if (g.remainingLabel) parts << ltrRun(latinDigits(*g.remainingLabel));
+            if (g.subtitle) parts << latinDigits(*g.subtitle);
+            h.meta = parts.join(QStringLiteral("  ·  "));
+        }
+        if (g.endedReason)
+            h.ended = t("subEnded") + QStringLiteral(" · ") +
+                      (*g.endedReason == QStringLiteral("quota") ? t("subEndedQuota") : t("subEndedExpired"));
+        if (in_.showSubPage) h.actions << QStringLiteral("openSubPage");
+        h.actions << (busy ? QStringLiteral("cancel") : QStringLiteral("refreshAction"))
+                  << QStringLiteral("groupMenu");
+        if (h.collapsed) return true;
+
+        if (g.announce && !g.announce->isEmpty() && !searching())
+            note(g.id + QStringLiteral(":announce"), QStringLiteral("📢 ") + *g.announce);
+        if (g.endedReason && !searching()) note(g.id + QStringLiteral(":ended"), t("subEndedHint"));
+        if (g.configs.empty()) {
+            const std::optional<QString> state = subFetchStateOf(in_.fetchStates, g.id);
+            note(g.id + QStringLiteral(":fetch"), state == QStringLiteral("fetching")
+                                                      ? QStringLiteral("⏳ ") + t("subFetching")
+                                                      : t(emptySubNoteKey(state)));
+        }
+        if (!searching()) {
+            // The usage shows in the header, or beside the connect control when the selection
+            // is in this group; a lone group without the selection shows it nowhere.
+            const bool usageShown = g.usedFraction && (showUsage || holdsSelection);
+            for (const PingedConfig& r : g.configs)
+                if (facts(r).info && !(usageShown && restatesUsage(r.entry.remark))) infoLine(r, g.id);
+        }
+        if (visible.empty()) return true;
+        const QString prefix = g.id + QLatin1Char('|');
+        if (!in_.sortByPing && in_.groupByProtocol && g.kind == GroupKind::customSub) {
+            std::vector<PingedConfig> rows;
+            rows.reserve(visible.size());
+            for (const PingedConfig* r : visible) rows.push_back(*r);
+            const std::vector<ProtocolSection> sections =
+                in_.sections ? in_.sections(g.id, rows) : protocolSections(rows, t("protoOther"));
+            for (const ProtocolSection& s : sections) {
+                const size_t at = out_.size();
+                const DesktopBlock& sh =
+                    header(sectionKey(g.id, s.label), s.label, int(s.configs.size()), true, true);
+                if (!sh.collapsed)
+                    for (const PingedConfig& r : s.configs) row(r, g.id, prefix + r.entry.uri, false);
+                closeSection(at);
+            }
+            return true;
+        }
+        for (const PingedConfig* r : sorted(visible)) row(*r, g.id, prefix + r->entry.uri, true);
+        return true;
+    }
+
+    const DesktopListInputs& in_;
+    DesktopLinkCache& cache_;
+    const QString query_;
+    DesktopPlan out_;
+    QHash<QString, int> seen_;
+    size_t subCount_ = 0;
+};
+
+}  // namespace
+
+const DesktopLinkCache::Facts& DesktopLinkCache::of(const QString& remark, const QString& link) {
+    auto it = facts_.find(link);
+    if (it != facts_.end() && it->remark == remark) return *it;
+    Facts f;
+    if (it != facts_.end()) {
+        // Only the remark changed: the link's own facts stay.
+        f = *it;
+    } else {
+        const RowLinkFacts::Facts& lf = links_.of(link);
+        f.info = lf.info;
+        f.proto = lf.protocol.label;
+        f.lowerProto = f.proto.toLower();
+        f.dns = ConfigParser::isDnsUri(link);
+        f.host = maskedHost(link);
+        f.lowerHost = f.host.toLower();
+    }
+    f.remark = remark;
+    f.lowerRemark = remark.toLower();
+    return *facts_.insert(link, std::move(f));
+}
+
+void DesktopLinkCache::prune(const QSet<QString>& inUse) {
+    if (facts_.size() < 2 * inUse.size() + 256) return;
+    for (auto it = facts_.begin(); it != facts_.end();)
+        it = inUse.contains(it.key()) ? std::next(it) : facts_.erase(it);
+    links_.prune(inUse.size());
+}
+
+QString desktopQuery(const QString& searchText) { return searchText.trimmed().toLower(); }
+
+bool desktopMatches(const DesktopLinkCache::Facts& facts, const QString& query) {
+    if (query.isEmpty()) return true;
+    return facts.lowerRemark.contains(query) || facts.lowerProto.contains(query) ||
+           facts.lowerHost.contains(query);
+}
+
+std::vector<int> desktopOrder(const std::vector<const PingedConfig*>& rows, bool byPing) {
+    std::vector<int> order(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) order[i] = int(i);
+    if (byPing)
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return compareForList(*rows[a], *rows[b]) < 0; });
+    return order;
+}
+
+DesktopPlan planDesktopTab(const DesktopListInputs& in, DesktopLinkCache& cache) {
+    return Planner(in, cache).run();
+}
+
+int pinnedHeaderAt(const DesktopPlan& plan, int firstVisible) {
+    if (firstVisible < 0 || firstVisible >= int(plan.size())) return -1;
+    for (int i = firstVisible; i >= 0; --i) {
+        const DesktopBlock& b = plan[size_t(i)];
+        if (b.kind != DesktopBlock::Kind::header || !b.pinned) continue;
+        if (i + b.span > firstVisible) return i;
+        // A section that ended above: an outer pinned section may still hold the block.
+    }
+    return -1;
+}
+
+}  // namespace harlix

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "features/configs/config_group.h"
+#include "features/configs/configs_state.h"
+#include "features/configs/custom_config.h"
+#include "features/vpn/connect/group_rows_model_links.h"
+#include "features/vpn/connect/protocol_sections.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace harlix {
+
+enum class DesktopTab { free, subs, imported };
+
+// One line of a tab body. Its key stays the same across plans while it shows the same thing, so
+// the model can tell a moved line from a new one.
+struct DesktopBlock {
+    enum class Kind { chips, header, note, info, noMatch, empty, row, placeholder };
+    Kind kind = Kind::row;
+    QString key;
+
+    // header
+    QString title;
+    int count = 0;
+    bool collapsible = false;
+    bool collapsed = false;
+    bool pinned = false;  // a section header that stays on top while its rows scroll under it
+    int span = 1;         // the header and the blocks of its section
+    std::optional<double> meter;
+    QString meta;
+    QString ended;
+    QStringList actions;  // tooltip keys, in order
+    bool busy = false;
+
+    // note, info, noMatch, empty; a row's and an information line's section key
+    QString text;
+    QString section;
+    QString groupId;  // an imported row's import group; a subscription's id for its header
+
+    // row and information line
+    QString uri;
+    QString host;
+    QString proto;
+    std::optional<int> ping;
+    bool pinging = false;
+    bool dns = false;
+    bool selected = false;
+    bool connected = false;
+    bool ticked = false;
+    bool selecting = false;
+    bool free = false;
+    bool imported = false;
+    std::optional<int> drag;  // position in a reorderable group
+
+    // chips: (id, label) pairs and the current id
+    std::vector<std::pair<QString, QString>> options;
+    QString value;
+
+    bool operator==(const DesktopBlock&) const = default;
+};
+
+using DesktopPlan = std::vector<DesktopBlock>;
+
+// What the search and the order read of a link, kept across publishes: a keystroke over ten
+// thousand rows must not parse a link or mask a host again.
+class DesktopLinkCache {
+public:
+    struct Facts {
+        QString remark;       // the remark the rest was worked out for
+        QString lowerRemark;  // lower-cased
+        QString proto;        // the protocol label, empty for schemes of no known name
+        QString lowerProto;
+        QString host;  // masked, as the row shows it
+        QString lowerHost;
+        bool info = false;
+        bool dns = false;
+    };
+
+    const Facts& of(const QString& remark, const QString& link);
+    qsizetype size() const { return facts_.size(); }
+    // Forgets links no longer listed once the cache is well past the rows in use.
+    void prune(const QSet<QString>& inUse);
+
+private:
+    QHash<QString, Facts> facts_;
+    RowLinkFacts links_;
+};
+
+// The query: the search text trimmed and lower-cased; empty means no search.
+QString desktopQuery(const QString& searchText);
+
+// Plain substring tests of the lower-cased query against remark, protocol label and masked host.
+bool desktopMatches(const DesktopLinkCache::Facts& facts, const QString& query);
+
+// Positions of rows in display order: stored order without sorting, else measured rows first
+// (DNS entries after the other measured ones), lower latency first, ties by position.
+std::vector<int> desktopOrder(const std::vector<const PingedConfig*>& rows, bool byPing);
+
+// Everything a tab's blocks are made from. Texts come through `text`; the connect screen hands
+// in its stable protocol sections.
+struct DesktopListInputs {
+    DesktopTab tab = DesktopTab::subs;
+    const ConfigsState* configs = nullptr;
+    const ImportedState* imported = nullptr;
+    QString searchText;
+    bool sortByPing = false;
+    QString subFilter;
+    std::optional<QString> selectedKey;
+    QSet<QString> collapsed;
+    bool groupByProtocol = true;
+    bool configsRestored = true;
+    bool showSubPage = true;  // a browser address exists for subscriptions (none on a TV)
+    // The tab with an active multi-selection and what it holds as (section key, link).
+    std::optional<DesktopTab> selectionTab;
+    QSet<std::pair<QString, QString>> ticked;
+    // The live connection's key (connKey of its link), or none; with a best-of-group connection,
+    // the link it currently uses.
+    std::optional<QString> connectedKey;
+    std::optional<QString> autoPickLink;
+    QHash<QString, QString> fetchStates;  // subscription group id -> fetch state
+    std::function<QString(const QString& key)> text;
+    std::function<std::vector<ProtocolSection>(const QString& groupId, const std::vector<PingedConfig>& rows)>
+        sections;
+    std::function<QString(const QString& link)> connKey;
+};
+
+// The blocks of one tab, in order.
+DesktopPlan planDesktopTab(const DesktopListInputs& in, DesktopLinkCache& cache);
+
+// The header shown over the top of the tab: the pinned header whose section holds the first
+// visible block, or -1.
+int pinnedHeaderAt(const DesktopPlan& plan, int firstVisible);
+
+}  // namespace harlix

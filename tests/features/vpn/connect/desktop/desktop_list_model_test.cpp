@@ -1,0 +1,220 @@
+// A tab body's model stepping between plans: a view that only follows the signals must end up with
+// the new plan, rows it holds must follow their moves, and nothing resets the view.
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "features/vpn/connect/desktop/desktop_list_model.h"
+
+QT_BEGIN_NAMESPACE
+// Failures print texts as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace harlix {
+namespace {
+
+const QString kUuid = QStringLiteral("11111111-2222-3333-4444-555555555555");
+
+PingedConfig row(const QString& name, const char* scheme, std::optional<int> ping) {
+    return {
+        {name, QStringLiteral("%1://%2@%3.example.com:443#%3").arg(QString::fromLatin1(scheme), kUuid, name)},
+        ping,
+        false};
+}
+
+// What a view knows: the keys and titles it read, kept only from the model's signals. Rows it
+// holds as persistent indexes tell it where moved rows went.
+class Mirror {
+public:
+    explicit Mirror(DesktopListModel& m) : m_(m) {
+        read(0, m.rowCount() - 1, 0);
+        QObject::connect(&m, &QAbstractItemModel::rowsInserted, &ctx_,
+                         [this](const QModelIndex&, int a, int b) {
+                             read(a, b, a);
+                             ++inserts;
+                         });
+        QObject::connect(&m, &QAbstractItemModel::rowsRemoved, &ctx_,
+                         [this](const QModelIndex&, int a, int b) {
+                             rows_.erase(rows_.begin() + a, rows_.begin() + b + 1);
+                             ++removes;
+                         });
+        QObject::connect(&m, &QAbstractItemModel::layoutAboutToBeChanged, &ctx_, [this] {
+            held_.clear();
+            for (size_t i = 0; i < rows_.size(); ++i) held_.emplace_back(m_.index(int(i)));
+        });
+        QObject::connect(&m, &QAbstractItemModel::layoutChanged, &ctx_, [this] {
+            std::vector<Row> moved(rows_.size());
+            for (size_t i = 0; i < rows_.size(); ++i) moved[size_t(held_[i].row())] = rows_[i];
+            rows_ = std::move(moved);
+            held_.clear();
+            ++layouts;
+        });
+        QObject::connect(&m, &QAbstractItemModel::dataChanged, &ctx_,
+                         [this](const QModelIndex& a, const QModelIndex& b) { read(a.row(), b.row(), -1); });
+        QObject::connect(&m, &QAbstractItemModel::modelReset, &ctx_, [this] { ++resets; });
+    }
+
+    QStringList seen() const {
+        QStringList out;
+        for (const Row& r : rows_)
+            out << r.key + QLatin1Char('=') + r.title + QLatin1Char('/') + QString::number(r.ping);
+        return out;
+    }
+
+    int inserts = 0, removes = 0, layouts = 0, resets = 0;
+
+private:
+    struct Row {
+        QString key, title;
+        int ping = -1;
+    };
+    // Reads rows a..b; inserted at `at`, or overwritten in place when `at` is -1.
+    void read(int a, int b, int at) {
+        for (int i = a; i <= b; ++i) {
+            const QModelIndex ix = m_.index(i);
+            Row r{ix.data(DesktopListModel::KeyRole).toString(),
+                  ix.data(DesktopListModel::TitleRole).toString(),
+                  ix.data(DesktopListModel::PingRole).toInt()};
+            if (at < 0)
+                rows_[size_t(i)] = r;
+            else
+                rows_.insert(rows_.begin() + at + (i - a), r);
+        }
+    }
+
+    DesktopListModel& m_;
+    QObject ctx_;
+    std::vector<Row> rows_;
+    std::vector<QPersistentModelIndex> held_;
+};
+
+QStringList planWords(const DesktopPlan& plan) {
+    QStringList out;
+    for (const DesktopBlock& b : plan)
+        out << b.key + QLatin1Char('=') + b.title + QLatin1Char('/') + QString::number(b.ping ? *b.ping : -1);
+    return out;
+}
+
+class DesktopListModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tester = std::make_unique<QAbstractItemModelTester>(
+            &model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        for (int g = 0; g < 3; ++g) {
+            ConfigGroup group;
+            group.id = QStringLiteral("sub_%1").arg(g);
+            group.name = QStringLiteral("Group %1").arg(g);
+            for (int i = 0; i < 12; ++i)
+                group.configs.push_back(row(QStringLiteral("g%1n%2").arg(g).arg(i),
+                                            i % 3 ? "vless" : "trojan",
+                                            i % 4 ? std::optional<int>((i * 37) % 500) : std::nullopt));
+            state.groups.push_back(group);
+        }
+        in.tab = DesktopTab::subs;
+        in.configs = &state;
+    }
+
+    DesktopPlan plan() { return planDesktopTab(in, cache); }
+
+    // Steps the model to the inputs' plan and checks the view saw the same.
+    void step(const char* what) {
+        SCOPED_TRACE(what);
+        const DesktopPlan want = plan();
+        model.apply(want);
+        EXPECT_EQ(mirror->seen(), planWords(want));
+        EXPECT_EQ(planWords(model.blocks()), planWords(want));
+        EXPECT_EQ(mirror->resets, 0);
+    }
+
+    DesktopListModel model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    std::unique_ptr<Mirror> mirror;
+    ConfigsState state;
+    DesktopListInputs in;
+    DesktopLinkCache cache;
+};
+
+TEST_F(DesktopListModelTest, EveryStepEndsOnThePlan) {
+    mirror = std::make_unique<Mirror>(model);
+    step("first plan");
+    const char* query = "g1n1";
+    for (int n = 1; n <= int(qstrlen(query)); ++n) {
+        in.searchText = QString::fromLatin1(query, n);
+        step("typing");
+    }
+    for (int n = int(qstrlen(query)) - 1; n >= 0; --n) {
+        in.searchText = QString::fromLatin1(query, n);
+        step("erasing");
+    }
+    in.sortByPing = true;
+    step("sort on");
+    in.searchText = QStringLiteral("trojan");
+    step("sorted search");
+    in.searchText.clear();
+    state.groups[1].configs[3].ping = 1;
+    state.groups[0].configs[0].ping = 2;
+    step("latencies republished while sorted");
+    in.sortByPing = false;
+    step("sort off: sections back");
+    in.collapsed = {QStringLiteral("sub_2"), QStringLiteral("sub_0#p_VLESS")};
+    step("collapsed");
+    in.subFilter = QStringLiteral("sub_1");
+    step("one group");
+    state.groups.erase(state.groups.begin() + 1);
+    step("its subscription deleted");
+    state.groups.clear();
+    step("no subscriptions");
+    EXPECT_GT(mirror->inserts, 0);
+    EXPECT_GT(mirror->removes, 0);
+}
+
+TEST_F(DesktopListModelTest, SortingIsOneLayoutChangeThatCarriesHeldRows) {
+    in.groupByProtocol = false;
+    model.apply(plan());
+    mirror = std::make_unique<Mirror>(model);
+    const int at = model.indexOf(QStringLiteral("sub_1|") + state.groups[1].configs[5].entry.uri);
+    ASSERT_GE(at, 0);
+    const QPersistentModelIndex held(model.index(at));
+    in.sortByPing = true;
+    step("sort on");
+    EXPECT_EQ(mirror->layouts, 1);
+    EXPECT_EQ(mirror->inserts + mirror->removes, 0) << "a re-sort moves rows, it makes none";
+    ASSERT_TRUE(held.isValid());
+    EXPECT_EQ(held.data(DesktopListModel::TitleRole).toString(), QStringLiteral("g1n5"));
+    EXPECT_NE(held.row(), at);
+}
+
+TEST_F(DesktopListModelTest, AKeystrokeRemovesAndInsertsRanges) {
+    in.groupByProtocol = false;
+    model.apply(plan());
+    mirror = std::make_unique<Mirror>(model);
+    in.searchText = QStringLiteral("g2");
+    step("narrowed to the last group");
+    // The chips stay; the first two groups go as two ranges or one, never row by row.
+    EXPECT_LE(mirror->removes, 2);
+    EXPECT_EQ(mirror->layouts, 0);
+    in.searchText.clear();
+    step("widened again");
+    EXPECT_LE(mirror->inserts, 2);
+}
+
+TEST_F(DesktopListModelTest, ChangedRowsAreDataChanges) {
+    in.groupByProtocol = false;
+    model.apply(plan());
+    mirror = std::make_unique<Mirror>(model);
+    state.groups[2].configs[7].entry.remark = QStringLiteral("renamed");
+    state.groups[2].configs[7].pinging = true;
+    step("one row changed");
+    EXPECT_EQ(mirror->inserts + mirror->removes + mirror->layouts, 0);
+    EXPECT_EQ(model.get(model.indexOf(QStringLiteral("sub_2|") + state.groups[2].configs[7].entry.uri))
+                  .value(QStringLiteral("title"))
+                  .toString(),
+              QStringLiteral("renamed"));
+}
+
+}  // namespace
+}  // namespace harlix

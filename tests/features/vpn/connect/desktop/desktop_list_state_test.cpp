@@ -1,0 +1,153 @@
+// The desktop list's state: clicks on the list's clock reach the screen's actions, the keyboard
+// walks the rows and hands typing to the search, and hidden tabs replan only when shown.
+#include <gtest/gtest.h>
+
+#include "features/vpn/connect/desktop/desktop_list_state.h"
+
+QT_BEGIN_NAMESPACE
+// Failures print texts as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace harlix {
+namespace {
+
+const QString kUuid = QStringLiteral("11111111-2222-3333-4444-555555555555");
+
+PingedConfig row(const char* name) {
+    return {{QString::fromLatin1(name),
+             QStringLiteral("vless://%1@%2.example.com:443#%2").arg(kUuid, QString::fromLatin1(name))},
+            std::nullopt,
+            false};
+}
+
+class DesktopListStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ConfigGroup g;
+        g.id = QStringLiteral("sub_1");
+        g.name = QStringLiteral("One");
+        g.configs = {row("alpha"), row("beta"), row("gamma")};
+        configs.groups = {g};
+        configs.importedConfigs = {row("delta"), row("epsilon")};
+        state = std::make_unique<DesktopListState>(DesktopListState::Hooks{
+            .inputs =
+                [this](DesktopTab tab) {
+                    ++plans[int(tab)];
+                    DesktopListInputs in;
+                    in.configs = &configs;
+                    in.groupByProtocol = false;
+                    in.selectedKey = selected;
+                    return in;
+                },
+            .tap = [this](const DesktopBlock& b) { log << QStringLiteral("tap ") + b.title; },
+            .activate = [this](const DesktopBlock& b) { log << QStringLiteral("activate ") + b.title; },
+            .ctrlTap = [this](const DesktopBlock& b) { log << QStringLiteral("ctrl ") + b.title; },
+            .remove = [this](const DesktopBlock& b) { log << QStringLiteral("remove ") + b.title; },
+        });
+        state->show(DesktopTab::subs);
+    }
+
+    QString keyOf(const char* name, const QString& prefix = QStringLiteral("sub_1|")) {
+        return prefix + row(name).entry.uri;
+    }
+    QString focusedTitle() {
+        DesktopListModel& m = state->model(state->shownTab());
+        const int at = m.indexOf(state->focusKey());
+        return at < 0 ? QString() : m.blocks()[size_t(at)].title;
+    }
+
+    ConfigsState configs;
+    std::optional<QString> selected;
+    std::unique_ptr<DesktopListState> state;
+    QStringList log;
+    int plans[3] = {0, 0, 0};
+};
+
+TEST_F(DesktopListStateTest, ClicksOnTheListsClock) {
+    state->click(keyOf("alpha"), 1000, false);
+    state->click(keyOf("alpha"), 1300, false);
+    state->click(keyOf("beta"), 5000, true);
+    state->click(keyOf("beta"), 5100, false);
+    state->click(QStringLiteral("sub_1"), 6000, false);  // a header is no row
+    EXPECT_EQ(log, (QStringList{"tap alpha", "activate alpha", "ctrl beta", "tap beta"}));
+}
+
+TEST_F(DesktopListStateTest, ARebuildKeepsTheFirstClickOfAPair) {
+    state->click(keyOf("alpha"), 1000, false);
+    selected = row("alpha").entry.uri;  // the tap selected it; the screen republishes
+    state->replan();
+    state->click(keyOf("alpha"), 1200, false);
+    EXPECT_EQ(log, (QStringList{"tap alpha", "activate alpha"}));
+}
+
+TEST_F(DesktopListStateTest, KeysWalkRowsAndHeaders) {
+    struct Step {
+        int key;
+        const char* wantFocus;
+    };
+    const Step steps[] = {{Qt::Key_Down, "One"},     {Qt::Key_Down, "alpha"}, {Qt::Key_Down, "beta"},
+                          {Qt::Key_End, "gamma"},    {Qt::Key_Down, "gamma"}, {Qt::Key_Home, "One"},
+                          {Qt::Key_PageDown, "beta"}};
+    state->setPage(2);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.wantFocus);
+        EXPECT_TRUE(state->key(s.key, Qt::NoModifier, QString()));
+        EXPECT_EQ(focusedTitle(), QString::fromLatin1(s.wantFocus));
+    }
+    EXPECT_TRUE(state->key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+    EXPECT_TRUE(state->key(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+    EXPECT_EQ(log, (QStringList{"activate beta", "tap beta"}));
+    EXPECT_FALSE(state->key(Qt::Key_Delete, Qt::NoModifier, QString()))
+        << "a subscription row has no danger entry";
+    EXPECT_EQ(log.size(), 2);
+}
+
+TEST_F(DesktopListStateTest, TypingOnARowSearchesAndEscapeComesBack) {
+    state->focusRow(keyOf("gamma"));
+    EXPECT_FALSE(state->key(Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"))) << "a chord is no typing";
+    EXPECT_TRUE(state->key(Qt::Key_G, Qt::NoModifier, QStringLiteral("g")));
+    EXPECT_TRUE(state->searchFocused());
+    EXPECT_EQ(state->searchText(), QStringLiteral("g"));
+    // The field takes the rest of the typing itself.
+    EXPECT_FALSE(state->key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+    state->setSearchText(QStringLiteral("gam"));
+    EXPECT_EQ(state->subsModel()->count(), 2);
+    EXPECT_TRUE(state->key(Qt::Key_Escape, Qt::NoModifier, QString()));
+    EXPECT_FALSE(state->searchFocused());
+    EXPECT_TRUE(state->searchText().isEmpty());
+    EXPECT_EQ(focusedTitle(), QStringLiteral("gamma"));
+    EXPECT_EQ(state->subsModel()->count(), 4);
+}
+
+TEST_F(DesktopListStateTest, EscapeWithoutARowToGoBackToTakesTheFirst) {
+    state->focusRow(keyOf("gamma"));
+    state->key(Qt::Key_G, Qt::NoModifier, QStringLiteral("g"));
+    configs.groups[0].configs.pop_back();  // gamma goes while the field has the focus
+    state->replan();
+    state->key(Qt::Key_Escape, Qt::NoModifier, QString());
+    EXPECT_EQ(focusedTitle(), QStringLiteral("One"));
+}
+
+TEST_F(DesktopListStateTest, DeleteOnAnImportedRowAsksTheScreen) {
+    state->show(DesktopTab::imported);
+    state->focusRow(keyOf("epsilon", QStringLiteral("dimp__")));
+    EXPECT_TRUE(state->key(Qt::Key_Delete, Qt::NoModifier, QString()));
+    EXPECT_EQ(log, QStringList{"remove epsilon"});
+}
+
+TEST_F(DesktopListStateTest, HiddenTabsReplanWhenShown) {
+    const int subsBefore = plans[int(DesktopTab::subs)];
+    EXPECT_EQ(plans[int(DesktopTab::imported)], 0);
+    state->setSearchText(QStringLiteral("e"));
+    EXPECT_EQ(plans[int(DesktopTab::subs)], subsBefore + 1);
+    EXPECT_EQ(plans[int(DesktopTab::imported)], 0) << "hidden: not planned per keystroke";
+    state->show(DesktopTab::imported);
+    EXPECT_EQ(plans[int(DesktopTab::imported)], 1);
+    EXPECT_EQ(state->importedModel()->count(), 2);  // delta, epsilon
+    state->show(DesktopTab::subs);
+    EXPECT_EQ(plans[int(DesktopTab::subs)], subsBefore + 1) << "nothing changed while it was hidden";
+}
+
+}  // namespace
+}  // namespace harlix
