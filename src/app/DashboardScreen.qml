@@ -1,8 +1,13 @@
 import QtQuick
+import Harlix.App.Shells
 
-// Stands in for the dashboard.
+// The open app's home in the gate's slot.
 Item {
     objectName: "dashboardScreen"
     Accessible.role: Accessible.Pane
     Accessible.name: "Harlix"
+
+    DashboardView {
+        anchors.fill: parent
+    }
 }

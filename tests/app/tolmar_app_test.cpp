@@ -184,6 +184,8 @@ TEST_F(TolmarAppTest, FinishingTheWizardCrossFadesToTheDashboard) {
     }));
     EXPECT_TRUE(spinUntil([&] { return shown("dashboardScreen"); }));
     EXPECT_TRUE(spinUntil([&] { return gone("onboardingScreen"); }));
+    // The real home, with its connect screen, not a stand-in.
+    EXPECT_TRUE(spinUntil([&] { return shown("dashboardView") && view.find("connectScreen"); }));
 }
 
 TEST_F(TolmarAppTest, AScreenThatDoesNotBuildShowsTheErrorViewLoggedOnceAndRedacted) {

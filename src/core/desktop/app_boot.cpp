@@ -33,7 +33,7 @@ QCoro::Task<bool> runAppBoot(AppBootParts parts) {
 }
 
 AppBootParts appBootParts(ProviderContainer& container) {
-    ProviderContainer* c = &container;
+    const ContainerLink link = container.link();
     std::shared_ptr<SettingsController> settings = container.get(settingsProvider);
     AppBootParts parts;
     parts.loadSettings = [settings]() -> QCoro::Task<std::optional<QString>> {
@@ -41,15 +41,22 @@ AppBootParts appBootParts(ProviderContainer& container) {
         co_await settings->loaded();
         co_return std::nullopt;
     };
-    parts.isTv = [c] { return c->get(deviceIsTvProvider); };
+    parts.isTv = [link] {
+        ProviderContainer* c = link.get();
+        return c && c->get(deviceIsTvProvider);
+    };
     parts.needsOnboarding = [settings] { return settings->needsOnboarding(); };
     parts.setOnboardingDone = [settings] { return settings->setOnboardingDone(); };
-    parts.initializeEndpoints = [c]() -> QCoro::Task<std::optional<QString>> {
+    parts.initializeEndpoints = [link]() -> QCoro::Task<std::optional<QString>> {
+        ProviderContainer* c = link.get();
+        if (!c) co_return QStringLiteral("the app is gone");
         std::shared_ptr<EndpointManager> manager = c->get(endpointManagerProvider);
         co_await manager->initialize();
         co_return std::nullopt;
     };
-    parts.stashEarly = [c] { LinkIntake::stashEarly(*c->get(linksChannelProvider)); };
+    parts.stashEarly = [link] {
+        if (ProviderContainer* c = link.get()) LinkIntake::stashEarly(*c->get(linksChannelProvider));
+    };
     parts.report = [](const QString& text) { appLog(LogLevel::warn, text); };
     return parts;
 }

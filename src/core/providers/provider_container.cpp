@@ -5,6 +5,7 @@
 namespace harlix {
 
 ProviderContainer::~ProviderContainer() {
+    alive_.reset();  // links go dark before any value does
     // Newest first, so an object goes before the ones it was built from (a manager before its store).
     std::vector<ProviderEntry*> all;
     for (auto& [provider, e] : entries_) all.push_back(e.get());

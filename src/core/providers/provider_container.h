@@ -21,6 +21,22 @@ namespace harlix {
 class ProviderContainer;
 class ProviderRef;
 
+// A container as the objects it built reach it later: null once it is gone. Those objects can
+// outlive it (a running task holds them), so a callback they keep asks here, never a raw pointer.
+class ContainerLink {
+public:
+    ContainerLink() = default;
+    ProviderContainer* get() const { return alive_.expired() ? nullptr : container_; }
+
+private:
+    friend class ProviderContainer;
+    ContainerLink(ProviderContainer* container, std::weak_ptr<void> alive)
+        : container_(container), alive_(std::move(alive)) {}
+
+    ProviderContainer* container_ = nullptr;
+    std::weak_ptr<void> alive_;
+};
+
 // One provider's place in one container: the value it built (none until first use, and again
 // after a change of something it watches) and the signal its watchers rebuild on.
 class ProviderEntry final : public QObject {
@@ -77,6 +93,7 @@ public:
     }
 
     ProviderContainer& container() const { return *container_; }
+    ContainerLink link() const;
 
 private:
     ProviderContainer* container_;
@@ -157,6 +174,9 @@ public:
     ProviderContainer(const ProviderContainer&) = delete;
     ProviderContainer& operator=(const ProviderContainer&) = delete;
 
+    // For callbacks that may run after the container is gone.
+    ContainerLink link() { return ContainerLink(this, alive_); }
+
     // The provider's value, built on first use.
     template <typename P>
     typename P::Value get(const P& provider) {
@@ -228,7 +248,10 @@ private:
     std::unordered_map<const ProviderBase*, std::unique_ptr<ProviderEntry>> entries_;
     std::unordered_map<const ProviderBase*, std::any> overrides_;
     std::uint64_t builds_ = 0;
+    std::shared_ptr<void> alive_ = std::make_shared<char>(0);
 };
+
+inline ContainerLink ProviderRef::link() const { return container_->link(); }
 
 template <typename P>
 typename P::Value ProviderRef::watch(const P& provider) {

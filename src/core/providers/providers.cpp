@@ -70,8 +70,10 @@ ObjectProvider<EndpointManager> endpointManagerProvider("endpointManagerProvider
     auto storage = ref.watch(appStorageProvider);
     auto http = ref.read(httpClientProvider);
     auto builtin = ref.read(builtinValuesProvider);
-    ProviderContainer* container = &ref.container();
-    auto publish = [container](AppEnv env) { container->set(appEnvProvider, std::move(env)); };
+    const ContainerLink link = ref.link();
+    auto publish = [link](AppEnv env) {
+        if (ProviderContainer* c = link.get()) c->set(appEnvProvider, std::move(env));
+    };
     return keeping(EndpointManager::standard(*storage, publish, *http, *builtin), storage, http);
 });
 
@@ -124,11 +126,23 @@ AsyncProvider<QString> appVersionProvider("appVersionProvider",
 StateProvider<AdsPolicy> adsPolicyProvider("adsPolicyProvider", [](ProviderRef&) { return AdsPolicy{}; });
 
 ObjectProvider<Telemetry> telemetryProvider("telemetryProvider", [](ProviderRef& ref) {
-    ProviderContainer* container = &ref.container();
+    const ContainerLink link = ref.link();
     return Telemetry::create(Telemetry::Sources{
-        .storage = [container] { return container->get(appStorageProvider); },
-        .client = [container] { return container->get(apiClientProvider); },
-        .appVersion = [container] { return packageVersionOf(*container); },
+        .storage =
+            [link] {
+                ProviderContainer* c = link.get();
+                return c ? c->get(appStorageProvider) : nullptr;
+            },
+        .client =
+            [link] {
+                ProviderContainer* c = link.get();
+                return c ? c->get(apiClientProvider) : nullptr;
+            },
+        .appVersion =
+            [link] {
+                ProviderContainer* c = link.get();
+                return c ? packageVersionOf(*c) : std::nullopt;
+            },
         .osVersion = [] { return OsVersion::text(); },
         .key = Telemetry::_key(ref.read(builtinValuesProvider)->heartbeatKey()),
     });
@@ -148,9 +162,11 @@ AsyncProvider<std::optional<UpdateInfo>> updateCheckProvider(
 
 ObjectProvider<AnnouncementService> announcementServiceProvider(
     "announcementServiceProvider", [](ProviderRef& ref) {
-        ProviderContainer* container = &ref.container();
-        return std::make_shared<AnnouncementService>(ref.read(tolmarApiProvider),
-                                                     [container] { return packageVersionOf(*container); });
+        const ContainerLink link = ref.link();
+        return std::make_shared<AnnouncementService>(ref.read(tolmarApiProvider), [link] {
+            ProviderContainer* c = link.get();
+            return c ? packageVersionOf(*c) : std::nullopt;
+        });
     });
 
 ObjectProvider<TvPairApi> tvPairApiProvider("tvPairApiProvider", [](ProviderRef& ref) {

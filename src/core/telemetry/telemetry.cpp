@@ -55,11 +55,14 @@ QCoro::Task<Telemetry::Outcome> Telemetry::heartbeat() {
         ~Clear() { flag = false; }
     } clear{inFlight_};
 
+    // Both null once the app's objects are gone (the beat outlived them): nothing to send.
     std::shared_ptr<AppStorage> storage = sources_.storage();
+    if (!storage) co_return Outcome::skipped;
     auto reading = storage->deviceId();
     const QString deviceId = co_await reading;
     const QString appVersion = sources_.appVersion().value_or(QString());
     std::shared_ptr<ApiClient> client = sources_.client();
+    if (!client) co_return Outcome::skipped;
     const Json body = _body(deviceId, appVersion, sources_.osVersion(), _signature(*sources_.key, deviceId));
     auto posting = client->post(QString::fromLatin1(kPath), body);
     const ApiResult<Json> result = co_await posting;

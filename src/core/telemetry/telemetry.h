@@ -33,7 +33,7 @@ public:
     };
 
     enum class Outcome {
-        skipped,  // one is running, or the last success is recent
+        skipped,  // one is running, the last success is recent, or the app is gone
         sent,     // the backend answered with 2xx
         failed,   // no answer, another status, or no key; the next call tries again
     };

@@ -16,14 +16,16 @@ void plugConnectionSource(ConnectionSourceHook hook) { connectionHook = hook; }
 
 ObjectProvider<const ConnectionSource> connectionSourceProvider(
     "connectionSourceProvider", [](ProviderRef& ref) {
-        ProviderContainer* container = &ref.container();
-        return std::make_shared<const ConnectionSource>(
-            [container] { return connectionHook ? connectionHook(*container) : ConnectionView{}; });
+        const ContainerLink link = ref.link();
+        return std::make_shared<const ConnectionSource>([link] {
+            ProviderContainer* c = link.get();
+            return connectionHook && c ? connectionHook(*c) : ConnectionView{};
+        });
     });
 
 ObjectProvider<ConfigsController> configsControllerProvider(
     "configsControllerProvider", [](ProviderRef& ref) {
-        ProviderContainer* container = &ref.container();
+        const ContainerLink link = ref.link();
         ConfigsControllerParts parts;
         parts.storage = ref.read(appStorageProvider);
         parts.subscriptions = ref.read(subscriptionsProvider);
@@ -31,10 +33,18 @@ ObjectProvider<ConfigsController> configsControllerProvider(
         parts.settings = ref.read(settingsProvider);
         parts.language = ref.read(languageProvider);
         // Read at the moment of use, so that a new language is in force at once.
-        parts.strings = [container] { return *container->get(stringsProvider); };
-        parts.fetchStates = [container] { return container->get(subFetchStatusProvider); };
-        parts.setFetchStates = [container](QHash<QString, QString> states) {
-            container->set(subFetchStatusProvider, std::move(states));
+        // The controller can outlive its container (a running refresh holds it): then it
+        // publishes to no one.
+        parts.strings = [link] {
+            ProviderContainer* c = link.get();
+            return c ? *c->get(stringsProvider) : Strings(QLocale());
+        };
+        parts.fetchStates = [link] {
+            ProviderContainer* c = link.get();
+            return c ? c->get(subFetchStatusProvider) : QHash<QString, QString>{};
+        };
+        parts.setFetchStates = [link](QHash<QString, QString> states) {
+            if (ProviderContainer* c = link.get()) c->set(subFetchStatusProvider, std::move(states));
         };
         auto connection = ref.read(connectionSourceProvider);
         parts.connection = [connection] { return (*connection)(); };

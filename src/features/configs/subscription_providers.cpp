@@ -7,9 +7,11 @@
 namespace harlix {
 
 ObjectProvider<SubClient> _subClientProvider("_subClientProvider", [](ProviderRef& ref) {
-    ProviderContainer* container = &ref.container();
-    auto version = [container]() -> std::optional<QString> {
-        const std::optional<AppPackageVersion> package = container->get(appPackageProvider);
+    const ContainerLink link = ref.link();
+    auto version = [link]() -> std::optional<QString> {
+        ProviderContainer* c = link.get();
+        if (!c) return std::nullopt;
+        const std::optional<AppPackageVersion> package = c->get(appPackageProvider);
         if (!package) return std::nullopt;
         return package->version;
     };
@@ -23,10 +25,11 @@ OwnProxyHook ownProxyHook = nullptr;
 void plugOwnProxy(OwnProxyHook hook) { ownProxyHook = hook; }
 
 ObjectProvider<SubscriptionsController> subscriptionsProvider("subscriptionsProvider", [](ProviderRef& ref) {
-    ProviderContainer* container = &ref.container();
-    auto ownProxy = [container]() -> QCoro::Task<std::optional<QString>> {
-        if (!ownProxyHook) co_return std::nullopt;
-        auto asking = ownProxyHook(container);
+    const ContainerLink link = ref.link();
+    auto ownProxy = [link]() -> QCoro::Task<std::optional<QString>> {
+        ProviderContainer* c = link.get();
+        if (!ownProxyHook || !c) co_return std::nullopt;
+        auto asking = ownProxyHook(c);
         co_return co_await asking;
     };
     auto controller = SubscriptionsController::create(ref.watch(appStorageProvider),

@@ -14,7 +14,7 @@ StateProvider<std::shared_ptr<GateNotices>> gateNoticesProvider("gateNoticesProv
 });
 
 ObjectProvider<AdGateController> adGateProvider("adGateProvider", [](ProviderRef& ref) {
-    ProviderContainer* container = &ref.container();
+    const ContainerLink link = ref.link();
     const std::shared_ptr<VpnController> vpn = ref.read(vpnControllerProvider);
     AdGateParts parts;
     parts.status = [vpn] { return vpn->state()->status; };
@@ -27,14 +27,23 @@ ObjectProvider<AdGateController> adGateProvider("adGateProvider", [](ProviderRef
     };
     parts.disconnect = [vpn] { return vpn->disconnect(); };
     parts.statusChanges = vpn;
-    parts.freeRows = [container] { return container->get(configsControllerProvider)->current().freeConfigs; };
+    parts.freeRows = [link] {
+        ProviderContainer* c = link.get();
+        return c ? c->get(configsControllerProvider)->current().freeConfigs : std::vector<PingedConfig>{};
+    };
     parts.proxyModeInUse = [] {
         return ProxyModeCore::info().value().has_value() ||
                ModeSwitchingVpnCore::preferred() == ConnectionMode::proxy;
     };
     parts.systemProxy = SystemProxy::forPlatform();
-    parts.notices = [container] { return container->get(gateNoticesProvider); };
-    parts.strings = [container] { return *container->get(stringsProvider); };
+    parts.notices = [link] {
+        ProviderContainer* c = link.get();
+        return c ? c->get(gateNoticesProvider) : std::shared_ptr<GateNotices>();
+    };
+    parts.strings = [link] {
+        ProviderContainer* c = link.get();
+        return c ? *c->get(stringsProvider) : Strings(QLocale());
+    };
     return AdGateController::create(std::move(parts));
 });
 

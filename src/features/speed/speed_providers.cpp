@@ -21,13 +21,14 @@ struct DisposeWhenDropped {
 }  // namespace
 
 ObjectProvider<SpeedController> speedControllerProvider("speedControllerProvider", [](ProviderRef& ref) {
-    ProviderContainer* container = &ref.container();
+    const ContainerLink link = ref.link();
     SpeedControllerParts parts;
     parts.storage = ref.read(appStorageProvider);
     parts.vpn = ref.read(vpnControllerProvider);
     // Looked up at each call: the connect list's controller is built on its own first use.
-    parts.sweepRunning = [container] {
-        return container->get(configsControllerProvider)->runner().isRunning();
+    parts.sweepRunning = [link] {
+        ProviderContainer* c = link.get();
+        return c && c->get(configsControllerProvider)->runner().isRunning();
     };
     auto controller = SpeedController::create(std::move(parts));
     ref.notifyWhen(controller.get(), &NotifierBase::changed);

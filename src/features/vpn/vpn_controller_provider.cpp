@@ -19,8 +19,9 @@ ConnectionView connectionOf(ProviderContainer& container) {
     return ConnectionView{r.status == VpnState::connected, r.activeUri};
 }
 
-QCoro::Task<std::vector<ConfigEntry>> rankThrough(ProviderContainer* container,
-                                                  std::vector<ConfigEntry> entries) {
+QCoro::Task<std::vector<ConfigEntry>> rankThrough(ContainerLink link, std::vector<ConfigEntry> entries) {
+    ProviderContainer* container = link.get();
+    if (!container) co_return entries;  // nothing left to rank with
     std::shared_ptr<ConfigsController> configs = container->get(configsControllerProvider);
     auto ranking = configs->rankForAuto(std::move(entries));
     co_return co_await ranking;
@@ -33,7 +34,7 @@ QCoro::Task<std::vector<ConfigEntry>> rankThrough(ProviderContainer* container,
 void plugDockChoice(DockChoiceHook hook) { dockChoiceHook = hook; }
 
 ObjectProvider<VpnController> vpnControllerProvider("vpnControllerProvider", [](ProviderRef& ref) {
-    ProviderContainer* container = &ref.container();
+    const ContainerLink link = ref.link();
     VpnControllerParts parts;
     // The app's one core lives for the process; the controller only borrows it.
     parts.core = std::shared_ptr<VpnCore>(std::shared_ptr<VpnCore>(), &VpnCore::instance());
@@ -42,13 +43,17 @@ ObjectProvider<VpnController> vpnControllerProvider("vpnControllerProvider", [](
     parts.settings = ref.read(settingsProvider);
     parts.language = ref.read(languageProvider);
     // Read at the moment of use, so that a new language is in force at once.
-    parts.strings = [container] { return *container->get(stringsProvider); };
-    parts.dockChoice = [container]() -> std::optional<DockChoice> {
-        return dockChoiceHook ? dockChoiceHook(*container) : std::nullopt;
+    parts.strings = [link] {
+        ProviderContainer* c = link.get();
+        return c ? *c->get(stringsProvider) : Strings(QLocale());
+    };
+    parts.dockChoice = [link]() -> std::optional<DockChoice> {
+        ProviderContainer* c = link.get();
+        return dockChoiceHook && c ? dockChoiceHook(*c) : std::nullopt;
     };
     // Taken at the moment of ranking, so that building this controller builds no connect list.
-    parts.rankForAuto = [container](std::vector<ConfigEntry> entries) {
-        return rankThrough(container, std::move(entries));
+    parts.rankForAuto = [link](std::vector<ConfigEntry> entries) {
+        return rankThrough(link, std::move(entries));
     };
     parts.subscriptions = ref.read(subscriptionsProvider);
     auto controller = VpnController::create(std::move(parts));

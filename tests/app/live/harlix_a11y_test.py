@@ -42,20 +42,18 @@ class ScreenReader(unittest.TestCase):
             screen.screenshot("first-screen")
             app.stop()
 
-    def test_the_gate_moves_on_when_its_button_is_pressed(self):
-        # Until the real first-run screens come, the gate's placeholder has one button.
+    def test_the_wizard_moves_on_when_its_button_is_pressed(self):
         with a11y.Screen() as screen:
             app, _window, _tray = harlix_live.start(screen)
-            tree = screen.wait_tree(app, lambda t: t.find(role="push button", state="showing"),
-                                    "the onboarding placeholder's button")
-            button = tree.find(role="push button", state="showing")
+            tree = screen.wait_tree(app, lambda t: t.find(role="push button", name="Start", state="showing"),
+                                    "the wizard's first page")
+            button = tree.find(role="push button", name="Start", state="showing")
             self.assertIn("Press", button.actions)
             before = {(n.role, n.name) for n in tree.walk() if "showing" in n.states}
             self.assertTrue(button.do("Press"))
             screen.wait_tree(app, lambda t: {(n.role, n.name) for n in t.walk() if "showing" in n.states} != before,
-                             "the gate's next screen")
+                             "the wizard's next page")
             app.stop()
-
 
 if __name__ == "__main__":
     a11y.main(options=("program",))

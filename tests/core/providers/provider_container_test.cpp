@@ -113,6 +113,34 @@ TEST_F(ProviderContainerTest, ContainersKeepTheirOwnValues) {
     EXPECT_EQ(two.get(clientProvider)->base, QStringLiteral("https://a.example/api"));
 }
 
+// An object built in a container, kept by a running task after the container went: its callback
+// reaches the container through the link and finds it gone instead of reading freed memory.
+struct Reader {
+    std::function<QString()> origin;
+};
+ObjectProvider<Reader> readerProvider("reader", [](ProviderRef& ref) {
+    const ContainerLink link = ref.link();
+    return std::make_shared<Reader>(Reader{[link] {
+        ProviderContainer* c = link.get();
+        return c ? c->get(originProvider) : QStringLiteral("gone");
+    }});
+});
+
+TEST_F(ProviderContainerTest, ALinkGoesDarkWithItsContainerAndOnlyWithIt) {
+    std::shared_ptr<Reader> kept;
+    ProviderContainer other;
+    std::shared_ptr<Reader> otherReader = other.get(readerProvider);
+    {
+        ProviderContainer container;
+        container.set(originProvider, QStringLiteral("https://one.example"));
+        kept = container.get(readerProvider);
+        EXPECT_EQ(kept->origin(), QStringLiteral("https://one.example"));
+    }
+    EXPECT_EQ(kept->origin(), QStringLiteral("gone"));
+    EXPECT_EQ(otherReader->origin(), QStringLiteral("https://a.example"));
+    EXPECT_EQ(ContainerLink().get(), nullptr);
+}
+
 TEST_F(ProviderContainerTest, AnOverrideReplacesTheBuild) {
     ProviderContainer container;
     container.override(clientProvider,
