@@ -16,6 +16,12 @@
 
 namespace harlix {
 
+namespace {
+AddSheetShowHook addSheetShowHook = nullptr;
+}  // namespace
+
+void plugAddSheetShow(AddSheetShowHook hook) { addSheetShowHook = hook; }
+
 ConnectScreenParts connectScreenPartsOf(ProviderContainer& container) {
     ProviderContainer* c = &container;
     ConnectScreenParts parts;
@@ -43,6 +49,8 @@ ConnectScreenParts connectScreenPartsOf(ProviderContainer& container) {
     parts.addSheet.importedCount = [imported] { return int(imported->state()->configs.size()); };
     parts.addSheet.liveAddedSubIds = [lists] { return lists->liveAddedSubIds(); };
     parts.addSheet.pingNewSubs = [lists](QSet<QString> ids) { return lists->pingNewSubs(std::move(ids)); };
+    if (AddSheetShowHook show = addSheetShowHook)
+        parts.addSheet.show = [c, show](AddSheetRequest request) { return show(*c, std::move(request)); };
     return parts;
 }
 

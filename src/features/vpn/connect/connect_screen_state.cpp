@@ -593,6 +593,7 @@ QCoro::Task<void> ConnectScreenState::_openAddSheet(std::optional<QString> group
     const QStringList before = links.subscriptionIds ? links.subscriptionIds() : QStringList();
     const int countBefore = links.importedCount ? links.importedCount() : 0;
     AddSheetRequest request;
+    request.screen = parent();
     if (desktop_ && pointer) {
         request.asDialog = true;
         request.manual = manual;

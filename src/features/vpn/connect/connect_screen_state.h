@@ -41,7 +41,13 @@ struct AddSheetRequest {
     bool manual = false;
     std::optional<QString> groupId = std::nullopt;
     std::optional<QString> prefill = std::nullopt;
+    QPointer<QObject> screen;  // the screen's item the sheet opens over
 };
+
+// How the app shows the add sheet. The sheet lives above this room, so it plugs its showing in
+// here; without one the screen only signals.
+using AddSheetShowHook = QCoro::Task<void> (*)(ProviderContainer&, AddSheetRequest);
+void plugAddSheetShow(AddSheetShowHook hook);
 
 // What opening the add sheet reads and drives; the host that can show the sheet fills `show`.
 struct AddSheetLinks {
@@ -236,6 +242,8 @@ public:
     const QString& savedGroup() const { return _savedGroup; }
     const std::optional<std::vector<Tab>>& tabs() const { return _tabs; }
     Tab currentTab() const { return _currentTab; }
+    // The page the portrait form opens next ("sub_" + id or "imported"), if any.
+    const std::optional<QString>& pendingSubPage() const { return _pendingSubPage; }
     const std::optional<ConfigEntry>& autoPick() const { return _autoPick; }
     const std::optional<Tab>& selectingTabValue() const { return selectingTab; }
     const ConfigSelection& selection() const { return multiSelection; }
