@@ -18,6 +18,7 @@ Item {
         id: dashboard
         size: Qt.size(view.width, view.height)
         presenter: presenter
+        screen: view
         onPageSwitched: fade.restart()
     }
 

@@ -1,11 +1,14 @@
 // The app's parts of the dashboard and the landscape shell, read from its container.
 #include "app/shells/dashboard_screen_state.h"
 #include "app/shells/landscape_shell_state.h"
+#include "app/shells/screen_link_surface.h"
 #include "core/providers/providers.h"
 #include "core/telemetry/telemetry.h"
+#include "features/announcement/quick_notice_presenter.h"
 #include "features/configs/configs_controller_provider.h"
 #include "features/configs/imported_configs_provider.h"
 #include "features/configs/subscription_providers.h"
+#include "features/links/link_intake_provider.h"
 #include "features/settings/strings_provider.h"
 #include "features/vpn/vpn_controller_provider.h"
 
@@ -32,6 +35,17 @@ DashboardParts dashboardPartsOf(ProviderContainer& container) {
     parts.credentialsUri = [vpn] { return vpn->state()->credentialsUri; };
     parts.runtimeChanges = container.get(vpnShapeProvider);
     parts.retryLast = [vpn]() -> QCoro::Task<void> { co_await vpn->retryLast(); };
+    ProviderContainer* c = &container;
+    parts.makeNoticeQueue = [c](QPointer<QQuickItem> screen) {
+        // The controller is read at each look: it is rebuilt when what it watches changes.
+        return makeScreenNoticeQueue(c, std::move(screen),
+                                     [c] { return c->get(configsControllerProvider)->sweeping(); });
+    };
+    parts.makeLinks = [c](QPointer<QQuickItem> screen) {
+        auto surface =
+            std::make_shared<ScreenLinkSurface>(std::move(screen), [c] { return *c->get(localeProvider); });
+        return makeLinkIntake(*c, [surface]() -> std::shared_ptr<LinkSurface> { return surface; });
+    };
     std::shared_ptr<Telemetry> telemetry = container.get(telemetryProvider);
     parts.heartbeat = [telemetry] { telemetry->heartbeat(); };
     std::shared_ptr<ConfigsController> lists = container.get(configsControllerProvider);

@@ -47,7 +47,7 @@ DashboardScreenState::DashboardScreenState(QObject* parent) : QObject(parent) {}
 
 // The notices end here: whatever they wait for is dropped with them.
 DashboardScreenState::~DashboardScreenState() {
-    for (const auto& c : links_) QObject::disconnect(c);
+    for (const auto& c : watches_) QObject::disconnect(c);
     notices_.reset();
 }
 
@@ -59,6 +59,12 @@ void DashboardScreenState::setPresenterObject(QObject* presenter) {
     if (presenter == presenterObject_) return;
     presenterObject_ = presenter;
     presenter_ = dynamic_cast<ShellPresenter*>(presenter);
+    Q_EMIT changed();
+}
+
+void DashboardScreenState::setScreen(QQuickItem* screen) {
+    if (screen == screen_) return;
+    screen_ = screen;
     Q_EMIT changed();
 }
 
@@ -74,27 +80,27 @@ void DashboardScreenState::start() {
     started_ = true;
     ProviderContainer& c = *parts_.shell.container;
     lastTab_ = c.get(dashboardTabProvider);
-    links_.push_back(connect(&c.entry(dashboardTabProvider), &ProviderEntry::changed, this,
-                             &DashboardScreenState::onTabChanged));
+    watches_.push_back(connect(&c.entry(dashboardTabProvider), &ProviderEntry::changed, this,
+                               &DashboardScreenState::onTabChanged));
     if (parts_.shell.speedModeChanges) {
-        links_.push_back(connect(parts_.shell.speedModeChanges.get(), &NotifierBase::changed, this, [this] {
+        watches_.push_back(connect(parts_.shell.speedModeChanges.get(), &NotifierBase::changed, this, [this] {
             Q_EMIT changed();
             fixMissingTab();
         }));
     }
     if (parts_.shell.localeChanges) {
-        links_.push_back(connect(parts_.shell.localeChanges.get(), &NotifierBase::changed, this,
-                                 &DashboardScreenState::changed));
+        watches_.push_back(connect(parts_.shell.localeChanges.get(), &NotifierBase::changed, this,
+                                   &DashboardScreenState::changed));
     }
     if (parts_.runtimeChanges) {
         if (parts_.credentialsUri) lastCredentials_ = parts_.credentialsUri();
-        links_.push_back(connect(parts_.runtimeChanges.get(), &NotifierBase::changed, this,
-                                 &DashboardScreenState::onRuntimeChanged));
+        watches_.push_back(connect(parts_.runtimeChanges.get(), &NotifierBase::changed, this,
+                                   &DashboardScreenState::onRuntimeChanged));
     }
     if (parts_.activityChanges && parts_.activity) {
         lastActivity_ = parts_.activity();
-        links_.push_back(connect(parts_.activityChanges.get(), &NotifierBase::changed, this,
-                                 &DashboardScreenState::onActivityChanged));
+        watches_.push_back(connect(parts_.activityChanges.get(), &NotifierBase::changed, this,
+                                   &DashboardScreenState::onActivityChanged));
     }
     fixMissingTab();
     Q_EMIT changed();
@@ -156,10 +162,14 @@ void DashboardScreenState::firstFrameShown() {
     if (firstFrame_) return;
     firstFrame_ = true;
     if (parts_.makeNoticeQueue) {
-        notices_ = parts_.makeNoticeQueue();
+        notices_ = parts_.makeNoticeQueue(screen_);
         if (notices_) notices_->start();
     }
-    if (parts_.startLinks) parts_.startLinks();
+    // The intake starts only while the view is still there.
+    if (parts_.makeLinks && screen_) {
+        links_ = parts_.makeLinks(screen_);
+        if (links_) links_->start();
+    }
     if (parts_.heartbeat) parts_.heartbeat();
 }
 

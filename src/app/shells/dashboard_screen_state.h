@@ -6,12 +6,14 @@
 #include "core/device_form.h"
 #include "core/state/app_activity.h"
 #include "features/announcement/notice_queue.h"
+#include "features/links/link_intake.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QQuickItem>
 #include <QSizeF>
 #include <QVariant>
 
@@ -33,9 +35,9 @@ struct DashboardParts {
     std::shared_ptr<NotifierBase> runtimeChanges;
     // After saved credentials; may fail.
     std::function<QCoro::Task<void>()> retryLast;
-    // The start-up notices; none in tests.
-    std::function<std::unique_ptr<NoticeQueue>()> makeNoticeQueue;
-    std::function<void()> startLinks;
+    // The start-up notices and the link intake, over the dashboard's view.
+    std::function<std::unique_ptr<NoticeQueue>(QPointer<QQuickItem> screen)> makeNoticeQueue;
+    std::function<std::shared_ptr<LinkIntake>(QPointer<QQuickItem> screen)> makeLinks;
     std::function<void()> heartbeat;
     // The app is back; `away` is how long it was paused, none when it was not.
     std::function<void(std::optional<std::chrono::milliseconds> away)> resumed;
@@ -68,6 +70,7 @@ class DashboardScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int fromPage READ fromPageValue NOTIFY changed)
     Q_PROPERTY(int slideDir READ slideDir NOTIFY changed)
     Q_PROPERTY(QObject* presenter READ presenterObject WRITE setPresenterObject NOTIFY changed)
+    Q_PROPERTY(QQuickItem* screen READ screen WRITE setScreen NOTIFY changed)
 
 public:
     explicit DashboardScreenState(QObject* parent = nullptr);
@@ -96,6 +99,10 @@ public:
     int slideDir() const { return slideDir_; }
     QObject* presenterObject() const { return presenterObject_; }
     void setPresenterObject(QObject* presenter);
+    // The view the notices and the link questions open over; the link intake starts only while
+    // it is there.
+    QQuickItem* screen() const { return screen_; }
+    void setScreen(QQuickItem* screen);
 
     // The bar's choice of the tab at this position.
     Q_INVOKABLE void choose(int position);
@@ -108,6 +115,7 @@ public:
     Q_INVOKABLE void firstFrameShown();
 
     bool noticesRunning() const { return notices_ != nullptr; }
+    const std::shared_ptr<LinkIntake>& links() const { return links_; }
 
     // Right-to-left text in the labels' language.
     bool rtl() const;
@@ -141,8 +149,10 @@ private:
     std::optional<AppActivityState> lastActivity_;
     std::optional<std::chrono::steady_clock::time_point> pausedAt_;
     bool firstFrame_ = false;
+    QPointer<QQuickItem> screen_;
     std::unique_ptr<NoticeQueue> notices_;
-    std::vector<QMetaObject::Connection> links_;
+    std::shared_ptr<LinkIntake> links_;
+    std::vector<QMetaObject::Connection> watches_;
 };
 
 }  // namespace harlix

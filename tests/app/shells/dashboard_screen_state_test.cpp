@@ -1,6 +1,7 @@
 // The dashboard's state on hand-set parts: the layout a size gets, a tab the bar lacks, page
 // switches and their side, the credentials prompt once per new link and its retry, failures kept
-// inside, the notices begun after the first frame and ended with the dashboard, and resumes.
+// inside, the notices and the link intake begun over the view after the first frame and ended with
+// the dashboard, and resumes.
 #include <gtest/gtest.h>
 
 #include "app/shells/dashboard_screen_state.h"
@@ -63,6 +64,16 @@ struct DashboardFixture : test::ShellFixture {
     bool retryThrows = false;
     std::chrono::steady_clock::time_point clock{};
     FakePresenter presenter;
+    std::shared_ptr<LinksChannel> channel = std::make_shared<LinksChannel>();
+    std::vector<QString> hostAsked;
+    QQuickItem view;
+
+    DashboardFixture() {
+        channel->setHostHandler([this](ChannelCall call) -> QCoro::Task<ChannelReply> {
+            hostAsked.push_back(call.method);
+            co_return ChannelReply::none();
+        });
+    }
 
     DashboardParts parts() {
         DashboardParts p;
@@ -75,8 +86,18 @@ struct DashboardFixture : test::ShellFixture {
             if (retryThrows) throw std::runtime_error("retry broke");
             co_return;
         };
-        p.makeNoticeQueue = [this] { return std::make_unique<RecordingQueue>(&log); };
-        p.startLinks = [this] { log.push_back(QStringLiteral("links")); };
+        p.makeNoticeQueue = [this](QPointer<QQuickItem> over) {
+            log.push_back(over ? QStringLiteral("queue over the view")
+                               : QStringLiteral("queue over nothing"));
+            return std::make_unique<RecordingQueue>(&log);
+        };
+        p.makeLinks = [this](QPointer<QQuickItem> over) {
+            log.push_back(over == &view ? QStringLiteral("links over the view")
+                                        : QStringLiteral("links elsewhere"));
+            LinkIntakeParts links;
+            links.channel = channel;
+            return LinkIntake::create(std::move(links));
+        };
         p.heartbeat = [this] { log.push_back(QStringLiteral("heartbeat")); };
         p.resumed = [this](std::optional<std::chrono::milliseconds> away) {
             log.push_back(away ? QStringLiteral("resumed after %1 ms").arg(away->count())
@@ -93,6 +114,7 @@ struct DashboardFixture : test::ShellFixture {
         auto s = std::make_unique<DashboardScreenState>();
         s->useParts(parts());
         s->setPresenter(&presenter);
+        s->setScreen(&view);
         s->setSize(size);
         s->start();
         return s;
@@ -208,17 +230,41 @@ TEST(DashboardState, GoneWhileTheSheetIsOpen) {
     EXPECT_EQ(f.retries, 0);
 }
 
-TEST(DashboardState, NoticesFromTheFirstFrameToTheEnd) {
+TEST(DashboardState, NoticesAndLinksFromTheFirstFrameToTheEnd) {
     test::qtApp();
     DashboardFixture f;
     auto s = f.make();
     EXPECT_TRUE(f.log.empty());
+    EXPECT_FALSE(f.channel->hasAppHandler());
     s->firstFrameShown();
     s->firstFrameShown();
-    EXPECT_EQ(f.log, (std::vector<QString>{"started", "links", "heartbeat"}));
+    EXPECT_EQ(f.log,
+              (std::vector<QString>{"queue over the view", "started", "links over the view", "heartbeat"}));
     EXPECT_TRUE(s->noticesRunning());
+    ASSERT_TRUE(s->links());
+    EXPECT_TRUE(s->links()->started());
+    EXPECT_TRUE(f.channel->hasAppHandler());
+    spin();
+    EXPECT_EQ(f.hostAsked, (std::vector<QString>{"getInitial", "takeQuickConnect"}));
     s.reset();
     EXPECT_EQ(f.log.back(), QStringLiteral("ended"));
+    // The handler outlives the dashboard and tells the host so.
+    const ChannelReply reply = test::await(f.channel->callApp({QStringLiteral("quickConnect"), {}}));
+    EXPECT_FALSE(reply.ok());
+}
+
+// A view gone before the first frame starts no intake: links stay with whoever holds the channel.
+TEST(DashboardState, NoLinkIntakeOnceTheViewIsGone) {
+    test::qtApp();
+    DashboardFixture f;
+    auto s = f.make();
+    auto* own = new QQuickItem;
+    s->setScreen(own);
+    delete own;
+    s->firstFrameShown();
+    EXPECT_EQ(f.log, (std::vector<QString>{"queue over nothing", "started", "heartbeat"}));
+    EXPECT_FALSE(s->links());
+    EXPECT_FALSE(f.channel->hasAppHandler());
 }
 
 TEST(DashboardState, Resumes) {
