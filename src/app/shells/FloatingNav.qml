@@ -61,11 +61,12 @@ Item {
                 LayoutMirroring.enabled: nav.rtl
                 anchors.fill: parent
                 Repeater {
-                    model: nav.tabs
+                    // By count: a new list of the same tabs keeps the items (and their focus).
+                    model: nav.tabs.length
                     delegate: Item {
                         id: item
-                        required property var modelData
                         required property int index
+                        readonly property var modelData: nav.tabs[item.index]
                         readonly property real emphasis: Math.max(0, Math.min(1, 1 - Math.abs(selector.pos - item.index)))
                         objectName: "navItem_" + modelData.tab
                         width: selector.slotW

@@ -22,6 +22,12 @@ Item {
     LayoutMirroring.enabled: shellState.rtl
     LayoutMirroring.childrenInherit: true
 
+    // A remote's focus is drawn wherever it is, for the rest of the process.
+    FocusShownAlways {
+        item: shell
+        remote: shell.tv
+    }
+
     LandscapeShellState {
         id: shellState
         tv: shell.tv

@@ -39,10 +39,12 @@ Item {
         spacing: 4
 
         Repeater {
-            model: header.buttons
+            // By count: a new list of the same buttons keeps them, and the focus on the pressed one.
+            model: header.buttons.length
             delegate: ShellIconButton {
                 id: headerButton
-                required property var modelData
+                required property int index
+                readonly property var modelData: header.buttons[headerButton.index]
                 objectName: "headerButton_" + modelData.dest
                 chrome: header.chrome
                 tooltip: modelData.tooltip
@@ -55,7 +57,7 @@ Item {
                 iconView: Component {
                     Text {
                         text: headerButton.glyph
-                        color: headerButton.active ? TolmarTokens.textPrimary : TolmarTokens.textSecondary
+                        color: headerButton.active ? Shell.accentLight : TolmarTokens.textSecondary
                         textFormat: Text.PlainText
                         font.pixelSize: 16
                     }

@@ -2,23 +2,12 @@
 // the shown page or pane is exposed, the current bar item and the active header button are
 // checked, pressing them moves the shared tab and destination, hidden panes stay made, and the
 // phone pairing pane comes and goes.
-#include "support/quick_loader.h"
+#include "shell_views_fixture.h"
 
-#include "features/vpn/connect/connect_screen_state_fixture.h"
-#include "shell_fixture.h"
-
-#include "app/shells/dashboard_screen_state.h"
-#include "app/shells/landscape_shell_state.h"
-#include "core/providers/app_scope.h"
-
-#include <QAccessible>
-#include <QAccessibleActionInterface>
+#include <QPointer>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
-
-#include <set>
-#include <utility>
 
 Q_IMPORT_QML_PLUGIN(Harlix_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Harlix_Vpn_ConnectPlugin)
@@ -28,106 +17,6 @@ namespace harlix {
 namespace {
 
 using namespace test;
-
-struct GuiFirst {
-    GuiFirst() { guiApp(); }
-};
-
-// The connect screen's fixture under both shells, with the shells' own values set by hand.
-struct ViewsHere {
-    GuiFirst gui;
-    DataHome home;
-    Screen screen;
-    std::shared_ptr<HandValue<SpeedTestMode>> speed =
-        std::make_shared<HandValue<SpeedTestMode>>(SpeedTestMode::full);
-    std::shared_ptr<HandValue<QLocale>> locale =
-        std::make_shared<HandValue<QLocale>>(QLocale(QLocale::English));
-
-    explicit ViewsHere(bool tvDevice = false, StoreCounts stores = {1, 0}) {
-        const ConnectScreenParts parts = screen.parts;
-        screen.container.override(connectScreenPartsProvider, [parts](ProviderRef&) {
-            return std::make_shared<const ConnectScreenParts>(parts);
-        });
-        ShellSources s;
-        s.container = &screen.container;
-        auto mode = speed;
-        s.speedMode = [mode] { return mode->value(); };
-        s.speedModeChanges = speed;
-        auto loc = locale;
-        s.locale = [loc] { return loc->value(); };
-        s.localeChanges = locale;
-        screen.container.override(dashboardPartsProvider, [s, tvDevice](ProviderRef&) {
-            DashboardParts d;
-            d.shell = s;
-            d.tvDevice = tvDevice;
-            return std::make_shared<const DashboardParts>(d);
-        });
-        screen.container.override(landscapeShellPartsProvider, [s, stores](ProviderRef&) {
-            LandscapeShellParts l;
-            l.shell = s;
-            l.restored = [stores]() -> QCoro::Task<std::optional<StoreCounts>> {
-                std::optional<StoreCounts> counts = stores;
-                co_return counts;
-            };
-            return std::make_shared<const LandscapeShellParts>(l);
-        });
-        screen.container.set(dashboardTabProvider, NavTab::subs);
-        AppScope::set(&screen.container);
-    }
-    ~ViewsHere() { AppScope::set(nullptr); }
-};
-
-const QByteArray kDashboard = "import QtQuick\nimport Harlix.App.Shells\nDashboardView {}\n";
-
-// Role and name of every accessible object under the item, as the reader walks the tree.
-void exposed(QAccessibleInterface* at, std::set<std::pair<int, QString>>& out, int depth = 0) {
-    // An invisible object and all below it are skipped by the reader.
-    if (!at || depth > 40 || at->state().invisible) return;
-    out.insert({int(at->role()), at->text(QAccessible::Name)});
-    for (int i = 0; i < at->childCount(); ++i) exposed(at->child(i), out, depth + 1);
-}
-
-// From the window down, as the reader starts.
-std::set<std::pair<int, QString>> exposedUnder(QQuickItem* item) {
-    std::set<std::pair<int, QString>> out;
-    exposed(QAccessible::queryAccessibleInterface(item->window()), out);
-    return out;
-}
-
-bool hasPane(const std::set<std::pair<int, QString>>& tree, const char* name) {
-    return tree.count({int(QAccessible::Pane), QString::fromUtf8(name)}) > 0;
-}
-
-// The shown one of the items of that name, by the item tree.
-QQuickItem* shownNamed(QQuickItem* at, const QString& name) {
-    if (!at || !at->isVisible()) return nullptr;
-    if (at->objectName() == name) return at;
-    for (QQuickItem* c : at->childItems()) {
-        if (QQuickItem* found = shownNamed(c, name)) return found;
-    }
-    return nullptr;
-}
-
-bool checked(QQuickItem* item) {
-    QAccessibleInterface* a = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return a && a->state().checked;
-}
-
-bool press(QQuickItem* item) {
-    QAccessibleInterface* a = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    if (!a || !a->actionInterface()) return false;
-    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    return true;
-}
-
-// Until a switch's fade has ended (a page waits at zero opacity for its first fifth).
-void frames(QuickLoader& view) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    while (std::chrono::steady_clock::now() < until) {
-        view.waitFrame();
-        QCoreApplication::processEvents();
-    }
-}
 
 TEST(ShellViews, PortraitPagesAndBar) {
     ViewsHere here;
@@ -146,9 +35,11 @@ TEST(ShellViews, PortraitPagesAndBar) {
     EXPECT_TRUE(checked(view.require("navItem_subs")));
     EXPECT_FALSE(checked(view.require("navItem_settings")));
 
-    ASSERT_TRUE(press(view.require("navItem_settings")));
+    QPointer<QQuickItem> settingsItem = view.require("navItem_settings");
+    ASSERT_TRUE(press(settingsItem));
     frames(view);
     EXPECT_EQ(here.screen.container.get(dashboardTabProvider), NavTab::settings);
+    EXPECT_TRUE(settingsItem) << "the bar's items are kept across a tab change";
     EXPECT_TRUE(checked(view.require("navItem_settings")));
     EXPECT_FALSE(checked(view.require("navItem_subs")));
     tree = exposedUnder(view.root());
@@ -182,9 +73,11 @@ TEST(ShellViews, LandscapePanesAndHeader) {
     EXPECT_FALSE(hasPane(tree, "Settings"));
     EXPECT_FALSE(hasPane(tree, "Logs"));
 
-    ASSERT_TRUE(press(view.require("headerButton_settings")));
+    QPointer<QQuickItem> settingsButton = view.require("headerButton_settings");
+    ASSERT_TRUE(press(settingsButton));
     frames(view);
     EXPECT_EQ(here.screen.container.get(shellDestProvider), ShellDest::settings);
+    EXPECT_TRUE(settingsButton) << "the header's buttons are kept across a destination change";
     EXPECT_TRUE(checked(view.require("headerButton_settings")));
     EXPECT_FALSE(checked(view.require("headerButton_logs")));
     tree = exposedUnder(view.root());
