@@ -39,6 +39,7 @@ ConnectScreenParts connectScreenPartsOf(ProviderContainer& container) {
     parts.appShown = [] { return AppActivity::current().value().visible; };
     parts.strings = [c] { return *c->get(stringsProvider); };
     parts.softRefresh = [lists] { lists->softRefresh(); };
+    parts.pingFreeAll = [lists] { lists->pingFreeAll(); };
     std::shared_ptr<SubscriptionsController> subs = c->get(subscriptionsProvider);
     std::shared_ptr<ImportedConfigsController> imported = c->get(importedConfigsProvider);
     parts.addSheet.subscriptionIds = [subs] {

@@ -3,6 +3,8 @@
 #include "features/vpn/connect/auto_choice.h"
 #include "features/vpn/connect/group_rows_model.h"
 #include "features/vpn/connect/group_rows_model_links.h"
+#include "features/vpn/connect/portrait_header.h"
+#include "features/vpn/connect/sub_pager.h"
 
 #include "core/l10n/error_text.h"
 #include "core/providers/app_scope.h"
@@ -122,6 +124,7 @@ void ConnectScreenState::start() {
         _currentTab = _initialTab = *kind;
     }
     heard_ = parts_.runtime();
+    _portraitStart();
     _wire();
     _restoreSelection();
     requestRebuild();
@@ -156,6 +159,7 @@ void ConnectScreenState::dispose() {
     if (!mounted_) return;
     // Timers first: nothing may fire into a state being taken apart.
     _autoPickTimer.stop();
+    _portraitDispose();
     mounted_ = false;
     for (const QMetaObject::Connection& w : wires_) disconnect(w);
     wires_.clear();
@@ -192,6 +196,8 @@ void ConnectScreenState::rebuild() {
     _ensureSelection(configs_, connected ? runtime_.activeUri : std::nullopt, connected,
                      busyState(runtime_.status));
     if (!desktop_) _syncSubPages(configs_);
+    _portraitSync(configs_);
+    _portraitRuntime(connected);
     _syncSelection(configs_);
 
     const std::optional<ConfigGroup> group = _autoGroup();
@@ -753,6 +759,7 @@ void ConnectScreenState::pointerDown() { ++_pointersDown; }
 
 void ConnectScreenState::pointerUp() {
     _pointersDown = std::max(0, _pointersDown - 1);
+    if (header_) header_->pointerUp();
     _releaseResortIfIdle();
 }
 

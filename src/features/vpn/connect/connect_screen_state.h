@@ -7,6 +7,8 @@
 #include "features/configs/configs_state.h"
 #include "features/connect/connect_gate.h"
 #include "features/connect/selected_connect.h"
+#include "features/vpn/connect/hero_header.h"
+#include "features/vpn/connect/section_strip_model.h"
 #include "features/vpn/vpn_runtime.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -30,6 +32,8 @@
 namespace harlix {
 
 class GroupRowsModel;
+class PortraitHeader;
+class SubPager;
 class RowLinkFacts;
 class SettingsController;
 enum class NavTab;
@@ -80,6 +84,8 @@ struct ConnectScreenParts {
     std::function<Strings()> strings;
     // Entering the subscriptions: the lists refresh without measuring; may be none.
     std::function<void()> softRefresh;
+    // The free block's "retry"; may be none.
+    std::function<void()> pingFreeAll;
     AddSheetLinks addSheet;
     std::chrono::milliseconds quickPollEvery{250};
     int quickPolls = 120;
@@ -126,6 +132,7 @@ class ConnectScreenState : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_MOC_INCLUDE("features/vpn/connect/group_rows_model.h")
+    Q_MOC_INCLUDE("features/vpn/connect/portrait_header.h")
     Q_PROPERTY(bool desktop READ desktop WRITE setDesktop NOTIFY changed REQUIRED)
     Q_PROPERTY(QStringList tabs READ tabNames NOTIFY changed)
     Q_PROPERTY(QString currentTab READ currentTabName NOTIFY changed)
@@ -142,6 +149,8 @@ class ConnectScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList sectionGroups READ sectionGroups NOTIFY changed)
     Q_PROPERTY(QVariantList pages READ pages NOTIFY changed)
     Q_PROPERTY(QString orbLabel READ orbLabel NOTIFY changed)
+    // The portrait header; null on the desktop and before start.
+    Q_PROPERTY(harlix::PortraitHeader* header READ header NOTIFY changed)
 
 public:
     enum class Tab { home, free, subs, imported };
@@ -214,6 +223,27 @@ public:
     QVariantList pages() const;
     QString orbLabel() const;
     void _toggleCollapsed(const QString& key);
+    // The blocks placed around the lists (both forms): descriptions the looks draw.
+    Q_INVOKABLE QVariantMap freeSegment() const;
+    Q_INVOKABLE QVariantMap emptyTabInline(const QString& text) const;
+    Q_INVOKABLE QVariantMap importedEmpty() const;
+    // An information row of a group ("free", "imported" or a group's id); empty when not found.
+    Q_INVOKABLE QVariantMap infoLine(const QString& groupId, const QString& uri, const QString& key) const;
+    // The free block's "retry" and the empty imported page's "add".
+    Q_INVOKABLE void retryFree();
+    Q_INVOKABLE void addFromEmpty();
+
+    // The portrait form: its header, its pager of sub-pages and the section strip.
+    PortraitHeader* header() const { return header_.get(); }
+    const SubPager* pager() const { return pager_.get(); }
+    // The pager settled on a page (a swipe or a pill's move ended there).
+    Q_INVOKABLE void swipeTo(int index);
+    // The pager's continuous position while its pages move.
+    Q_INVOKABLE void setPagerValue(double v);
+    HeroStatus heroStatus() const;
+    QString pillLabel() const;
+    SectionStrip sectionStrip();
+    bool _nothingToConnect() const;
 
     // The multi-selection.
     void _beginSelection(Tab tab, const QString& groupId, const QString& uri);
@@ -273,6 +303,8 @@ Q_SIGNALS:
     void addSheetRequested();
     // After every rebuild: the groups' rows may have changed.
     void rebuilt();
+    // "selection" or "medium".
+    void hapticRequested(const QString& kind);
 
 private:
     void _wire();
@@ -296,6 +328,11 @@ private:
     std::optional<ConfigGroup> _groupById(const QString& id) const;
     void _afterFrameCall(std::function<void()> step);
     void _updateGroupModels();
+    void _portraitStart();
+    void _portraitDispose();
+    void _portraitRuntime(bool connected);
+    void _portraitSync(const ConfigsState& state);
+    void _subPageSettled(int index);
 
     ConnectScreenParts parts_;
     bool desktop_ = false;
@@ -351,6 +388,11 @@ private:
     bool rebuildQueued_ = false;
     bool afterFrameQueued_ = false;
     int rebuilds_ = 0;
+
+    // Portrait only.
+    std::unique_ptr<PortraitHeader> header_;
+    std::unique_ptr<SubPager> pager_;
+    std::unique_ptr<SectionStripModel> strip_;
 };
 
 }  // namespace harlix

@@ -1,0 +1,100 @@
+// The portrait form's part of the connect screen's state: the header, the pager of sub-pages and
+// the section strip, kept in step with each rebuild.
+#include "features/vpn/connect/connect_screen_state.h"
+
+#include "features/configs/selection_resolver.h"
+#include "features/settings/settings_controller.h"
+#include "features/vpn/connect/portrait_header.h"
+#include "features/vpn/connect/section_strip_model.h"
+#include "features/vpn/connect/sub_pager.h"
+
+namespace harlix {
+
+void ConnectScreenState::_portraitStart() {
+    if (desktop_) return;
+    PortraitHeaderParts p;
+    p.disconnecting = [this] { return runtime_.status == VpnState::disconnecting; };
+    p.fire = [this] {
+        if (mounted_) _onOrbTap(parts_.runtime());
+    };
+    p.haptic = [this](const QString& kind) { Q_EMIT hapticRequested(kind); };
+    p.released = [this] { _releaseResortIfIdle(); };
+    header_ = std::make_unique<PortraitHeader>(std::move(p), false);
+    header_->setPinned(_currentTab != Tab::home, true);
+    pager_ = std::make_unique<SubPager>();
+    strip_ = std::make_unique<SectionStripModel>();
+}
+
+void ConnectScreenState::_portraitDispose() {
+    if (header_) header_->dispose();
+}
+
+void ConnectScreenState::_portraitRuntime(bool connected) {
+    // The first frame shows the tunnel as it is, without the animation.
+    if (header_) header_->setConnected(connected, !firstFrameDone_);
+}
+
+void ConnectScreenState::_portraitSync(const ConfigsState& state) {
+    if (!pager_) return;
+    const SubPagerSync sync = pager_->sync(_subPageIds, state.cacheLoaded);
+    const QString key = pager_->activeKey();
+    if (header_->activeKey() != key) header_->enterPage(key);
+    if (sync.animateTo) {
+        const int to = *sync.animateTo;
+        // No view turns the pager here: the move lands where its animation would end.
+        _afterFrameCall([this, to] { _subPageSettled(to); });
+    }
+    std::optional<QString> group;
+    if (_selectedKey) group = groupIdOf(*_selectedKey, state);
+    if (const std::optional<int> jump = pager_->land(group, parts_.settings->state()->lastSubPageId,
+                                                     _selectionRestored, state.cacheLoaded)) {
+        const int to = *jump;
+        _afterFrameCall([this, to] { _subPageSettled(to); });
+    }
+}
+
+void ConnectScreenState::_subPageSettled(int index) {
+    if (!mounted_ || !pager_) return;
+    const std::optional<QString> id = pager_->settled(index);
+    if (!id) return;
+    _exitSelection();
+    header_->enterPage(pager_->activeKey());
+    parts_.settings->setLastSubPageId(*id);
+    requestRebuild();
+}
+
+void ConnectScreenState::swipeTo(int index) { _subPageSettled(index); }
+
+void ConnectScreenState::setPagerValue(double v) {
+    if (pager_) pager_->setValue(v);
+}
+
+bool ConnectScreenState::_nothingToConnect() const {
+    return !_selectedKey && configs_.cacheLoaded && configs_.groups.empty() &&
+           configs_.importedConfigs.empty();
+}
+
+HeroStatus ConnectScreenState::heroStatus() const {
+    return HeroHeader::status(runtime_, _nothingToConnect(), parts_.strings());
+}
+
+QString ConnectScreenState::pillLabel() const {
+    const std::optional<QString> pick = _autoPick ? std::optional<QString>(_autoPick->remark) : std::nullopt;
+    return HeroHeader::pillLabel(runtime_, pick, _nothingToConnect(), parts_.strings());
+}
+
+SectionStrip ConnectScreenState::sectionStrip() {
+    if (!strip_) return {};
+    std::vector<ConfigGroup> subs;
+    for (const ConfigGroup& g : configs_.groups) {
+        if (g.kind == GroupKind::customSub) subs.push_back(g);
+    }
+    SectionStripInputs in;
+    in.pageIds = _subPageIds;
+    in.pagerTabs = pager_->exists() ? int(pager_->ids().size()) : -1;
+    in.restored = configs_.cacheLoaded;
+    in.anyImported = !configs_.importedConfigs.empty();
+    return strip_->build(in, subs, parts_.strings());
+}
+
+}  // namespace harlix

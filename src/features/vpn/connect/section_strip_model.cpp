@@ -1,0 +1,112 @@
+#include "features/vpn/connect/section_strip_model.h"
+
+#include "features/vpn/blocks/config_type_label.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <array>
+
+namespace harlix {
+
+namespace {
+
+constexpr size_t kKinds = 9;
+
+size_t linksHash(const std::vector<QString>& links) {
+    size_t seed = 0;
+    QtPrivate::QHashCombine combine;
+    for (const QString& l : links) seed = combine(seed, l);
+    return seed;
+}
+
+}  // namespace
+
+std::optional<PillGlyphs> SectionStripModel::glyphsOf(const std::vector<QString>& links) {
+    // Per kind: its count and its labels with their counts in the order first met.
+    std::array<int, kKinds> counts{};
+    std::array<std::vector<std::pair<QString, int>>, kKinds> labels;
+    for (const QString& link : links) {
+        const QString label = configTypeLabel(link);
+        std::optional<ProtoGlyphKind> kind = protoGlyphForLabel(label);
+        if (!kind) continue;
+        if (*kind == ProtoGlyphKind::amneziaKey) kind = ProtoGlyphKind::key;
+        const size_t k = size_t(*kind);
+        ++counts[k];
+        auto& met = labels[k];
+        auto it = std::find_if(met.begin(), met.end(), [&](const auto& p) { return p.first == label; });
+        if (it == met.end())
+            met.emplace_back(label, 1);
+        else
+            ++it->second;
+    }
+    std::array<size_t, kKinds> order{};
+    for (size_t i = 0; i < kKinds; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return counts[a] > counts[b]; });
+    PillGlyphs out;
+    for (size_t i = 0; i < 2 && counts[order[i]] > 0; ++i) {
+        auto met = labels[order[i]];
+        std::stable_sort(met.begin(), met.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        // A key kind made mostly of AmneziaWG links draws the AmneziaWG key.
+        out.kinds.push_back(*protoGlyphForLabel(met.front().first));
+    }
+    if (out.kinds.empty()) return std::nullopt;
+    const double n = double(out.kinds.size());
+    out.width = n * 12 + (n - 1) * 2;
+    return out;
+}
+
+std::optional<PillGlyphs> SectionStripModel::pillGlyphs(const ConfigGroup& group) {
+    if (group.kind != GroupKind::customSub) return std::nullopt;
+    std::vector<QString> links;
+    links.reserve(group.configs.size());
+    for (const PingedConfig& r : group.configs) {
+        if (!r.isInfo()) links.push_back(r.entry.uri);
+    }
+    const size_t hash = linksHash(links);
+    if (const auto it = cache_.constFind(group.id); it != cache_.constEnd() && it->first == hash)
+        return it->second;
+    std::optional<PillGlyphs> record = glyphsOf(links);
+    ++computed_;
+    if (cache_.size() > kCacheLimit) cache_.clear();
+    cache_.insert(group.id, {hash, record});
+    return record;
+}
+
+SectionStrip SectionStripModel::build(const SectionStripInputs& in, const std::vector<ConfigGroup>& subGroups,
+                                      const Strings& texts) {
+    SectionStrip out;
+    const bool onlyImported = in.pageIds == QStringList{QStringLiteral("imported")};
+    if (in.pagerTabs >= 0 && in.pagerTabs == in.pageIds.size() && !onlyImported) {
+        out.key = QStringLiteral("subs");
+        for (const QString& id : in.pageIds) {
+            if (id == QLatin1String("free")) {
+                out.labels.append(texts.t("freeConfigGroupName"));
+                out.leads.emplace_back();
+            } else if (id == QLatin1String("imported")) {
+                out.labels.append(texts.t("navConfigs"));
+                out.leads.emplace_back();
+            } else {
+                const auto g = std::find_if(subGroups.begin(), subGroups.end(),
+                                            [&](const ConfigGroup& c) { return c.id == id; });
+                out.labels.append(g == subGroups.end() ? QString() : g->name);
+                out.leads.push_back(g == subGroups.end() ? std::nullopt : pillGlyphs(*g));
+            }
+        }
+        return out;
+    }
+    if (!in.restored)
+        out.key = QStringLiteral("none");
+    else if (onlyImported)
+        out.key = QStringLiteral("add-only");
+    else if (!subGroups.empty())
+        out.key = QStringLiteral("none");
+    else if (!in.anyImported)
+        out.key = QStringLiteral("add-empty");
+    else
+        out.key = QStringLiteral("none");
+    return out;
+}
+
+}  // namespace harlix

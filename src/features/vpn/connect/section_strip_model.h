@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/l10n/strings.h"
+#include "design/glyphs/proto_glyph_kind.h"
+#include "features/configs/config_group.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace harlix {
+
+// A subscription pill's leading glyphs: one or two kinds, 12 px each, 2 apart.
+struct PillGlyphs {
+    std::vector<ProtoGlyphKind> kinds;
+    double width = 0;
+    bool operator==(const PillGlyphs&) const = default;
+};
+
+// What the section strip shows: its state key ("subs", "none", "add-only", "add-empty") and, for
+// "subs", one label and one lead per page.
+struct SectionStrip {
+    QString key;
+    QStringList labels;
+    std::vector<std::optional<PillGlyphs>> leads;
+};
+
+struct SectionStripInputs {
+    QStringList pageIds;    // "free", group ids, "imported"
+    int pagerTabs = -1;     // the pager's page count; -1 without a pager
+    bool restored = false;  // the stores have restored
+    bool anyImported = false;
+};
+
+// The section strip over the screen's pages, with the glyphs of each subscription's pill
+// memoised per group by the hash of its links.
+class SectionStripModel {
+public:
+    static constexpr int kCacheLimit = 64;
+
+    SectionStrip build(const SectionStripInputs& in, const std::vector<ConfigGroup>& subGroups,
+                       const Strings& texts);
+    std::optional<PillGlyphs> pillGlyphs(const ConfigGroup& group);
+
+    // Glyph records computed (not taken from the memo) so far.
+    int computed() const { return computed_; }
+    int cached() const { return int(cache_.size()); }
+
+    static std::optional<PillGlyphs> glyphsOf(const std::vector<QString>& links);
+
+private:
+    QHash<QString, std::pair<size_t, std::optional<PillGlyphs>>> cache_;
+    int computed_ = 0;
+};
+
+}  // namespace harlix
