@@ -84,10 +84,9 @@ QCoro::Task<void> ActionDialogHost::editor(QString title, QString link, QString 
 
 void ActionDialogHost::showQr(QString link, QString remark) { Q_EMIT qrRequested(link, remark); }
 
-QCoro::Task<std::optional<int>> ActionDialogHost::actionSheet(QString title, QString meta, QString hint,
-                                                              std::vector<RowAction> actions) {
-    int id = 0;
-    std::shared_ptr<Open> open = _open(id);
+namespace {
+
+QVariantList entriesOf(const std::vector<RowAction>& actions) {
     QVariantList list;
     for (const RowAction& a : actions) {
         list.append(QVariantMap{{QStringLiteral("key"), a.key},
@@ -95,7 +94,26 @@ QCoro::Task<std::optional<int>> ActionDialogHost::actionSheet(QString title, QSt
                                 {QStringLiteral("icon"), a.icon},
                                 {QStringLiteral("danger"), a.danger}});
     }
-    Q_EMIT sheetRequested(id, title, meta, hint, list);
+    return list;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<int>> ActionDialogHost::actionSheet(QString title, QString meta, QString hint,
+                                                              std::vector<RowAction> actions) {
+    int id = 0;
+    std::shared_ptr<Open> open = _open(id);
+    Q_EMIT sheetRequested(id, title, meta, hint, entriesOf(actions));
+    auto waiting = open->done.wait();
+    co_await waiting;
+    if (!open->answer.isValid() || open->answer.isNull()) co_return std::nullopt;
+    co_return open->answer.toInt();
+}
+
+QCoro::Task<std::optional<int>> ActionDialogHost::pointerMenu(QPointF at, std::vector<RowAction> actions) {
+    int id = 0;
+    std::shared_ptr<Open> open = _open(id);
+    Q_EMIT menuRequested(id, at, entriesOf(actions));
     auto waiting = open->done.wait();
     co_await waiting;
     if (!open->answer.isValid() || open->answer.isNull()) co_return std::nullopt;
@@ -134,6 +152,10 @@ void ActionDialogHost::saveEditor(int id, const QString& link, const QString& na
 void ActionDialogHost::dismissEditor(int id) { _finish(id, QVariant()); }
 
 void ActionDialogHost::answerSheet(int id, int index) {
+    _finish(id, index < 0 ? QVariant() : QVariant(index));
+}
+
+void ActionDialogHost::answerMenu(int id, int index) {
     _finish(id, index < 0 ? QVariant() : QVariant(index));
 }
 

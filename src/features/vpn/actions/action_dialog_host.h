@@ -32,6 +32,7 @@ public:
     QCoro::Task<std::optional<int>> actionSheet(QString title, QString meta, QString hint,
                                                 std::vector<RowAction> actions) override;
     QCoro::Task<void> sortSheet(std::shared_ptr<SortSheetModel> model) override;
+    QCoro::Task<std::optional<int>> pointerMenu(QPointF at, std::vector<RowAction> actions) override;
 
     // Answers; an undefined or null value dismisses.
     Q_INVOKABLE void answerPick(int id, const QVariant& value);
@@ -40,6 +41,8 @@ public:
     Q_INVOKABLE void saveEditor(int id, const QString& link, const QString& name);
     Q_INVOKABLE void dismissEditor(int id);
     Q_INVOKABLE void answerSheet(int id, int index);
+    // A negative index dismisses.
+    Q_INVOKABLE void answerMenu(int id, int index);
     Q_INVOKABLE void closeSort(int id);
     // Ids of the dialogs still open, oldest first.
     Q_INVOKABLE QList<int> openIds() const;
@@ -56,6 +59,8 @@ Q_SIGNALS:
     void sheetRequested(int id, const QString& title, const QString& meta, const QString& hint,
                         const QVariantList& actions);
     void sortRequested(int id, harlix::SortSheetModel* model);
+    // at: in window coordinates; entries: {key, label, icon, danger}
+    void menuRequested(int id, QPointF at, const QVariantList& entries);
     // The dialog with this id is over (answered, refused for good or dismissed).
     void closed(int id);
 

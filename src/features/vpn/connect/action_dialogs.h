@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QPointF>
 #include <QString>
 #include <QUrl>
 
@@ -70,6 +71,12 @@ public:
                                                         std::vector<RowAction> actions) = 0;
     // Completes when the sheet closes; the model stores each move itself.
     virtual QCoro::Task<void> sortSheet(std::shared_ptr<SortSheetModel> model) = 0;
+    // The same list as a pop-up menu at a point of the window (pointer input); the index of the
+    // chosen entry, none when dismissed. Where no menu can be shown, the action sheet.
+    virtual QCoro::Task<std::optional<int>> pointerMenu(QPointF at, std::vector<RowAction> actions) {
+        Q_UNUSED(at);
+        return actionSheet(QString(), QString(), QString(), std::move(actions));
+    }
 };
 
 // What the connection controller does for an edit of the live link.

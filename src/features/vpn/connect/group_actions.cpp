@@ -130,6 +130,20 @@ QCoro::Task<void> GroupActions::openSubSheet(ConfigGroup group) {
     co_await running;
 }
 
+QCoro::Task<void> GroupActions::subActionsMenu(QPointF at, ConfigGroup group) {
+    auto self = shared_from_this();
+    ActionContextPtr c = context_;
+    std::vector<RowAction> actions = subActions(group);
+    if (actions.empty()) co_return;
+    std::vector<RowAction> shown = actions;
+    std::shared_ptr<ActionDialogs> dialogs = c->parts.dialogs;
+    auto choosing = dialogs->pointerMenu(at, std::move(shown));
+    const std::optional<int> chosen = co_await choosing;
+    if (!chosen || *chosen < 0 || size_t(*chosen) >= actions.size() || !c->mounted()) co_return;
+    auto running = actions[size_t(*chosen)].run();
+    co_await running;
+}
+
 void GroupActions::onSubPill(int index, const std::vector<ConfigGroup>& groups) {
     if (!context_->mounted()) return;
     const QStringList ids = context_->screen->subPageIds();

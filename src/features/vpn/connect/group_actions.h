@@ -35,6 +35,8 @@ public:
     std::vector<RowAction> subActions(const ConfigGroup& group);
     SubSheetView subSheet(const ConfigGroup& group);
     QCoro::Task<void> openSubSheet(ConfigGroup group);
+    // The same actions as a pop-up menu at a point of the window; nothing when there are none.
+    QCoro::Task<void> subActionsMenu(QPointF at, ConfigGroup group);
     // The pill at this index of the screen's subscription pages.
     void onSubPill(int index, const std::vector<ConfigGroup>& groups);
 

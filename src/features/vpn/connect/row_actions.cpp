@@ -120,6 +120,20 @@ QCoro::Task<void> RowActions::openSheet(PingedConfig row, RowPlace place) {
     co_await running;
 }
 
+QCoro::Task<void> RowActions::openMenu(QPointF at, PingedConfig row, RowPlace place) {
+    auto self = shared_from_this();
+    ActionContextPtr c = context_;
+    std::vector<RowAction> actions = list(row, place);
+    if (actions.empty()) co_return;
+    std::vector<RowAction> shown = actions;
+    std::shared_ptr<ActionDialogs> dialogs = c->parts.dialogs;
+    auto choosing = dialogs->pointerMenu(at, std::move(shown));
+    const std::optional<int> chosen = co_await choosing;
+    if (!chosen || *chosen < 0 || size_t(*chosen) >= actions.size() || !c->mounted()) co_return;
+    auto running = actions[size_t(*chosen)].run();
+    co_await running;
+}
+
 QCoro::Task<void> RowActions::_copy(QString text) {
     if (context_->parts.setClipboard(text)) context_->toastKey("copied");
     co_return;

@@ -34,6 +34,8 @@ public:
     // The sheet's hint: for an information row only.
     QString hint(const PingedConfig& row) const;
     QCoro::Task<void> openSheet(PingedConfig row, RowPlace place);
+    // The same list as a pop-up menu at a point of the window.
+    QCoro::Task<void> openMenu(QPointF at, PingedConfig row, RowPlace place);
 
     QCoro::Task<void> pingWithToast(QString groupId, QString link);
     QCoro::Task<void> editImported(CustomConfig config);

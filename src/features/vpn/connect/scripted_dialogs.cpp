@@ -87,22 +87,36 @@ void ScriptedDialogs::showQr(QString link, QString remark) {
     _tell("qr", remark, link, QString(), Json::array());
 }
 
+std::optional<int> ScriptedDialogs::_chosen(const std::vector<RowAction>& actions) {
+    const std::optional<Json> a = _next();
+    if (!a) return std::nullopt;
+    if (a->is_number_integer()) return a->get<int>();
+    if (a->is_string()) {
+        const QString key = QString::fromStdString(a->get<std::string>());
+        for (size_t i = 0; i < actions.size(); ++i) {
+            if (actions[i].key == key) return int(i);
+        }
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<std::optional<int>> ScriptedDialogs::actionSheet(QString title, QString meta, QString hint,
                                                              std::vector<RowAction> actions) {
     co_await opening();
     Json keys = Json::array();
     for (const RowAction& a : actions) keys.push_back(text(a.key));
     _tell("sheet", title, meta.isEmpty() ? hint : meta, QString(), keys);
-    const std::optional<Json> a = _next();
-    if (!a) co_return std::nullopt;
-    if (a->is_number_integer()) co_return a->get<int>();
-    if (a->is_string()) {
-        const QString key = QString::fromStdString(a->get<std::string>());
-        for (size_t i = 0; i < actions.size(); ++i) {
-            if (actions[i].key == key) co_return int(i);
-        }
+    co_return _chosen(actions);
+}
+
+QCoro::Task<std::optional<int>> ScriptedDialogs::pointerMenu(QPointF at, std::vector<RowAction> actions) {
+    co_await opening();
+    if (onEvent) {
+        Json keys = Json::array();
+        for (const RowAction& a : actions) keys.push_back(text(a.key));
+        onEvent({{"dialog", "menu"}, {"at", {at.x(), at.y()}}, {"items", std::move(keys)}});
     }
-    co_return std::nullopt;
+    co_return _chosen(actions);
 }
 
 QCoro::Task<void> ScriptedDialogs::sortSheet(std::shared_ptr<SortSheetModel> model) {

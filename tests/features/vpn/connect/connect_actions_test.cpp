@@ -662,6 +662,63 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenPage,
                                            OpenCase{"notAUrl", "not a url at all", false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+struct MenuCase {
+    const char* name;
+    const char* target;  // "row" or "sub"
+    std::vector<Json> answers;
+    QStringList clipboard;  // what the run copied
+};
+
+void PrintTo(const MenuCase& c, std::ostream* out) { *out << c.name; }
+
+class PointerMenus : public ::testing::TestWithParam<MenuCase> {};
+
+// The pop-up menus list what the sheets list, at the asked point, and run the chosen entry.
+TEST_P(PointerMenus, ShowTheSheetsListAtThePointAndRunTheChoice) {
+    const MenuCase& c = GetParam();
+    ActionsWorld w;
+    const QString a = vless(11, "A");
+    w.importLinks({a});
+    w.addSubs(Json::array({subItem("s1", "First", "https://sub.example/a", {vless(21, "S1")})}));
+    w.open();
+    const bool row = std::string(c.target) == "row";
+    const ConfigGroup g = *w.group(QStringLiteral("sub_s1"));
+    const RowPlace place{QStringLiteral("imported"), false, true};
+    const QStringList listed =
+        row ? keysOf(w.actions.rows->list(w.importedRow(a), place)) : keysOf(w.actions.groups->subActions(g));
+    if (row) {
+        w.run(w.actions.rows->openMenu(QPointF(31, 47), w.importedRow(a), place), c.answers);
+    } else {
+        w.run(w.actions.groups->subActionsMenu(QPointF(31, 47), g), c.answers);
+    }
+    ASSERT_EQ(w.dialogsShown.size(), 1u);
+    EXPECT_EQ(w.dialogsShown[0]["dialog"], "menu");
+    EXPECT_EQ(w.dialogsShown[0]["at"], Json::array({31.0, 47.0}));
+    QStringList shown;
+    for (const Json& k : w.dialogsShown[0]["items"])
+        shown.append(QString::fromStdString(k.get<std::string>()));
+    EXPECT_EQ(shown, listed);
+    EXPECT_EQ(w.clipboard, c.clipboard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PointerMenus,
+                         ::testing::Values(MenuCase{"rowCopy", "row", {"copyUri"}, {vless(11, "A")}},
+                                           MenuCase{"rowDismissed", "row", {}, {}},
+                                           MenuCase{
+                                               "subCopy", "sub", {"copySubLink"}, {"https://sub.example/a"}},
+                                           MenuCase{"subDismissed", "sub", {}, {}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(GroupActionsTest, AGroupWithNoActionsOpensNoMenu) {
+    ActionsWorld w;
+    w.addSubs(Json::array({subItem("s1", "First", "https://sub.example/a", {vless(21, "S1")})}));
+    w.open();
+    ConfigGroup g = *w.group(QStringLiteral("sub_s1"));
+    g.id = QStringLiteral("sub_gone");
+    w.run(w.actions.groups->subActionsMenu(QPointF(1, 1), g));
+    EXPECT_TRUE(w.dialogsShown.empty());
+}
+
 TEST(GroupActionsTest, SheetMetaJoinsQuotaAndSubtitle) {
     ActionsWorld w;
     w.addSubs(Json::array({subItem("s1", "First", "https://sub.example/a", {vless(21, "S1")})}));
