@@ -23,10 +23,9 @@ harlix_screen_room(harlix_features_tv features/tv URI Harlix.Tv
 harlix_screen_room(harlix_features_vpn_add features/vpn/add URI Harlix.Vpn.Add
   LINKS harlix_features_vpn_connect harlix_features_vpn_editor
   IMPORTS ${screen_imports} Harlix.Vpn.Blocks Harlix.Vpn.Editor)
-target_link_libraries(harlix_features_vpn_add PRIVATE Qt6::Widgets)  # the picture picker; no QApplication for the rest
 harlix_screen_room(harlix_features_vpn_actions features/vpn/actions URI Harlix.Vpn.Actions
-  LINKS harlix_features_vpn_connect harlix_features_vpn_editor
-  IMPORTS ${screen_imports} Harlix.Vpn.Blocks Harlix.Vpn.Editor)
+  LINKS harlix_features_vpn_connect harlix_features_vpn_editor harlix_features_tv
+  IMPORTS ${screen_imports} Harlix.Vpn.Blocks Harlix.Vpn.Editor Harlix.Tv)
 harlix_screen_room(harlix_app_column app/column URI Harlix.App.Column
   LINKS harlix_features_vpn_connect harlix_features_vpn_proxy_mode harlix_features_speed_screen harlix_core_desktop
   IMPORTS ${screen_imports} Harlix.Vpn.Blocks)

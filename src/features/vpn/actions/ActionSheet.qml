@@ -88,6 +88,7 @@ Dialog {
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.label
                 Accessible.description: modelData.danger ? "danger" : ""
+                Accessible.onPressAction: sheet.choose(tile.index)
                 onClicked: sheet.choose(tile.index)
             }
         }

@@ -75,6 +75,7 @@ Dialog {
             palette.buttonText: TolmarTokens.dangerTone
             Accessible.name: text
             Accessible.description: "danger"
+            Accessible.onPressAction: dialog.answer(true)
             onClicked: dialog.answer(true)
         }
         Button {
@@ -82,6 +83,7 @@ Dialog {
             flat: true
             text: Surfaces.tr("cancel", dialog.language)
             Accessible.name: text
+            Accessible.onPressAction: dialog.answer(false)
             onClicked: dialog.answer(false)
         }
     }

@@ -57,6 +57,7 @@ Dialog {
                 font.weight: Font.DemiBold
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.label
+                Accessible.onPressAction: picker.choose(line.modelData.value)
                 onClicked: picker.choose(line.modelData.value)
             }
         }

@@ -90,6 +90,7 @@ Dialog {
             flat: true
             text: Surfaces.tr("save", prompt.language)
             Accessible.name: text
+            Accessible.onPressAction: prompt.save()
             onClicked: prompt.save()
         }
         Button {
@@ -97,6 +98,7 @@ Dialog {
             flat: true
             text: Surfaces.tr("cancel", prompt.language)
             Accessible.name: text
+            Accessible.onPressAction: prompt.cancel()
             onClicked: prompt.cancel()
         }
     }

@@ -53,6 +53,8 @@ QCoro::Task<void> ConnectActions::runBarButton(QString key) {
     co_await running;
 }
 
+bool openUrlOnDesktop(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
 ActionParts actionPartsOf(ProviderContainer& container) {
     ProviderContainer* c = &container;
     ActionParts p;
@@ -79,7 +81,7 @@ ActionParts actionPartsOf(ProviderContainer& container) {
         board->setText(text);
         return board->text() == text;
     };
-    p.openUrl = [](QUrl url) { return QDesktopServices::openUrl(url); };
+    p.openUrl = [](QUrl url) { return openUrlOnDesktop(url); };
     p.sendToTv = [](QString) {};
     p.onTv = [] { return DeviceForm::isTv(); };
     p.fetchStates = [c] { return c->get(subFetchStatusProvider); };

@@ -33,4 +33,7 @@ struct ConnectActions {
 // The app's parts over a container, the dialogs still to be handed in.
 ActionParts actionPartsOf(ProviderContainer& container);
 
+// The app's URL launcher: the desktop's handler (xdg-open on Linux). False when nothing took it.
+bool openUrlOnDesktop(const QUrl& url);
+
 }  // namespace harlix

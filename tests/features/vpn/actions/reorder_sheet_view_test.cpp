@@ -90,5 +90,55 @@ TEST(ReorderSheetViewTest, MovesAreStoredAndTheEndsAreDisabled) {
     EXPECT_TRUE(spin([&] { return closed; }));
 }
 
+struct DragCase {
+    const char* name;
+    const char* grip;  // the dragged line's id
+    double lines;      // how far, in lines (44 px each)
+    QList<QStringList> asked;
+};
+
+TEST(ReorderSheetViewTest, AGripDraggedLandsTheLineWhereItIsLetGo) {
+    for (const DragCase& c :
+         {DragCase{"firstToLast", "a", 2.2, {{"b", "c", "a"}}},
+          DragCase{"lastToFirst", "c", -2.0, {{"c", "a", "b"}}},
+          DragCase{"pastTheEnd", "b", 5.0, {{"a", "c", "b"}}}, DragCase{"underHalfALine", "b", 0.3, {}}}) {
+        SCOPED_TRACE(c.name);
+        QuickLoader view(kSheet, QSize(420, 400));
+        ASSERT_TRUE(view.loaded());
+        auto* host = view.view()->rootObject()->findChild<ActionDialogHost*>(QStringLiteral("host"));
+        auto order = std::make_shared<Order>();
+        QList<QStringList> asked;
+        SortSheetModel::Source source{
+            [order] {
+                std::vector<SortItem> items;
+                for (const QString& id : *order->state()) items.push_back({id, id.toUpper()});
+                return items;
+            },
+            [&asked, order](QStringList ids) {
+                asked.append(ids);
+                order->set(ids);
+            },
+            order,
+        };
+        auto model =
+            std::make_shared<SortSheetModel>(QStringLiteral("Reorder"), QStringLiteral("folder"), source);
+        [](QCoro::Task<void> t) -> QCoro::Task<void> { co_await std::move(t); }(host->sortSheet(model));
+        const auto item = [&](const QString& name) { return findItem(view.view()->contentItem(), name); };
+        ASSERT_TRUE(spin([&] { return item(QStringLiteral("grip_c")) != nullptr; }));
+        ASSERT_TRUE(view.waitFrame());
+        QQuickItem* grip = item(QStringLiteral("grip_") + QString::fromLatin1(c.grip));
+        const QPoint from = grip->mapToScene(QPointF(grip->width() / 2, grip->height() / 2)).toPoint();
+        const int dy = int(c.lines * 44);
+        QTest::mousePress(view.view(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::mouseMove(view.view(), from + QPoint(0, dy * step / 10), 10);
+        }
+        QTest::mouseRelease(view.view(), Qt::LeftButton, {}, from + QPoint(0, dy), 10);
+        ASSERT_TRUE(view.waitFrame());
+        EXPECT_EQ(asked, c.asked);
+        QTest::keyClick(view.view(), Qt::Key_Escape);
+    }
+}
+
 }  // namespace
 }  // namespace harlix::test
