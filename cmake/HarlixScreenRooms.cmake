@@ -23,6 +23,7 @@ harlix_screen_room(harlix_features_tv features/tv URI Harlix.Tv
 harlix_screen_room(harlix_features_vpn_add features/vpn/add URI Harlix.Vpn.Add
   LINKS harlix_features_vpn_connect harlix_features_vpn_editor
   IMPORTS ${screen_imports} Harlix.Vpn.Blocks Harlix.Vpn.Editor)
+target_link_libraries(harlix_features_vpn_add PRIVATE Qt6::Widgets)  # the picture picker; no QApplication for the rest
 harlix_screen_room(harlix_features_vpn_actions features/vpn/actions URI Harlix.Vpn.Actions
   LINKS harlix_features_vpn_connect harlix_features_vpn_editor harlix_features_tv
   IMPORTS ${screen_imports} Harlix.Vpn.Blocks Harlix.Vpn.Editor Harlix.Tv)
