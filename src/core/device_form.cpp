@@ -1,5 +1,7 @@
 #include "core/device_form.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -30,9 +32,11 @@ QString screenOrientationName(ScreenOrientation orientation) {
 QCoro::Task<void> DeviceForm::init() { co_return; }
 
 bool DeviceForm::isTv() {
-    static const bool tv = false;
+    static const bool tv = tvFlagFrom(qgetenv("HARLIX_TV"));
     return tv;
 }
+
+bool DeviceForm::tvFlagFrom(const QByteArray& value) { return value == "1"; }
 
 LayoutMode DeviceForm::modeFor(QSizeF size) { return modeFor(size, isTv()); }
 

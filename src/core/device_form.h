@@ -2,6 +2,7 @@
 
 #include "platform/screen_facts.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QSizeF>
 #include <QString>
@@ -21,16 +22,19 @@ enum class ScreenOrientation { portraitUp, portraitDown, landscapeLeft, landscap
 
 QString screenOrientationName(ScreenOrientation orientation);  // "portraitUp", ...
 
-// What kind of screen the app runs on. A desktop is never a TV, so the TV answers below are
-// never given here; they exist because the same screens serve a TV.
+// What kind of screen the app runs on. A desktop is a TV only when told so through HARLIX_TV=1,
+// which lets the TV's screens be run and checked on a desktop; they exist because the same
+// screens serve a TV.
 class DeviceForm {
 public:
     DeviceForm() = delete;
 
     // Completes at once: a desktop has nothing to find out.
     static QCoro::Task<void> init();
-    // Decided once, at the first read: false on a desktop.
+    // Decided once, at the first read, from HARLIX_TV: later changes to it are not seen.
     static bool isTv();
+    // Whether a value of HARLIX_TV asks for a TV: exactly "1" (an unset one is null).
+    static bool tvFlagFrom(const QByteArray& value);
 
     // tv on a TV; landscape for a width of at least 840 and at least 1.05 x the height;
     // otherwise portrait (also when a side is not a number).

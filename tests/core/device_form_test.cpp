@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -30,9 +31,46 @@ TEST(DeviceForm, ModeForAWindowSize) {
     for (const ModeCase& c : cases) EXPECT_EQ(DeviceForm::modeFor(c.size, c.tv), c.expected) << c.name;
 }
 
-TEST(DeviceForm, ADesktopIsNeverATv) {
+TEST(DeviceForm, WithoutTheFlagADesktopIsNoTv) {
+    qunsetenv("HARLIX_TV");
     EXPECT_FALSE(DeviceForm::isTv());
     EXPECT_EQ(DeviceForm::modeFor(QSizeF(1100, 700)), LayoutMode::landscape);
+}
+
+struct FlagCase {
+    const char* name;
+    QByteArray value;
+    bool tv;
+};
+
+TEST(DeviceForm, OnlyOneAsksForATv) {
+    const FlagCase cases[] = {
+        {"unset", QByteArray(), false},
+        {"1", "1", true},
+        {"0", "0", false},
+        {"empty", "", false},
+        {"true", "true", false},
+        {"leading blank", " 1", false},
+        {"11", "11", false},
+        {"1 and a newline", "1\n", false},
+    };
+    for (const FlagCase& c : cases) EXPECT_EQ(DeviceForm::tvFlagFrom(c.value), c.tv) << c.name;
+}
+
+// In a fresh process, so that this read of the flag is its first.
+TEST(DeviceFormDeathTest, TheEnvironmentIsReadOnceAtTheFirstRead) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            qputenv("HARLIX_TV", "1");
+            const bool first = DeviceForm::isTv();
+            qunsetenv("HARLIX_TV");
+            const bool later = DeviceForm::isTv();
+            const bool tvLayout = DeviceForm::modeFor(QSizeF(1100, 700)) == LayoutMode::tv;
+            const bool anyTurn = DeviceForm::allowedOrientations({}).empty();
+            std::exit(first && later && tvLayout && anyTurn ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 struct OrientationCase {

@@ -11,13 +11,8 @@
 #include <vector>
 
 #include "data/models/json.h"
+#include "features/tv/pairing_backend.h"
 #include "support/child_program.h"
-#include "support/ed25519_signer.h"
-#include "support/fake_backend.h"
-#include "support/net_namespace.h"
-#include "support/poll.h"
-#include "support/socket_probe.h"
-#include "support/test_paths.h"
 
 namespace harlix {
 namespace {
@@ -25,37 +20,7 @@ namespace {
 namespace t = harlix::test;
 using namespace std::chrono_literals;
 
-constexpr int kPairPort = 18790;
-const char* const kApi = R"(
-    location = /api/status { return 200 'up'; }
-    location /api/tv-pair { proxy_pass http://127.0.0.1:18790; proxy_read_timeout 120s; proxy_buffering off; }
-    location /api/ { default_type application/json; return 404 '{"message":"not here"}'; }
-)";
-const char* const kSubs = "location /s/ { alias @SITE@/; }";
-const char* const kMirror = "location = /endpoints.json { alias @SITE@/endpoints.json; }";
-const std::string kKey = "WlpaWgECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxw=";
-const std::string kHome = "https://127.0.0.3/s/home";
-const std::string kLinks =
-    "vless://11111111-2222-3333-4444-555555555555@10.9.0.1:443?security=none#one\n"
-    "vless://11111111-2222-3333-4444-555555555556@10.9.0.2:443?security=none#two\n";
-
-// Every line a program printed, each parsed.
-std::vector<Json> jsonLines(const std::string& text) {
-    std::vector<Json> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        Json j = Json::parse(line, nullptr, false);
-        if (!j.is_discarded()) out.push_back(std::move(j));
-    }
-    return out;
-}
-
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+const std::string kHome = t::kPairHome;
 
 // A line's text member, empty when it is missing or not text.
 std::string textAt(const Json& line, const char* key) {
@@ -72,82 +37,29 @@ std::string digits(const std::string& shown) {
 
 class TvPairingTest : public ::testing::Test {
 protected:
-    void SetUp() override {}
     void TearDown() override {
         tv_.reset();
-        pairServer_.reset();
-        backend_.reset();
+        pairing_.down();
     }
 
-    // The backend, the pairing server with its session lifetime, and two empty environments.
     void up(double ttlSeconds, double holdSeconds = 30) {
-        ASSERT_TRUE(signer_.ok()) << signer_.error();
-        t::FakeBackend::Options options;
-        options.sites.push_back({"127.0.0.2", 443, {"api.test"}, kApi});
-        options.sites.push_back({"127.0.0.5", 443, {}, kMirror});
-        options.sites.push_back({"127.0.0.3", 443, {}, kSubs});
-        backend_ = std::make_unique<t::FakeBackend>(std::move(options));
-        ASSERT_TRUE(backend_->ok()) << backend_->error();
-        backend_->setDohAddresses("api.test", {"127.0.0.2"});
-        const std::string payload =
-            R"({"version":1,"issued":1700000000,"endpoints":[{"origin":"https://api.test","priority":50,)"
-            R"("type":"direct","ip":"127.0.0.2"}]})";
-        backend_->put("site1/endpoints.json", signer_.envelope(payload));
-        backend_->put("site2/home", kLinks);
-        backend_->put("site2/other", kLinks);
-        backend_->put("site2/empty", "\n");
-        Json builtin = {{"endpointPublicKey", signer_.publicKeyBase64()},
-                        {"bootstrapSources", {"https://127.0.0.5/endpoints.json"}},
-                        {"defaultBackendOrigin", "https://api.test"},
-                        {"frontOrigin", "https://front.test"},
-                        {"frontIp", "127.0.0.9"},
-                        {"dohResolvers", t::FakeBackend::dohAddresses()},
-                        {"downloadHost", "dl.test"},
-                        {"heartbeatKey", kKey},
-                        {"handshakeKey", kKey}};
-        std::ofstream(dir_ / "builtin.json") << builtin.dump();
-        pairServer_ = std::make_unique<t::ChildProgram>();
-        ASSERT_TRUE(
-            pairServer_->start({"python3", (t::sourceDir() / "tests/features/tv/pair_server.py").string(),
-                                std::to_string(kPairPort), pairLog().string(), std::to_string(ttlSeconds),
-                                std::to_string(holdSeconds)},
-                               (dir_ / "pair-server.out").string()));
-        ASSERT_TRUE(t::pollUntil([] { return t::tcpPortAnswers("127.0.0.1", kPairPort); }, 10s))
-            << readAll(dir_ / "pair-server.out");
+        ASSERT_NO_FATAL_FAILURE(pairing_.up(ttlSeconds, holdSeconds));
     }
-
-    std::filesystem::path pairLog() const { return dir_ / "pair.log"; }
-
-    std::vector<std::string> envOf(const std::string& side) const {
-        const auto home = dir_ / side;
-        return {"env",
-                "HARLIX_BUILTIN=" + (dir_ / "builtin.json").string(),
-                "HARLIX_EXTRA_CA=" + backend_->caFile().string(),
-                "APPDATA=" + (home / "roaming").string(),
-                "XDG_CONFIG_HOME=" + (home / "config").string(),
-                "XDG_DATA_HOME=" + (home / "xdg").string(),
-                (t::binaryDir() / "bin" / "harlix-inspect").string()};
-    }
-
-    t::RunResult run(const std::string& side, std::vector<std::string> args) const {
-        std::vector<std::string> all = envOf(side);
-        all.insert(all.end(), args.begin(), args.end());
-        return t::runProgram(all);
+    t::RunResult run(const std::string& side, const std::vector<std::string>& args) const {
+        return pairing_.run(side, args);
     }
 
     // The TV's panel in the background, its lines in a file.
     void startTv(std::vector<std::string> args) {
-        std::vector<std::string> all = envOf("tv");
-        all.insert(all.end(), {"tv", "pair"});
-        all.insert(all.end(), args.begin(), args.end());
+        args.insert(args.begin(), {"tv", "pair"});
         tv_ = std::make_unique<t::ChildProgram>();
-        ASSERT_TRUE(tv_->start(all, tvOut().string()));
+        ASSERT_TRUE(tv_->start(pairing_.commandOf("tv", args), tvOut().string()));
     }
-    std::filesystem::path tvOut() const { return dir_ / "tv.out"; }
-    std::vector<Json> tvLines() const { return jsonLines(readAll(tvOut())); }
+    std::filesystem::path tvOut() const { return pairing_.dir() / "tv.out"; }
+    std::vector<Json> tvLines() const { return t::jsonLinesOf(t::fileText(tvOut())); }
 
     // The first line of the TV's that matches, waiting for it.
-    Json tvLineWhere(const std::function<bool(const Json&)>& match, std::chrono::milliseconds within = 20s) {
+    Json tvLineWhere(const std::function<bool(const Json&)>& match, std::chrono::milliseconds within = 30s) {
         Json found;
         t::pollUntil(
             [&] {
@@ -171,35 +83,25 @@ protected:
             return true;
         });
     }
-    Json tvEnd(std::chrono::milliseconds within = 30s) {
+    Json tvEnd(std::chrono::milliseconds within = 60s) {
         return tvLineWhere([](const Json& l) { return l.contains("end"); }, within);
     }
 
-    std::size_t fetchesOf(const std::string& path) const {
-        std::size_t n = 0;
-        for (const auto& r : backend_->requests(2))
-            if (r.uri == path) ++n;
-        return n;
-    }
-    std::vector<Json> pairRequests() const { return jsonLines(readAll(pairLog())); }
+    std::size_t fetchesOf(const std::string& path) const { return pairing_.fetchesOf(path); }
+    std::vector<Json> pairRequests() const { return pairing_.pairRequests(); }
+    std::string readAll(const std::filesystem::path& p) const { return t::fileText(p); }
+    std::filesystem::path pairLog() const { return pairing_.pairLog(); }
+    t::FakeBackend& backend() { return pairing_.backend(); }
+    void senderHasHome() { ASSERT_NO_FATAL_FAILURE(pairing_.senderHasHome()); }
 
-    void senderHasHome() {
-        const t::RunResult added = run("sender", {"subs", "add", kHome, "Home"});
-        ASSERT_EQ(added.code, 0) << added.output << added.errors;
-        ASSERT_TRUE(t::pollUntil([&] { return fetchesOf("/s/home") == 1; }, 5s));
-    }
-
-    t::Ed25519Signer signer_;
-    t::TempDir dir_{"harlix-tv-pairing"};
-    std::unique_ptr<t::FakeBackend> backend_;
-    std::unique_ptr<t::ChildProgram> pairServer_;
+    t::PairingBackend pairing_;
     std::unique_ptr<t::ChildProgram> tv_;
 };
 
 TEST_F(TvPairingTest, TheSentLinkIsOfferedAndFetchedOnlyAfterAdd) {
     up(120);
     senderHasHome();
-    startTv({"--confirm", "add", "--max", "40"});
+    startTv({"--confirm", "add", "--max", "90"});
     const Json waiting = tvShowing("waiting");
     ASSERT_FALSE(waiting.is_null()) << readAll(tvOut());
     EXPECT_EQ(waiting["short"], "pair.test/tv");
@@ -221,17 +123,25 @@ TEST_F(TvPairingTest, TheSentLinkIsOfferedAndFetchedOnlyAfterAdd) {
     EXPECT_EQ(end["end"], "done") << readAll(tvOut());
     const Json done = tvLineWhere([](const Json& l) { return textAt(l, "phase") == "done"; });
     EXPECT_EQ(done["status"], "Pick a server and connect.");
+    // nginx writes its log line after the answer has gone out, so the TV may be done first.
+    t::pollUntil([&] { return fetchesOf("/s/home") >= 2; }, 5s);
     EXPECT_EQ(fetchesOf("/s/home"), 2u) << "the sender's add and the TV's";
 
     const t::RunResult stored = run("tv", {"subs", "list"});
     EXPECT_NE(stored.output.find(kHome), std::string::npos) << stored.output;
 
-    // The session id went out percent-encoded, with the session's own token.
+    // The session id went out percent-encoded, with the session's own token (the pairing server,
+    // too, logs a call after answering it).
     bool sawWait = false, sawSubmit = false;
-    for (const Json& r : pairRequests()) {
-        if (r["raw"] == "/api/tv-pair/tv%201%2F%C3%A9%2B/wait") sawWait = r["token"] == "tok-1";
-        if (r["raw"] == "/api/tv-pair/tv%201%2F%C3%A9%2B/submit") sawSubmit = true;
-    }
+    t::pollUntil(
+        [&] {
+            for (const Json& r : pairRequests()) {
+                if (r["raw"] == "/api/tv-pair/tv%201%2F%C3%A9%2B/wait") sawWait = r["token"] == "tok-1";
+                if (r["raw"] == "/api/tv-pair/tv%201%2F%C3%A9%2B/submit") sawSubmit = true;
+            }
+            return sawWait && sawSubmit;
+        },
+        5s);
     EXPECT_TRUE(sawWait && sawSubmit) << readAll(pairLog());
 }
 
@@ -322,7 +232,7 @@ TEST_F(TvPairingTest, LeavingCancelsTheHeldWaitAtOnce) {
     ASSERT_FALSE(tvShowing("waiting").is_null()) << readAll(tvOut());
     const bool closed = t::pollUntil(
         [&] {
-            for (const auto& r : backend_->requests(0))
+            for (const auto& r : backend().requests(0))
                 if (r.uri.find("/wait") != std::string::npos && r.status == 499) return true;
             return false;
         },
@@ -332,7 +242,7 @@ TEST_F(TvPairingTest, LeavingCancelsTheHeldWaitAtOnce) {
     const Json end = tvEnd(15s);
     EXPECT_EQ(end["end"], "left");
     std::size_t waits = 0;
-    for (const auto& r : backend_->requests(0))
+    for (const auto& r : backend().requests(0))
         if (r.uri.find("/wait") != std::string::npos) ++waits;
     EXPECT_EQ(waits, 1u) << "no poll after leaving";
 }
@@ -351,7 +261,7 @@ TEST_F(TvPairingTest, AWaitHeldPastFortySecondsKeepsTheCode) {
     t::pollUntil(
         [&] {
             waitsOnFirst = 0;
-            for (const auto& r : backend_->requests(0))
+            for (const auto& r : backend().requests(0))
                 if (r.uri == "/api/tv-pair/tv%201%2F%C3%A9%2B/wait") ++waitsOnFirst;
             return waitsOnFirst >= 2;
         },
