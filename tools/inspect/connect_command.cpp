@@ -1,9 +1,10 @@
-// harlix-inspect connect [--desktop] [--nav TAB]: one connect screen state over the environment's
-// data file with the real settings and texts; the lists and the tunnel are scripted on standard
+// harlix-inspect connect [--desktop] [--nav TAB] [--no-motion]: one connect screen state over the
+// environment's data file with the real settings and texts; the lists and the tunnel are scripted on standard
 // input and the connect gate is recorded. One JSON object a line, each run after the previous
 // one's rebuild and after-frame steps, then {"done": i}. Events between: "gate", "publish",
-// "setting", "toast", "addSheet", "dashboardTab", "engine". End of input or SIGTERM: teardown,
-// exit 0.
+// "setting", "toast", "addSheet", "dashboardTab", "engine", "haptic". The portrait header is driven
+// by "window", "page", "scroll" with a key, "pointer" and "hero", the pager by "swipe"; "header" and
+// "pages" read them. End of input or SIGTERM: teardown, exit 0.
 #include "tools/inspect/commands.h"
 #include "tools/inspect/configs_state_json.h"
 #include "tools/inspect/json_lines.h"
@@ -14,6 +15,7 @@
 #include "core/providers/providers.h"
 #include "core/state/app_activity.h"
 #include "data/models/json.h"
+#include "design/motion.h"
 #include "features/configs/configs_cache.h"
 #include "features/connect/connect_or_toggle.h"
 #include "features/connect/dashboard_requests.h"
@@ -23,6 +25,8 @@
 #include "features/settings/strings_provider.h"
 #include "features/vpn/connect/connect_screen_state.h"
 #include "features/vpn/connect/group_rows_model.h"
+#include "features/vpn/connect/portrait_header.h"
+#include "features/vpn/connect/sub_pager.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -216,6 +220,9 @@ public:
         QObject::connect(state_.get(), &ConnectScreenState::addSheetRequested, [] {
             emitLine({{"addSheet", true}});
         });
+        QObject::connect(state_.get(), &ConnectScreenState::hapticRequested, [](const QString& kind) {
+            emitLine({{"haptic", toStd(kind)}});
+        });
         state_->start();
     }
 
@@ -223,9 +230,9 @@ public:
     void settle() {
         for (int i = 0; i < 100; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (!state_->pending()) {
+            if (!state_->pending() && !headerMoving()) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
-                if (!state_->pending()) return;
+                if (!state_->pending() && !headerMoving()) return;
             }
         }
     }
@@ -272,6 +279,20 @@ public:
             } else {
                 throw Refusal{"pointer is down, up or cancel"};
             }
+        } else if (op == "scroll" && call.contains("key")) {
+            _scrollPage(call);
+        } else if (op == "window") {
+            _needHeader().setWindow(QSizeF(numberOf(call, "w"), numberOf(call, "h")), call.value("top", 0.0));
+        } else if (op == "page") {
+            _needHeader().report(needText(call, "key"), numberOf(call, "offset"), numberOf(call, "max"));
+        } else if (op == "hero") {
+            _needHeader().heroMeasured(numberOf(call, "height"));
+        } else if (op == "swipe") {
+            s.swipeTo(int(numberOf(call, "index")));
+        } else if (op == "header") {
+            emitLine({{"header", _header()}});
+        } else if (op == "pages") {
+            emitLine({{"pages", _pages()}});
         } else if (op == "scroll") {
             const QString what = needText(call, "what");
             if (what == QLatin1String("start")) {
@@ -309,6 +330,107 @@ public:
     }
 
 private:
+    static double numberOf(const Json& call, const char* key) {
+        const auto it = call.find(key);
+        if (it == call.end() || !it->is_number()) throw Refusal{std::string(key) + " is not a number"};
+        return it->get<double>();
+    }
+
+    bool headerMoving() const { return state_->header() && state_->header()->pending(); }
+
+    PortraitHeader& _needHeader() const {
+        if (!state_->header()) throw Refusal{"the desktop form has no header"};
+        return *state_->header();
+    }
+
+    // {"op": "scroll", "key", "what": "start"|"update"|"end", "offset", "delta", "velocity"}: one
+    // page's scroll as its list reports it; an end without "velocity" carries no drag.
+    void _scrollPage(const Json& call) {
+        PortraitHeader& h = _needHeader();
+        const QString key = needText(call, "key");
+        const QString what = needText(call, "what");
+        if (call.contains("offset") && what != QLatin1String("update")) {
+            h.report(key, numberOf(call, "offset"), h.page(key) ? h.page(key)->max : numberOf(call, "max"));
+        }
+        if (what == QLatin1String("start")) {
+            state_->scrollStarted();
+            h.scrollStart(key);
+        } else if (what == QLatin1String("update")) {
+            h.scrollUpdate(key, numberOf(call, "offset"), call.value("delta", 0.0));
+        } else if (what == QLatin1String("end")) {
+            h.scrollEnd(key, call.contains("velocity") ? std::optional<double>(numberOf(call, "velocity"))
+                                                       : std::nullopt);
+            state_->scrollEnded();
+        } else {
+            throw Refusal{"scroll is start, update or end"};
+        }
+    }
+
+    Json _header() const {
+        const PortraitHeader& h = _needHeader();
+        const HeaderLayers l = h.layers();
+        const HeroStatus st = state_->heroStatus();
+        const VpnRuntime& r = state_->runtimeDrawn();
+        const bool shown = r.status == VpnState::connected && !r.dnsOnly;
+        return {{"tall", h.tall()},
+                {"orbSize", h.orbSize()},
+                {"heroIdle", h.hero().heroIdle()},
+                {"heroLive", h.hero().heroLive()},
+                {"height", h.heroHeight()},
+                {"distance", l.distance},
+                {"collapse", l.collapse},
+                {"pull", h.pull().pull()},
+                {"nudge", l.nudge},
+                {"stripTop", l.stripTop},
+                {"cover", l.cover},
+                {"fade", l.fade},
+                {"stickyBar", l.barVisible},
+                {"status", {{"key", toStd(st.key)}, {"text", toStd(st.text)}, {"tone", toStd(st.tone)}}},
+                {"pill", toStd(state_->pillLabel())},
+                {"counters",
+                 shown ? Json({{"down", r.stats.downTotal}, {"up", r.stats.upTotal}}) : Json(nullptr)}};
+    }
+
+    Json _pages() const {
+        const SubPager* p = state_->pager();
+        if (!p) throw Refusal{"the desktop form has no pages"};
+        const SectionStrip strip = state_->sectionStrip();
+        Json labels = Json::array(), glyphs = Json::array();
+        for (const QString& l : strip.labels) labels.push_back(toStd(l));
+        for (const std::optional<PillGlyphs>& g : strip.leads) {
+            if (!g) {
+                glyphs.push_back(nullptr);
+                continue;
+            }
+            Json kinds = Json::array();
+            for (ProtoGlyphKind k : g->kinds) kinds.push_back(toStd(protoGlyphKindName(k)));
+            glyphs.push_back(kinds);
+        }
+        Json ids = Json::array(), swipe = Json::array(), scrolls = Json::array();
+        const QStringList& list = p->ids();
+        int lastSub = -1;
+        for (int i = 0; i < list.size(); ++i) {
+            if (list[i] != QLatin1String("free") && list[i] != QLatin1String("imported")) lastSub = i;
+        }
+        const bool importedLast = !list.isEmpty() && list.back() == QLatin1String("imported");
+        for (int i = 0; i < list.size(); ++i) {
+            ids.push_back(toStd(list[i]));
+            const bool sub = list[i] != QLatin1String("free") && list[i] != QLatin1String("imported");
+            // A subscription page's rows leave horizontal drags to the pager unless nothing follows it.
+            swipe.push_back(!sub || (i == lastSub && !importedLast));
+        }
+        if (const PortraitHeader* h = state_->header()) {
+            for (const QString& k : h->pageKeys()) scrolls.push_back(toStd(k));
+        }
+        return {{"ids", ids},
+                {"index", p->index()},
+                {"active", toStd(p->activeKey())},
+                {"landed", p->landed()},
+                {"strip", {{"key", toStd(strip.key)}, {"labels", labels}, {"glyphs", glyphs}}},
+                {"swipe", swipe},
+                {"scrolls", scrolls}};
+    }
+
     void _tunnel(const Json& call) {
         VpnRuntime r = *tunnel_->state();
         if (const auto status = textOf(call, "status")) {
@@ -324,6 +446,10 @@ private:
             const Json& v = call["internetOk"];
             if (!v.is_null() && !v.is_boolean()) throw Refusal{"internetOk is true, false or null"};
             r.internetOk = v.is_null() ? std::nullopt : std::optional<bool>(v.get<bool>());
+        }
+        if (const auto st = call.find("stats"); st != call.end() && st->is_object()) {
+            r.stats.downTotal = st->value("down", std::int64_t(0));
+            r.stats.upTotal = st->value("up", std::int64_t(0));
         }
         if (call.contains("members")) members_ = entriesOf(call["members"], "members");
         if (call.contains("pick")) pick_ = textOf(call, "pick");
@@ -427,7 +553,8 @@ private:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: harlix-inspect connect [--desktop] [--nav TAB] < JSON lines\n");
+    std::fprintf(stderr,
+                 "usage: harlix-inspect connect [--desktop] [--nav TAB] [--no-motion] < JSON lines\n");
     return 2;
 }
 
@@ -440,6 +567,8 @@ int connectCommand(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--desktop") {
             desktop = true;
+        } else if (a == "--no-motion") {
+            Motion::setAppMedia(MotionMedia{true});
         } else if (a == "--nav" && i + 1 < argc) {
             nav = navTabNamed(QString::fromUtf8(argv[++i]));
             if (!nav) return usage();
