@@ -76,15 +76,18 @@ Dialog {
         Repeater {
             model: sheet.actions
             // qmllint disable unqualified
-            delegate: ItemDelegate {
+            // A flat button, not an item delegate: a delegate reads as a list item once the
+            // accessibility bus comes up, whatever role it was given.
+            delegate: Button {
                 id: tile
                 required property var modelData
                 required property int index
                 objectName: "action_" + modelData.key
                 width: parent ? parent.width : 0
+                flat: true
                 text: modelData.label
                 font.weight: Font.DemiBold
-                palette.text: modelData.danger ? TolmarTokens.dangerTone : TolmarTokens.textPrimary
+                palette.buttonText: modelData.danger ? TolmarTokens.dangerTone : TolmarTokens.textPrimary
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.label
                 Accessible.description: modelData.danger ? "danger" : ""

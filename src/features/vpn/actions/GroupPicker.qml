@@ -47,14 +47,18 @@ Dialog {
         Repeater {
             model: picker.items
             // qmllint disable unqualified
-            delegate: ItemDelegate {
+            // A flat button, not an item delegate: a delegate reads as a list item once the
+            // accessibility bus comes up, whatever role it was given.
+            delegate: Button {
                 id: line
                 required property var modelData
                 required property int index
                 objectName: "pick_" + index
                 width: parent ? parent.width : 0
+                flat: true
                 text: modelData.label
                 font.weight: Font.DemiBold
+                palette.buttonText: TolmarTokens.textPrimary
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.label
                 Accessible.onPressAction: picker.choose(line.modelData.value)
