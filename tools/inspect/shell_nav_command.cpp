@@ -5,13 +5,19 @@
 #include "app/shells/dashboard_screen_state.h"
 #include "app/shells/floating_nav_model.h"
 #include "app/shells/landscape_shell_state.h"
+#include "core/desktop/app_boot.h"
+#include "core/providers/app_scope.h"
 #include "core/state/notifier.h"
 #include "data/models/json.h"
+#include "design/tolmar_tokens.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLocale>
+#include <QQmlEngine>
+#include <QQuickView>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,10 +36,13 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: harlix-inspect shell nav [--tv] [--language CODE] [--size W H] < EVENTS\n"
+        "       harlix-inspect shell nav --view [--tv] [--size W H]\n"
         "  events: size W H | key SEQ | back | pane-back | header DEST | nav I | drag X | release |\n"
         "          tab NAME | speed full|noVerdict|hidden | restored SUBS IMPORTED\n"
         "  prints the start state, then after each event's frame {\"in\", \"layout\", \"dest\", \"tab\",\n"
-        "  \"page\", \"bar\", \"index\", \"header\", \"column\", \"slot\", \"slide\", \"back\"}\n");
+        "  \"page\", \"bar\", \"index\", \"header\", \"column\", \"slot\", \"slide\", \"back\"}\n"
+        "  --view: the dashboard on a display over the environment's data until its window closes,\n"
+        "  then {\"tab\", \"dest\"}\n");
     return 2;
 }
 
@@ -275,14 +284,67 @@ private:
     std::optional<std::string> back_;
 };
 
+QCoro::Task<void> booted(ProviderContainer* c) {
+    auto booting = c->get(appBootProvider);
+    co_await booting;
+}
+
+// The real dashboard over the app's container until its window is closed; a screen reader's
+// test reads and presses it. Prints where it was left.
+int showView(bool tv, QSizeF size) {
+    int appArgc = 1;
+    char appName[] = "harlix-inspect";
+    char* appArgv[] = {appName, nullptr};
+    QGuiApplication app(appArgc, appArgv);
+    int code = 0;
+    {
+        ProviderContainer container;
+        QCoro::waitFor(booted(&container));
+        if (tv) {
+            container.override(dashboardPartsProvider, [](ProviderRef& ref) {
+                DashboardParts parts = dashboardPartsOf(ref.container());
+                parts.tvDevice = true;
+                return std::make_shared<const DashboardParts>(std::move(parts));
+            });
+        }
+        AppScope::set(&container);
+        {
+            QQuickView window;
+            window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+            window.setResizeMode(QQuickView::SizeRootObjectToView);
+            window.resize(size.toSize());
+            window.setTitle(QStringLiteral("Harlix"));
+            window.setColor(TolmarTokens::background());  // as the app's root paints below the shells
+            window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Harlix/App/Shells/DashboardView.qml")));
+            if (window.status() != QQuickView::Ready || !window.rootObject()) {
+                for (const QQmlError& e : window.errors())
+                    std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+                code = 1;
+            } else {
+                window.show();
+                QGuiApplication::exec();
+                const Json out{{"tab", toStd(navTabName(container.get(dashboardTabProvider)))},
+                               {"dest", toStd(shellDestName(container.get(shellDestProvider)))}};
+                std::printf("%s\n", toStd(dumpJson(out)).c_str());
+                std::fflush(stdout);
+            }
+        }
+        AppScope::set(nullptr);
+    }
+    return code;
+}
+
 }  // namespace
 
 int shellNavCommand(int argc, char** argv) {
     bool tv = false;
     QString language = QStringLiteral("en");
     QSizeF size(360, 750);
+    bool view = false;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--tv") == 0) {
+        if (std::strcmp(argv[i], "--view") == 0) {
+            view = true;
+        } else if (std::strcmp(argv[i], "--tv") == 0) {
             tv = true;
         } else if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc) {
             language = QString::fromLocal8Bit(argv[++i]);
@@ -295,6 +357,7 @@ int shellNavCommand(int argc, char** argv) {
             return usage();
         }
     }
+    if (view) return showView(tv, size);
     int appArgc = 1;
     char appName[] = "harlix-inspect";
     char* appArgv[] = {appName, nullptr};
