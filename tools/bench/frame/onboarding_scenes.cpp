@@ -1,5 +1,7 @@
 // The wizard's frame pacing over the app's container in fresh data folders: 50 page changes,
-// each sliding over 280 ms with its dots, skip button and button row following.
+// each sliding over 280 ms with its dots, skip button and button row following. Each change is
+// recorded from the change until its slide has ended: the pause between two changes swaps no
+// frame, and counted as a gap it showed as one slow frame per change.
 #include "frame/frame_kit.h"
 
 #include "core/providers/app_scope.h"
@@ -8,6 +10,8 @@
 #include "features/onboarding/onboarding_state.h"
 
 #include <QTemporaryDir>
+
+#include <cstdio>
 
 #include <memory>
 
@@ -34,17 +38,27 @@ void runWizardPages() {
         }
         scene.showAndSettle();
         Recorder rec(scene.view);
+        auto* strip = scene.root()->findChild<QQuickItem*>(QStringLiteral("onbStrip"));
+        auto* pages = scene.root()->findChild<QQuickItem*>(QStringLiteral("onbPages"));
+        if (!strip || !pages) {
+            std::printf("onboarding: no page strip\n");
+            AppScope::set(nullptr);
+            return;
+        }
         // Forward to the last page and back again, and so on: every page and both directions.
         int page = 0;
         int step = 1;
-        rec.open(true);
         for (int i = 0; i < 50; ++i) {
             if (page + step < 0 || page + step > 4) step = -step;
             page += step;
+            rec.open(true);
             container->set(_onbPageProvider, page);
-            spinFor(std::chrono::milliseconds(360));
+            const qreal target = -page * pages->width();
+            spinUntil([&] { return qFuzzyCompare(strip->x() + 1, target + 1); }, std::chrono::seconds(2));
+            spinFor(std::chrono::milliseconds(30));  // the slide's last frame
+            rec.close();
+            spinFor(std::chrono::milliseconds(60));
         }
-        rec.close();
         printGaps("onboarding: 50 pages", rec.gaps());
     }
     AppScope::set(nullptr);
