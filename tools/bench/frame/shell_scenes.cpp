@@ -103,12 +103,14 @@ void runBarDrag() {
     Recorder rec(scene.view);
     rec.open(true);
     const auto start = Clock::now();
-    const double width = model->barW();
+    // Back and forth twice between the first slot's middle and the last one's: nearer the ends
+    // the selector holds still, no frame is due, and the pause would count as a gap.
+    const double from = model->slotW() / 2;
+    const double span = model->barW() - model->slotW();
     while (msSince(start, Clock::now()) < 2000) {
         const double t = msSince(start, Clock::now()) / 2000;
-        // Back and forth over the bar twice.
         const double phase = t * 2 - static_cast<int>(t * 2);
-        model->dragTo(width * (phase < 0.5 ? phase * 2 : 2 - phase * 2));
+        model->dragTo(from + span * (phase < 0.5 ? phase * 2 : 2 - phase * 2));
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
     model->release();
