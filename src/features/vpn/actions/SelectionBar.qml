@@ -32,6 +32,8 @@ Item {
         }
         Text {
             objectName: "selectionCount"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: Math.max(0, bar.width - x - rest.width)
             height: bar.height
             verticalAlignment: Text.AlignVCenter
