@@ -12,7 +12,7 @@ harlix_screen_room(harlix_features_logs_screen features/logs/screen URI Harlix.L
 target_link_libraries(harlix_features_logs_screen PRIVATE Qt6::Widgets)  # the save dialog; no QApplication for the rest
 harlix_screen_room(harlix_features_settings_screen features/settings/screen URI Harlix.Settings
   LINKS harlix_features_backup harlix_features_vpn harlix_features_logs_screen harlix_design harlix_design_shell
-    harlix_features_vpn_proxy_mode harlix_core_desktop
+    harlix_features_vpn_proxy_mode harlix_core_desktop harlix_features_announcement
   IMPORTS ${screen_imports} Harlix.Vpn.ProxyMode)
 harlix_screen_room(harlix_features_speed_screen features/speed/screen URI Harlix.Speed
   LINKS harlix_features_speed harlix_features_vpn_blocks harlix_design harlix_design_shell

@@ -3,7 +3,9 @@
 // the line's effects (sheet, waits, writes) are done.
 #include "core/app_storage.h"
 #include "core/builtin_values.h"
+#include "core/desktop/window_fit.h"
 #include "core/http/http_client.h"
+#include "core/providers/app_scope.h"
 #include "core/providers/providers.h"
 #include "data/api/tolmar_api.h"
 #include "data/models/json.h"
@@ -21,11 +23,18 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
+
+Q_IMPORT_QML_PLUGIN(Harlix_SettingsPlugin)
 
 namespace harlix::inspect {
 
@@ -33,7 +42,8 @@ namespace {
 int usage() {
     std::fprintf(
         stderr,
-        "usage: harlix-inspect settings-screen [--release FILE] [--language CODE] [--status MEMBER] < OPS\n");
+        "usage: harlix-inspect settings-screen [--release FILE] [--language CODE] [--status MEMBER] < OPS\n"
+        "       harlix-inspect settings-screen --view [--size WxH] [--language CODE] [--status MEMBER]\n");
     return 2;
 }
 
@@ -108,15 +118,63 @@ BackupParts backupParts(const std::shared_ptr<AppStorage>& storage,
     parts.groupOrder = [] { return QStringList(); };
     return parts;
 }
+// The screen itself in a window over the same parts, until the window is closed; then its rows and
+// what it did, as one line. A window form picked reshapes the window as the app's would be.
+int showScreen(ProviderContainer& container, const SettingsScreenParts& parts, QSize size,
+               const Json& events) {
+    SettingsScreenParts shown = parts;
+    auto target = std::make_shared<QPointer<QWindow>>();
+    shown.applyWindowForm = [record = parts.applyWindowForm, target](WindowForm form) {
+        if (*target) (*target)->resize(requestedSize(form));
+        return record(form);
+    };
+    container.override(settingsScreenPartsProvider,
+                       [shown](ProviderRef&) { return std::make_shared<const SettingsScreenParts>(shown); });
+    AppScope::set(&container);
+    int code = 0;
+    {
+        QQuickView window;
+        *target = &window;
+        window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.resize(size);
+        window.setTitle(QStringLiteral("Harlix settings"));
+        window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Harlix/Settings/SettingsScreen.qml")));
+        auto* model = window.rootObject()
+                          ? window.rootObject()->property("model").value<SettingsScreenModel*>()
+                          : nullptr;
+        if (window.status() != QQuickView::Ready || !model) {
+            for (const QQmlError& e : window.errors()) std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+            code = 1;
+        } else {
+            window.show();
+            QGuiApplication::exec();
+            const Json out{{"rows", rowsJson(*model)}, {"events", events}};
+            std::printf("%s\n", dumpJson(out).toUtf8().constData());
+            std::fflush(stdout);
+        }
+    }
+    AppScope::set(nullptr);
+    return code;
+}
 }  // namespace
 
 int settingsScreenCommand(int argc, char** argv) {
     std::optional<QString> releaseFile;
     std::optional<QString> language;
     VpnState status = VpnState::disconnected;
+    bool view = false;
+    QSize size(420, 860);
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--release" && i + 1 < argc) {
+        if (a == "--view") {
+            view = true;
+        } else if (a == "--size" && i + 1 < argc) {
+            int w = 0;
+            int h = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) return usage();
+            size = QSize(w, h);
+        } else if (a == "--release" && i + 1 < argc) {
             releaseFile = QString::fromLocal8Bit(argv[++i]);
         } else if (a == "--language" && i + 1 < argc) {
             language = QString::fromLocal8Bit(argv[++i]);
@@ -132,7 +190,11 @@ int settingsScreenCommand(int argc, char** argv) {
     int qargc = 1;
     char name[] = "harlix-inspect";
     char* qargv[] = {name, nullptr};
-    QCoreApplication app(qargc, qargv);
+    std::unique_ptr<QCoreApplication> app;
+    if (view)
+        app = std::make_unique<QGuiApplication>(qargc, qargv);
+    else
+        app = std::make_unique<QCoreApplication>(qargc, qargv);
     ProviderContainer container;
     auto storage = std::make_shared<AppStorage>();
     auto settings = SettingsController::create([storage] { return storage; });
@@ -200,8 +262,16 @@ int settingsScreenCommand(int argc, char** argv) {
         co_return UpdateCheck::_offer(version.value.value_or(QStringLiteral("0.0.0")),
                                       TolmarApi::_releaseOf(*release, host));
     };
+    parts.offerUpdate = [&events](QPointer<QQuickItem>, UpdateInfo info) -> QCoro::Task<void> {
+        events.push_back(
+            {{"updateSheet",
+              {{"current", toStd(info.current)}, {"latest", toStd(info.latest)}, {"url", toStd(info.url)}}}});
+        co_return;
+    };
     parts.wait = [](std::chrono::milliseconds ms) -> QCoro::Task<void> { co_await QCoro::sleepFor(ms); };
     parts.motion = [](std::chrono::milliseconds ms) { return Motion::d(ms); };
+
+    if (view) return showScreen(container, parts, size, events);
 
     SettingsScreenModel model(parts);
     QObject::connect(
@@ -224,13 +294,6 @@ int settingsScreenCommand(int argc, char** argv) {
                      [&](const QString& title, const QString& text) {
                          events.push_back({{"policy", {{"title", toStd(title)}, {"text", toStd(text)}}}});
                      });
-    QObject::connect(
-        &model, &SettingsScreenModel::updateSheetRequested, &model,
-        [&](const QString& current, const QString& latest, const QString& url) {
-            events.push_back(
-                {{"updateSheet",
-                  {{"current", toStd(current)}, {"latest", toStd(latest)}, {"url", toStd(url)}}}});
-        });
     model.start();
     // The versions' look-ups and the first rule-set refresh end before the first line.
     for (int i = 0; i < 20; ++i) QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(1)));

@@ -26,6 +26,7 @@ Column {
         Accessible.name: cores.entry.title
         Accessible.checkable: true
         Accessible.checked: cores.expanded
+        Accessible.onPressAction: cores.screenItem.model.tap("coreVersions")
         onClicked: cores.screenItem.model.tap("coreVersions")
         background: Rectangle {
             color: header.hovered ? TolmarTokens.selectedFill : "transparent"
@@ -80,6 +81,7 @@ Column {
             Accessible.role: Accessible.Button
             Accessible.name: name
             Accessible.description: version
+            Accessible.onPressAction: cores.screenItem.model.tap("core:" + name)
             onClicked: cores.screenItem.model.tap("core:" + name)
             contentItem: Item {
                 Text {

@@ -71,10 +71,10 @@ Column {
         LayoutMirroring.enabled: false
         LayoutMirroring.childrenInherit: false
         Accessible.name: row.entry.title
-        onMoved: {
-            if (pressed) row.screenItem.model.drag(value)
-            else row.screenItem.model.slide(value)
-        }
+        // Keys press the slider while they move it, so they store on their release like a drag;
+        // a screen reader sets the value without pressing, which stores at once.
+        onMoved: if (pressed) row.screenItem.model.drag(value)
+        onValueChanged: if (!pressed && value !== row.screenItem.model.pingSeconds) row.screenItem.model.slide(value)
         onPressedChanged: if (!pressed) row.screenItem.model.release()
     }
 }

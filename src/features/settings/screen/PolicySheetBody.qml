@@ -61,6 +61,7 @@ Item {
                     objectName: "privacyPolicyClose"
                     text: "\u2715"
                     Accessible.name: "close"
+                    Accessible.onPressAction: body.closeSheet()
                     onClicked: body.closeSheet()
                 }
             }

@@ -101,6 +101,7 @@ Popup {
                     objectName: "settingsDialogButton_" + modelData.key
                     text: modelData.label
                     Accessible.name: modelData.label
+                    Accessible.onPressAction: dialog.screenModel.press(modelData.key)
                     onClicked: dialog.screenModel.press(modelData.key)
                 }
             }

@@ -22,6 +22,7 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.description: value
+    Accessible.onPressAction: tappedRow(rowKey)
     onClicked: tappedRow(rowKey)
 
     background: Rectangle {

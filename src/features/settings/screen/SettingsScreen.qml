@@ -16,6 +16,7 @@ Item {
     property var chrome: null
     property SettingsScreenModel model: SettingsScreenModel {
         shown: screen.visible
+        host: screen
     }
     readonly property var rows: model.rowMap
     readonly property var titles: model.sectionTitles
@@ -23,8 +24,7 @@ Item {
     property var openSheet: null
     property string policyTitle: ""
     property string policyText: ""
-    // For a host that shows the update notice; the logs page when there is no StackView to push on.
-    signal updateSheetRequested(string current, string latest, string url)
+    // The logs page, for a host without a StackView to push it on.
     signal logsRequested()
 
     Accessible.role: Accessible.Pane
@@ -67,7 +67,10 @@ Item {
                 return
             }
             openSheet = shown
+            // Only a sheet the user closed tells the model; one the model closed may end after the
+            // model has opened its next sheet or dialog.
             shown.finished.connect(() => {
+                if (!screen || screen.openSheet !== shown) return
                 screen.openSheet = null
                 screen.model.close()
             })
@@ -99,7 +102,6 @@ Item {
             screen.policyText = text
             TolmarSheets.show(policyBody, screen, true)
         }
-        function onUpdateSheetRequested(current, latest, url) { screen.updateSheetRequested(current, latest, url) }
     }
 
     Flickable {

@@ -10,6 +10,9 @@ Column {
     default property alias rows: body.data
 
     objectName: "settingsSection_" + sectionKey
+    // A column sizes itself to its children, which size themselves to it: the width comes from
+    // the list, else every row is laid out at no width at all.
+    width: parent ? parent.width : 0
     spacing: 8
     Accessible.role: Accessible.Grouping
     Accessible.name: title

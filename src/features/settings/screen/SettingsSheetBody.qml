@@ -72,6 +72,7 @@ Item {
                         Accessible.description: modelData.subtitle
                         Accessible.checkable: true
                         Accessible.checked: modelData.checked
+                        Accessible.onPressAction: chosen(modelData.id)
                         onClicked: chosen(modelData.id)
                         background: Rectangle {
                             radius: 12

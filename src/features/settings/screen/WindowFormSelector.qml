@@ -56,6 +56,7 @@ Column {
                     Accessible.description: modelData.subtitle
                     Accessible.checkable: true
                     Accessible.checked: modelData.selected
+                    Accessible.onPressAction: if (!modelData.selected) chosen(modelData.form)
                     onClicked: if (!modelData.selected) chosen(modelData.form)
 
                     background: Rectangle {

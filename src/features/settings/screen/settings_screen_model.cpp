@@ -107,6 +107,12 @@ void SettingsScreenModel::setShown(bool shown) {
     if (shown_ && started_) _rebuild(true);
 }
 
+void SettingsScreenModel::setHost(QQuickItem* host) {
+    if (host_ == host) return;
+    host_ = host;
+    Q_EMIT hostChanged();
+}
+
 AppSettings SettingsScreenModel::_settings() const { return *parts_.settings->state(); }
 
 Strings SettingsScreenModel::_strings() const { return parts_.strings(); }
@@ -734,7 +740,7 @@ QCoro::Task<void> SettingsScreenModel::_checkUpdate() {
     if (!info) {
         self->_toast(QStringLiteral("updCheckFailed"), t.t("updCheckFailed"), QStringLiteral("error"));
     } else if (compareVersions(info->latest, info->current) > 0) {
-        Q_EMIT self->updateSheetRequested(info->current, info->latest, info->url);
+        if (auto offer = self->parts_.offerUpdate) co_await offer(self->host_, *info);
     } else {
         self->_toast(QStringLiteral("updateLatest"), t.t("updateLatest"), QStringLiteral("check"));
     }

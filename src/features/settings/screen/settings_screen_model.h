@@ -8,7 +8,9 @@
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
+#include <QQuickItem>
 #include <QString>
 #include <QVariant>
 
@@ -70,6 +72,8 @@ class SettingsScreenModel : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
+    // The item the screen's offers (the update sheet) are shown over.
+    Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(QVariantList sections READ sectionsList NOTIFY entriesChanged)
     // The entries by row key, and the section titles by section key, for a list laid out once.
     Q_PROPERTY(QVariantMap rowMap READ rowMap NOTIFY entriesChanged)
@@ -99,6 +103,8 @@ public:
     // Steps after a wait stop when the screen is no longer shown; being shown again looks at the
     // rule sets anew.
     void setShown(bool shown);
+    QQuickItem* host() const { return host_; }
+    void setHost(QQuickItem* host);
 
     const std::vector<SettingsEntry>& entries() const { return entries_; }
     const std::optional<SettingsSheet>& sheet() const { return sheet_; }
@@ -154,6 +160,7 @@ public:
 
 Q_SIGNALS:
     void shownChanged();
+    void hostChanged();
     void entriesChanged();
     void sheetChanged();
     void dialogChanged();
@@ -162,7 +169,6 @@ Q_SIGNALS:
                         const QString& icon, int durationMs);
     void logsRequested();
     void policyRequested(const QString& title, const QString& text);
-    void updateSheetRequested(const QString& current, const QString& latest, const QString& url);
     void ruleSetsKicked();
     void reconnectStarted();
     void windowFormApplied(const QString& form);
@@ -206,6 +212,7 @@ private:
     SettingsScreenParts parts_;
     bool started_ = false;
     bool shown_ = true;
+    QPointer<QQuickItem> host_;
     std::vector<SettingsEntry> entries_;
     std::optional<SettingsSheet> sheet_;
     QString sheetOrigin_;  // the value the open sheet was opened with

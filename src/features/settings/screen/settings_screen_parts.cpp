@@ -3,6 +3,8 @@
 #include "core/desktop/desktop_integration.h"
 #include "core/providers/providers.h"
 #include "design/motion.h"
+#include "features/announcement/quick_notice_presenter.h"
+#include "features/announcement/update_notice.h"
 #include "features/backup/backup_parts.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_providers.h"
@@ -17,6 +19,17 @@
 #include <QGuiApplication>
 
 namespace harlix {
+
+namespace {
+QCoro::Task<void> offerUpdateOver(ProviderContainer* container, QPointer<QQuickItem> screen,
+                                  UpdateInfo info) {
+    NoticeContext context;
+    context.container = container;
+    context.presenter = std::make_shared<QuickNoticePresenter>(std::move(screen));
+    context.opener = std::make_shared<DesktopNoticeLinkOpener>();
+    co_await UpdateNotice::showUpdateSheet(std::move(context), std::move(info));
+}
+}  // namespace
 
 SettingsScreenParts settingsScreenPartsOf(ProviderContainer& container) {
     ProviderContainer* c = &container;
@@ -48,6 +61,9 @@ SettingsScreenParts settingsScreenPartsOf(ProviderContainer& container) {
         c->invalidate(updateCheckProvider);
         const Computed<std::optional<UpdateInfo>> info = co_await c->get(updateCheckProvider);
         co_return info.value.value_or(std::nullopt);
+    };
+    parts.offerUpdate = [c](QPointer<QQuickItem> screen, UpdateInfo info) {
+        return offerUpdateOver(c, std::move(screen), std::move(info));
     };
     parts.copyText = [](QString text) {
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QPointer>
+#include <QQuickItem>
 #include <QString>
 
 #include <chrono>
@@ -42,6 +44,9 @@ struct SettingsScreenParts {
     std::function<QCoro::Task<QList<CoreVersion>>()> coreVersions;
     // A fresh check each call; none when it got no answer.
     std::function<QCoro::Task<std::optional<UpdateInfo>>()> checkUpdate;
+    // Offers a newer release over the screen's item (the notices' small update sheet); ends when
+    // the offer has closed or the screen went.
+    std::function<QCoro::Task<void>(QPointer<QQuickItem>, UpdateInfo)> offerUpdate;
     std::function<void(QString)> copyText;
     // The theme look's pause, and the length animations have on this platform (zero when reduced).
     std::function<QCoro::Task<void>(std::chrono::milliseconds)> wait;

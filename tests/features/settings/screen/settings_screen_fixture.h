@@ -105,6 +105,11 @@ protected:
             const std::optional<UpdateInfo> info = update;
             co_return info;
         };
+        p.offerUpdate = [this](QPointer<QQuickItem> host, UpdateInfo info) -> QCoro::Task<void> {
+            events.push_back("updateSheet " + info.latest.toStdString() +
+                             (host ? " over " + host->objectName().toStdString() : std::string()));
+            co_return;
+        };
         p.copyText = [this](QString text) { events.push_back("copy " + text.toStdString()); };
         p.wait = [this](std::chrono::milliseconds ms) -> QCoro::Task<void> {
             events.push_back("wait " + std::to_string(ms.count()));
@@ -127,10 +132,6 @@ protected:
             });
         QObject::connect(model.get(), &SettingsScreenModel::ruleSetsKicked, model.get(),
                          [this] { events.push_back("kick"); });
-        QObject::connect(model.get(), &SettingsScreenModel::updateSheetRequested, model.get(),
-                         [this](const QString&, const QString& latest, const QString&) {
-                             events.push_back("updateSheet " + latest.toStdString());
-                         });
         model->start();
         settle();
         return *model;
