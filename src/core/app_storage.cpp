@@ -49,12 +49,18 @@ QCoro::Task<std::optional<QString>> AppStorage::read(QString key) {
 
 QCoro::Task<bool> AppStorage::write(QString key, QString value) {
     co_await _ensureBackend();
-    co_return co_await store_->write(key, value);
+    const std::weak_ptr<char> life = life_;
+    const bool ok = co_await store_->write(key, value);
+    if (!life.expired() && onWritten) onWritten(key, ok);
+    co_return ok;
 }
 
 QCoro::Task<bool> AppStorage::remove(QString key) {
     co_await _ensureBackend();
-    co_return co_await store_->remove(key);
+    const std::weak_ptr<char> life = life_;
+    const bool ok = co_await store_->remove(key);
+    if (!life.expired() && onWritten) onWritten(key, ok);
+    co_return ok;
 }
 
 QCoro::Task<std::optional<Json>> AppStorage::readJson(QString key) {

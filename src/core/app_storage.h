@@ -35,6 +35,10 @@ public:
     QCoro::Task<QString> deviceId();
     QCoro::Task<std::optional<QString>> readToken();
 
+    // Told after each write or removal has completed, with its key and outcome; for tools that
+    // show what was written.
+    std::function<void(const QString& key, bool ok)> onWritten;
+
     // The backend once loaded; null before.
     WinStore* store() const { return store_.get(); }
     // Why the load failed, once it has; empty while it has not.

@@ -140,6 +140,11 @@ public:
         state_->start();
 
         dialogs_->onEvent = [](const Json& e) { emitLine(e); };
+        container_.get(appStorageProvider)->onWritten = [](const QString& key, bool ok) {
+            Json line = {{"write", toStd(key)}};
+            if (!ok) line["failed"] = true;
+            emitLine(line);
+        };
         ActionParts a;
         a.imported = imported_;
         a.subscriptions = subs_;
@@ -174,7 +179,10 @@ public:
         settle();
     }
 
-    ~Session() { state_.reset(); }
+    ~Session() {
+        state_.reset();
+        container_.get(appStorageProvider)->onWritten = nullptr;
+    }
 
     void settle() {
         for (int i = 0; i < 100; ++i) {

@@ -242,6 +242,52 @@ TEST(InspectActionsTest, UnknownOpsAndMissingRowsAreRefusedLineByLine) {
     EXPECT_TRUE(withKey(out.steps[2], "error").empty());
 }
 
+// Each operation writes its document once when it changes something and not at all otherwise;
+// the tool tells every completed write of the store by its key.
+TEST(InspectActionsTest, EachOperationIsOneWriteOrNone) {
+    const Json selectAB[] = {{{"op", "select"}, {"tab", "imported"}, {"group", "imported"}, {"uri", kA}},
+                             {{"op", "toggle"}, {"group", "imported"}, {"uri", kB}}};
+    struct Case {
+        const char* name;
+        bool selectFirst;
+        Json op;
+        int writes;  // of the imported document, during the op
+    };
+    const Case cases[] = {
+        {"deleteTwo", true, {{"op", "batch"}, {"what", "delete"}, {"answers", Json::array({true})}}, 1},
+        {"declinedDelete", true, {{"op", "batch"}, {"what", "delete"}, {"answers", Json::array({false})}}, 0},
+        {"moveTwo", true, {{"op", "batch"}, {"what", "move"}, {"answers", Json::array({"g2"})}}, 1},
+        {"ungroupTwo", true, {{"op", "batch"}, {"what", "ungroup"}}, 1},
+        {"newGroupOrder", false, {{"op", "sortMove"}, {"what", "groups"}, {"from", 0}, {"to", 2}}, 1},
+        {"sameGroupOrder", false, {{"op", "sortMove"}, {"what", "groups"}, {"from", 1}, {"to", 1}}, 0},
+        {"removeGroupKeepingRows",
+         false,
+         {{"op", "groupMenu"}, {"group", "g1"}, {"choice", "remove"}, {"answers", Json::array({true})}},
+         1},
+        {"removeGroupWithItsRows",
+         false,
+         {{"op", "groupMenu"}, {"group", "g1"}, {"choice", "removeAll"}, {"answers", Json::array({true})}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataHome home;
+        seed();
+        std::vector<Json> script;
+        if (c.selectFirst) script.assign(std::begin(selectAB), std::end(selectAB));
+        script.push_back(c.op);
+        const Outcome out = actions(script);
+        ASSERT_EQ(out.code, 0) << out.errors;
+        ASSERT_EQ(out.steps.size(), script.size());
+        int writes = 0;
+        for (const Json& w : withKey(out.steps.back(), "write")) {
+            EXPECT_FALSE(w.contains("failed")) << w.dump();
+            if (w["write"] == "tolmar_imported_configs") ++writes;
+        }
+        EXPECT_EQ(writes, c.writes);
+    }
+}
+
 // Killed at random points of a batch delete, a batch move and a group reorder over a large store:
 // the document always reads, and each operation is there whole or not at all.
 TEST(InspectActionsTest, AKillAnywhereLeavesEveryOperationWholeOrAbsent) {

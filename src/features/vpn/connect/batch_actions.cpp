@@ -16,55 +16,74 @@ const QString kImported = QStringLiteral("imported");
 
 }  // namespace
 
-ConfigsState BatchActions::lists() const { return *context_->parts.configs->state(); }
+std::shared_ptr<const ConfigsState> BatchActions::lists() const { return context_->parts.configs->state(); }
+
+template <typename Visit>
+void BatchActions::_forEachSelected(const ConfigsState& state, Visit visit) const {
+    if (!context_->screen) return;
+    const ConnectScreenState& s = *context_->screen;
+    const std::optional<Tab> tab = s.selectingTabValue();
+    if (!tab || (*tab != Tab::imported && *tab != Tab::subs)) return;
+    // Views into the selection's own keys, per scope: a large selection over a large list costs
+    // a lookup per row and no text made per row.
+    QHash<QStringView, QSet<QStringView>> byScope;
+    for (const QString& key : s.selection().keys()) {
+        const qsizetype cut = key.indexOf(QChar(u'\0'));
+        if (cut < 0) continue;
+        byScope[QStringView(key).left(cut)].insert(QStringView(key).mid(cut + 1));
+    }
+    if (byScope.isEmpty()) return;
+    const auto scan = [&](const QString& scope, const std::vector<PingedConfig>& rows) {
+        const auto it = byScope.constFind(QStringView(scope));
+        if (it == byScope.constEnd()) return;
+        for (const PingedConfig& r : rows) {
+            if (it->contains(QStringView(r.entry.uri))) visit(scope, r);
+        }
+    };
+    if (*tab == Tab::imported) {
+        scan(kImported, state.importedConfigs);
+    } else {
+        for (const ConfigGroup& g : state.groups) scan(g.id, g.configs);
+    }
+}
 
 std::vector<SelectedListRow> BatchActions::selectedRows(const ConfigsState& state) const {
     std::vector<SelectedListRow> out;
-    if (!context_->screen) return out;
-    const ConnectScreenState& s = *context_->screen;
-    const std::optional<Tab> tab = s.selectingTabValue();
-    if (!tab) return out;
-    // A set once: a large selection over a large list must not compare every pair.
-    const QStringList& keyList = s.selection().keys();
-    const QSet<QString> keys(keyList.begin(), keyList.end());
-    if (*tab == Tab::imported) {
-        for (const PingedConfig& r : state.importedConfigs) {
-            if (keys.contains(ConfigSelection::keyFor(kImported, r.entry.uri))) out.push_back({kImported, r});
-        }
-    } else if (*tab == Tab::subs) {
-        for (const ConfigGroup& g : state.groups) {
-            for (const PingedConfig& r : g.configs) {
-                if (keys.contains(ConfigSelection::keyFor(g.id, r.entry.uri))) out.push_back({g.id, r});
-            }
-        }
-    }
+    if (context_->screen) out.reserve(size_t(context_->screen->selection().keys().size()));
+    _forEachSelected(state, [&](const QString& groupId, const PingedConfig& r) {
+        out.push_back({groupId, r});
+    });
     return out;
 }
 
 SelectionBarView BatchActions::bar(Tab tab, const ConfigsState& state) const {
     const ActionContext& c = *context_;
-    const std::vector<SelectedListRow> rows = selectedRows(state);
     SelectionBarView v;
-    v.count = int(rows.size());
+    QSet<QStringView> links;  // views into the list's rows, which `state` holds
+    const bool imported = tab == Tab::imported;
+    _forEachSelected(state, [&](const QString&, const PingedConfig& r) {
+        ++v.count;
+        v.pingBusy = v.pingBusy || r.pinging;
+        if (imported) links.insert(QStringView(r.entry.uri));
+    });
     v.text = fmt(c.t("selectedCount"), v.count);
-    for (const SelectedListRow& r : rows) v.pingBusy = v.pingBusy || r.row.pinging;
     const auto add = [&](const char* key, const char* icon, bool danger = false) {
         v.buttons.push_back({QString::fromLatin1(key), c.t(key), QString::fromLatin1(icon), danger});
     };
     add("clearSelection", "close");
     if (v.count == 1) add("manage", "more");
     add(v.pingBusy ? "cancelShort" : "ping", "ping");
-    if (tab == Tab::imported) {
+    if (imported) {
         add("moveToGroup", "folderMove");
-        // The group of each link's first configuration, read once: a scan per selected row is
-        // quadratic in a large list.
-        QHash<QString, QString> groupOf;
-        for (const CustomConfig& config : context_->parts.imported->state()->configs) {
-            if (!groupOf.contains(config.uri)) groupOf.insert(config.uri, config.groupId);
-        }
+        // Grouped when the first configuration of a selected link is in a group; the store is
+        // read once and only selected links are remembered.
         bool grouped = false;
-        for (const SelectedListRow& r : rows) {
-            if (!groupOf.value(r.row.entry.uri).isEmpty()) {
+        QSet<QStringView> seen;
+        for (const CustomConfig& config : context_->parts.imported->state()->configs) {
+            const QStringView uri(config.uri);
+            if (!links.contains(uri) || seen.contains(uri)) continue;
+            seen.insert(uri);
+            if (!config.groupId.isEmpty()) {
                 grouped = true;
                 break;
             }
@@ -85,7 +104,7 @@ std::optional<CustomConfig> BatchActions::importedByUri(const QString& uri) cons
 }
 
 QStringList BatchActions::selectedImportedIds() const {
-    const std::vector<SelectedListRow> rows = selectedRows(lists());
+    const std::vector<SelectedListRow> rows = selectedRows(*lists());
     if (rows.empty()) return {};
     // The first configuration of each link, as a lookup over the store once.
     QHash<QString, QString> firstId;
@@ -104,7 +123,7 @@ QCoro::Task<void> BatchActions::saveToConfigs() {
     auto self = shared_from_this();
     ActionContextPtr c = context_;
     QStringList links;
-    for (const SelectedListRow& r : selectedRows(lists())) {
+    for (const SelectedListRow& r : selectedRows(*lists())) {
         if (!ConfigParser::isInfoUri(r.row.entry.uri)) links.append(r.row.entry.uri);
     }
     if (links.isEmpty()) co_return;
@@ -147,7 +166,7 @@ QCoro::Task<void> BatchActions::deleteSelected() {
     const bool yes = co_await asking;
     if (!yes || !c->mounted()) co_return;
     QStringList links;
-    for (const SelectedListRow& r : selectedRows(lists())) links.append(r.row.entry.uri);
+    for (const SelectedListRow& r : selectedRows(*lists())) links.append(r.row.entry.uri);
     stopIfDeleted(links);
     std::shared_ptr<ImportedConfigsController> imported = c->parts.imported;
     auto removing = imported->removeMany(ids);
@@ -195,7 +214,7 @@ QCoro::Task<void> BatchActions::moveToGroupSheet(QStringList ids) {
 
 void BatchActions::ping() {
     std::vector<RowTarget> targets;
-    for (const SelectedListRow& r : selectedRows(lists())) targets.push_back({r.groupId, r.row.entry.uri});
+    for (const SelectedListRow& r : selectedRows(*lists())) targets.push_back({r.groupId, r.row.entry.uri});
     if (targets.empty()) return;
     context_->parts.configs->pingTargets(std::move(targets));
 }

@@ -65,7 +65,10 @@ public:
     QCoro::Task<void> runButton(QString key);
 
 private:
-    ConfigsState lists() const;
+    std::shared_ptr<const ConfigsState> lists() const;
+    // Calls visit(groupId, row) for each selected row that still exists, in list order.
+    template <typename Visit>
+    void _forEachSelected(const ConfigsState& state, Visit visit) const;
 
     ActionContextPtr context_;
     std::shared_ptr<ActionPrompts> prompts_;
