@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
+#include <QSize>
 #include <QTimer>
 #include <QUrl>
 
@@ -47,7 +48,7 @@ int usage() {
         "usage: harlix-inspect tv [--language CODE] pair [--confirm add|decline|none] [--again N]\n"
         "                         [--leave MS [--linger MS]] [--max S]\n"
         "       harlix-inspect tv [--language CODE] send [--initial URL] [--selected KEY] [--press N] TEXT\n"
-        "       harlix-inspect tv [--language CODE] show pair|send [--initial URL]\n");
+        "       harlix-inspect tv [--language CODE] show pair|send [--initial URL] [--size WxH]\n");
     return 2;
 }
 
@@ -114,6 +115,7 @@ struct Options {
     int press = 1;
     std::optional<QString> text;
     QString showWhat;
+    QSize size{1100, 700};
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -161,6 +163,14 @@ std::optional<Options> parse(int argc, char** argv) {
             ok = number(o.press);
         } else if (o.verb == QLatin1String("send") && !o.text && a.rfind("--", 0) != 0) {
             o.text = QString::fromLocal8Bit(argv[i]);
+        } else if (o.verb == QLatin1String("show") && a == "--size") {
+            ok = value(v);
+            if (ok) {
+                const QStringList sides = v->split(QLatin1Char('x'));
+                bool w = false, h = false;
+                if (sides.size() == 2) o.size = QSize(sides[0].toInt(&w), sides[1].toInt(&h));
+                ok = w && h && o.size.width() > 0 && o.size.height() > 0;
+            }
         } else if (o.verb == QLatin1String("show") && o.showWhat.isEmpty() && (a == "pair" || a == "send")) {
             o.showWhat = QString::fromStdString(a);
         } else {
@@ -260,7 +270,7 @@ int show(ProviderContainer& c, const Options& o) {
     const bool pairing = o.showWhat == QLatin1String("pair");
     QQuickView view;
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(1100, 700);
+    view.resize(o.size);
     if (!pairing) view.setInitialProperties({{QStringLiteral("initialUrl"), o.initial}});
     view.setSource(QUrl(pairing ? QStringLiteral("qrc:/qt/qml/Harlix/Tv/TvPairPanel.qml")
                                 : QStringLiteral("qrc:/qt/qml/Harlix/Tv/SendToTvScreen.qml")));

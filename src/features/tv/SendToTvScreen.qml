@@ -126,6 +126,16 @@ Item {
                             }
                             cursorPosition = text.length;
                         }
+                        // A screen reader may set the text whole, without an edit: the page
+                        // must see it too, or Send stays off.
+                        onTextChanged: {
+                            if (text !== sendState.field) {
+                                const kept = sendState.edit(text);
+                                if (kept !== text) {
+                                    text = kept;
+                                }
+                            }
+                        }
                         onAccepted: sendState.send()
                         Accessible.role: Accessible.EditableText
                         Accessible.name: sendState.hint
