@@ -31,6 +31,7 @@
 #include "data/models/json.h"
 #include "features/configs/subscription_providers.h"
 #include "features/connect/selected_connect.h"
+#include "features/settings/strings_provider.h"
 #include "features/tv/send_to_tv_panel_state.h"
 #include "features/tv/tv_pair_panel_state.h"
 
@@ -307,6 +308,13 @@ int tvCommand(int argc, char** argv) {
     int code = 0;
     {
         ProviderContainer container;
+        // The views read the language from the container, before anything else reads it.
+        if (o->verb == QLatin1String("show") && o->language) {
+            const QLocale locale(*o->language);
+            apiErrorsInPersian = locale.language() == QLocale::Persian;
+            container.override(localeProvider,
+                               [locale](ProviderRef&) { return std::make_shared<const QLocale>(locale); });
+        }
         QCoro::waitFor(booted(&container));
         if (o->verb == QLatin1String("pair"))
             code = pair(container, *o);
