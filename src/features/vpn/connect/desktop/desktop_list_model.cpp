@@ -1,9 +1,9 @@
 #include "features/vpn/connect/desktop/desktop_list_model.h"
 
-#include <QSet>
 #include <QVariantList>
 
 #include <algorithm>
+#include <iterator>
 
 namespace harlix {
 
@@ -209,31 +209,30 @@ void DesktopListModel::apply(DesktopPlan next) {
     }
 
     // Inserts: the blocks left are now the new plan's kept ones, in its order.
-    QSet<QString> kept;
-    kept.reserve(qsizetype(blocks_.size()));
-    for (const DesktopBlock& b : blocks_) kept.insert(b.key);
+    std::vector<char> kept(next.size(), 0);
+    for (int t : target) kept[size_t(t)] = 1;
     for (size_t i = 0; i < next.size();) {
-        if (kept.contains(next[i].key)) {
+        if (kept[i]) {
             ++i;
             continue;
         }
         size_t end = i;
-        while (end < next.size() && !kept.contains(next[end].key)) ++end;
+        while (end < next.size() && !kept[end]) ++end;
         beginInsertRows(QModelIndex(), int(i), int(end) - 1);
-        blocks_.insert(blocks_.begin() + qsizetype(i), next.begin() + qsizetype(i),
-                       next.begin() + qsizetype(end));
+        blocks_.insert(blocks_.begin() + qsizetype(i), std::make_move_iterator(next.begin() + qsizetype(i)),
+                       std::make_move_iterator(next.begin() + qsizetype(end)));
         endInsertRows();
         i = end;
     }
 
-    // Changes of the blocks that stayed, one signal per run.
+    // Changes of the blocks that stayed, one signal per run; inserted ones were moved out of `next`.
     for (size_t i = 0; i < next.size();) {
-        if (blocks_[i] == next[i]) {
+        if (!kept[i] || blocks_[i] == next[i]) {
             ++i;
             continue;
         }
         size_t end = i;
-        while (end < next.size() && !(blocks_[end] == next[end])) {
+        while (end < next.size() && kept[end] && !(blocks_[end] == next[end])) {
             blocks_[end] = std::move(next[end]);
             ++end;
         }

@@ -44,6 +44,14 @@ public:
         : in_(in), cache_(cache), query_(desktopQuery(in.searchText)) {}
 
     DesktopPlan run() {
+        // About one block per row: growing a plan of large blocks moves them all each time.
+        size_t rows = 0;
+        if (in_.tab == DesktopTab::free) rows = in_.configs->freeConfigs.size();
+        if (in_.tab == DesktopTab::imported)
+            rows = in_.configs->importedConfigs.size() + 2 * (in_.imported ? in_.imported->groups.size() : 0);
+        if (in_.tab == DesktopTab::subs)
+            for (const ConfigGroup& g : in_.configs->groups) rows += g.configs.size() + 4;
+        out_.reserve(rows + 16);
         switch (in_.tab) {
             case DesktopTab::free:
                 freeTab();
@@ -99,11 +107,14 @@ private:
         return out;
     }
 
-    std::vector<const PingedConfig*> sorted(const std::vector<const PingedConfig*>& rows) const {
+    std::vector<const PingedConfig*> sorted(const std::vector<const PingedConfig*>& rows) {
         if (!in_.sortByPing) return rows;
+        std::vector<DesktopSortKey> keys;
+        keys.reserve(rows.size());
+        for (const PingedConfig* r : rows) keys.push_back({r->ping, facts(*r).dns});
         std::vector<const PingedConfig*> out;
         out.reserve(rows.size());
-        for (int i : desktopOrder(rows, true)) out.push_back(rows[i]);
+        for (int i : desktopOrder(keys)) out.push_back(rows[size_t(i)]);
         return out;
     }
 
@@ -339,7 +350,8 @@ private:
             rows.reserve(visible.size());
             for (const PingedConfig* r : visible) rows.push_back(*r);
             const std::vector<ProtocolSection> sections =
-                in_.sections ? in_.sections(g.id, rows) : protocolSections(rows, t("protoOther"));
+                in_.sections ? in_.sections(g.id, rows)
+                             : protocolSections(rows, t("protoOther"), &cache_.links());
             for (const ProtocolSection& s : sections) {
                 const size_t at = out_.size();
                 const DesktopBlock& sh =
@@ -364,14 +376,12 @@ private:
 
 }  // namespace
 
-const DesktopLinkCache::Facts& DesktopLinkCache::of(const QString& remark, const QString& link) {
+DesktopLinkCache::Facts& DesktopLinkCache::entry(const QString& link) {
+    const auto hit = byAddress_.constFind(link.constData());
+    if (hit != byAddress_.cend() && hit->text.size() == link.size()) return hit->node->second;
     auto it = facts_.find(link);
-    if (it != facts_.end() && it->remark == remark) return *it;
-    Facts f;
-    if (it != facts_.end()) {
-        // Only the remark changed: the link's own facts stay.
-        f = *it;
-    } else {
+    if (it == facts_.end()) {
+        Facts f;
         const RowLinkFacts::Facts& lf = links_.of(link);
         f.info = lf.info;
         f.proto = lf.protocol.label;
@@ -379,16 +389,30 @@ const DesktopLinkCache::Facts& DesktopLinkCache::of(const QString& remark, const
         f.dns = ConfigParser::isDnsUri(link);
         f.host = maskedHost(link);
         f.lowerHost = f.host.toLower();
+        it = facts_.emplace(link, std::move(f)).first;
     }
-    f.remark = remark;
-    f.lowerRemark = remark.toLower();
-    return *facts_.insert(link, std::move(f));
+    byAddress_.insert(link.constData(), Held{link, &*it});
+    return it->second;
+}
+
+const DesktopLinkCache::Facts& DesktopLinkCache::of(const QString& remark, const QString& link) {
+    Facts& f = entry(link);
+    const bool same =
+        f.named &&
+        (f.remark.constData() == remark.constData() ? f.remark.size() == remark.size() : f.remark == remark);
+    if (!same) {
+        f.named = true;
+        f.remark = remark;
+        f.lowerRemark = remark.toLower();
+    }
+    return f;
 }
 
 void DesktopLinkCache::prune(const QSet<QString>& inUse) {
-    if (facts_.size() < 2 * inUse.size() + 256) return;
+    if (qsizetype(facts_.size()) < 2 * inUse.size() + 256) return;
+    byAddress_.clear();
     for (auto it = facts_.begin(); it != facts_.end();)
-        it = inUse.contains(it.key()) ? std::next(it) : facts_.erase(it);
+        it = inUse.contains(it->first) ? std::next(it) : facts_.erase(it);
     links_.prune(inUse.size());
 }
 
@@ -400,12 +424,19 @@ bool desktopMatches(const DesktopLinkCache::Facts& facts, const QString& query) 
            facts.lowerHost.contains(query);
 }
 
-std::vector<int> desktopOrder(const std::vector<const PingedConfig*>& rows, bool byPing) {
-    std::vector<int> order(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) order[i] = int(i);
-    if (byPing)
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return compareForList(*rows[a], *rows[b]) < 0; });
+std::vector<int> desktopOrder(const std::vector<DesktopSortKey>& keys) {
+    std::vector<int> order(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) order[i] = int(i);
+    // The list's own order (compareForList) on keys worked out once per row: asking a row
+    // whether it is a DNS entry parses its link.
+    std::stable_sort(order.begin(), order.end(), [&](int ia, int ib) {
+        const DesktopSortKey& a = keys[size_t(ia)];
+        const DesktopSortKey& b = keys[size_t(ib)];
+        if (a.ping.has_value() != b.ping.has_value()) return a.ping.has_value();
+        if (!a.ping) return false;
+        if (a.dns != b.dns) return b.dns;
+        return *a.ping < *b.ping;
+    });
     return order;
 }
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,15 +83,29 @@ public:
         QString lowerHost;
         bool info = false;
         bool dns = false;
+        bool named = false;  // the remark's fields are filled in
     };
 
+    // The reference lasts until the next prune.
     const Facts& of(const QString& remark, const QString& link);
-    qsizetype size() const { return facts_.size(); }
+    qsizetype size() const { return qsizetype(facts_.size()); }
+    RowLinkFacts& links() { return links_; }
     // Forgets links no longer listed once the cache is well past the rows in use.
     void prune(const QSet<QString>& inUse);
 
 private:
-    QHash<QString, Facts> facts_;
+    using Node = std::pair<const QString, Facts>;
+    Facts& entry(const QString& link);
+
+    // Node-based, so that the address index can point into it. A list's links are the same
+    // shared texts publish after publish: their buffer's address finds them without hashing the
+    // text. The index holds the text, so its buffer cannot be freed and given to another link.
+    std::unordered_map<QString, Facts> facts_;
+    struct Held {
+        QString text;
+        Node* node = nullptr;
+    };
+    QHash<const QChar*, Held> byAddress_;
     RowLinkFacts links_;
 };
 
@@ -100,9 +115,15 @@ QString desktopQuery(const QString& searchText);
 // Plain substring tests of the lower-cased query against remark, protocol label and masked host.
 bool desktopMatches(const DesktopLinkCache::Facts& facts, const QString& query);
 
-// Positions of rows in display order: stored order without sorting, else measured rows first
-// (DNS entries after the other measured ones), lower latency first, ties by position.
-std::vector<int> desktopOrder(const std::vector<const PingedConfig*>& rows, bool byPing);
+// What the latency order reads of a row.
+struct DesktopSortKey {
+    std::optional<int> ping;
+    bool dns = false;
+};
+
+// Positions in latency order: measured rows first (DNS entries after the other measured ones),
+// lower latency first, ties by position.
+std::vector<int> desktopOrder(const std::vector<DesktopSortKey>& keys);
 
 // Everything a tab's blocks are made from. Texts come through `text`; the connect screen hands
 // in its stable protocol sections.

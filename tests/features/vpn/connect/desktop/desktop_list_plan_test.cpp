@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/l10n/strings.h"
+#include "features/configs/configs_controller.h"
 #include "features/vpn/connect/desktop/desktop_list_plan.h"
+
+#include <algorithm>
 
 QT_BEGIN_NAMESPACE
 // Failures print texts as text.
@@ -153,12 +156,23 @@ TEST(DesktopListPlan, LatencyOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<const PingedConfig*> ptrs;
-        for (const PingedConfig& r : c.rows) ptrs.push_back(&r);
-        EXPECT_EQ(desktopOrder(ptrs, true), c.want);
-        std::vector<int> stored(c.rows.size());
-        for (size_t i = 0; i < stored.size(); ++i) stored[i] = int(i);
-        EXPECT_EQ(desktopOrder(ptrs, false), stored);
+        DesktopLinkCache cache;
+        std::vector<DesktopSortKey> keys;
+        for (const PingedConfig& r : c.rows)
+            keys.push_back({r.ping, cache.of(r.entry.remark, r.entry.uri).dns});
+        EXPECT_EQ(desktopOrder(keys), c.want);
+        // The list's own comparison agrees on every pair.
+        for (size_t a = 0; a < c.rows.size(); ++a)
+            for (size_t b = 0; b < c.rows.size(); ++b) {
+                const auto pa = std::find(c.want.begin(), c.want.end(), int(a)) - c.want.begin();
+                const auto pb = std::find(c.want.begin(), c.want.end(), int(b)) - c.want.begin();
+                const int cmp = compareForList(c.rows[a], c.rows[b]);
+                if (cmp < 0) {
+                    EXPECT_LT(pa, pb) << a << " " << b;
+                } else if (cmp > 0) {
+                    EXPECT_GT(pa, pb) << a << " " << b;
+                }
+            }
     }
 }
 
@@ -227,8 +241,8 @@ TEST(DesktopListPlan, FreeTab) {
             EXPECT_EQ(plan[0].actions, QStringList{c.action});
         }
         for (const DesktopBlock& b : plan) {
-            if (b.kind == DesktopBlock::Kind::row)
-                EXPECT_TRUE(b.host.isEmpty()) << "a free row shows no host";
+            if (b.kind != DesktopBlock::Kind::row) continue;
+            EXPECT_TRUE(b.host.isEmpty()) << "a free row shows no host";
         }
     }
 }
