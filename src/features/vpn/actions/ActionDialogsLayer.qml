@@ -64,6 +64,7 @@ Item {
         }
         contentItem: Loader {
             active: sendToTv.visible
+            // qmllint disable unqualified
             sourceComponent: SendToTvScreen {
                 initialUrl: sendToTv.link
             }

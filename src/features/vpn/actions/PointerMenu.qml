@@ -54,7 +54,12 @@ Menu {
     }
 
     // A choice's trigger may come after the close: the dismissal waits a turn.
-    onClosed: Qt.callLater(menu.dismissPending)
+    onClosed: dismissLater.restart()
+    Timer {
+        id: dismissLater
+        interval: 0
+        onTriggered: menu.dismissPending()
+    }
 
     modal: false
     padding: 4
@@ -68,7 +73,7 @@ Menu {
 
     Instantiator {
         model: menu.entries
-        // qmllint disable unqualified
+        // qmllint disable
         delegate: MenuItem {
             id: item
             required property string key
