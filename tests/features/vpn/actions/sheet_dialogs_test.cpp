@@ -75,7 +75,8 @@ TEST(SheetDialogsTest, AHostThatWentAnswersNothing) {
     qtApp();
     auto host = std::make_unique<ActionDialogHost>();
     SheetDialogs dialogs(host.get(), english, nullptr);
-    auto open = start(dialogs.confirm(QStringLiteral("Delete"), QStringLiteral("Sure?"), QStringLiteral("Delete")));
+    auto open =
+        start(dialogs.confirm(QStringLiteral("Delete"), QStringLiteral("Sure?"), QStringLiteral("Delete")));
     auto menu = start(dialogs.pointerMenu(QPointF(1, 1), {{"copyUri", false, "copy", "Copy", {}}}));
     host.reset();
     ASSERT_TRUE(until(open));
