@@ -59,18 +59,27 @@ std::optional<PillGlyphs> SectionStripModel::glyphsOf(const std::vector<QString>
 
 std::optional<PillGlyphs> SectionStripModel::pillGlyphs(const ConfigGroup& group) {
     if (group.kind != GroupKind::customSub) return std::nullopt;
+    // Whether a link is an information entry depends on its text alone, so the same links in
+    // the same order need no such test: the whole list's hash settles most builds at once.
+    size_t all = 0;
+    QtPrivate::QHashCombine combine;
+    for (const PingedConfig& r : group.configs) all = combine(all, r.entry.uri);
+    const auto it = cache_.find(group.id);
+    if (it != cache_.end() && it->all == all) return it->record;
     std::vector<QString> links;
     links.reserve(group.configs.size());
     for (const PingedConfig& r : group.configs) {
         if (!r.isInfo()) links.push_back(r.entry.uri);
     }
     const size_t hash = linksHash(links);
-    if (const auto it = cache_.constFind(group.id); it != cache_.constEnd() && it->first == hash)
-        return it->second;
+    if (it != cache_.end() && it->servers == hash) {
+        it->all = all;
+        return it->record;
+    }
     std::optional<PillGlyphs> record = glyphsOf(links);
     ++computed_;
     if (cache_.size() > kCacheLimit) cache_.clear();
-    cache_.insert(group.id, {hash, record});
+    cache_.insert(group.id, Memo{all, hash, record});
     return record;
 }
 

@@ -53,7 +53,12 @@ public:
     static std::optional<PillGlyphs> glyphsOf(const std::vector<QString>& links);
 
 private:
-    QHash<QString, std::pair<size_t, std::optional<PillGlyphs>>> cache_;
+    struct Memo {
+        size_t all = 0;      // every link, information entries too
+        size_t servers = 0;  // the links that are not information entries
+        std::optional<PillGlyphs> record;
+    };
+    QHash<QString, Memo> cache_;
     int computed_ = 0;
 };
 
