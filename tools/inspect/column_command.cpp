@@ -3,9 +3,16 @@
 #include "tools/inspect/commands.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QTimeZone>
+#include <QTimer>
+
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -16,11 +23,24 @@
 #include <string>
 #include <vector>
 
+#include "app/column/control_column_host.h"
 #include "app/column/control_column_state.h"
+#include "core/providers/app_scope.h"
+#include "core/providers/provider_container.h"
+#include "core/state/app_activity.h"
 #include "data/models/json.h"
+#include "features/configs/config_entry.h"
+#include "features/connect/ad_gate_provider.h"
+#include "features/connect/gate_notices.h"
+#include "features/settings/settings_providers.h"
 #include "features/vpn/blocks/line_note_timers.h"
+#include "features/vpn/proxy_mode/change_connection_mode.h"
+#include "features/vpn/vpn_controller_provider.h"
 #include "tools/inspect/blocks_look_options.h"
 #include "tools/inspect/configs_state_json.h"
+#include "tools/inspect/stop_signals.h"
+#include "vpn_core/measure/ping_service.h"
+#include "vpn_core/runtime/proxy_mode_core.h"
 
 namespace harlix::inspect {
 
@@ -35,7 +55,11 @@ int usage() {
         "  JSON lines in: {\"runtime\": {...}}, {\"select\": {...}|null}, {\"configs\": {...}},\n"
         "  {\"visible\": B}, {\"advance\": MS}, {\"height\": H}, {\"mode\": M}, {\"proxy\": "
         "\"HOST:PORT\"|null},\n"
-        "  {\"tap\": \"orb\"|\"tun\"|\"proxy\"|DEST}; one line out for each\n");
+        "  {\"tap\": \"orb\"|\"tun\"|\"proxy\"|DEST}; one line out for each\n"
+        "  --live: the app's providers, settings and service, its own texts and clock; JSON lines\n"
+        "  {\"visible\"}, {\"height\"}, {\"tap\"} and the lines connect LINK | disconnect | mode tun|proxy "
+        "|\n"
+        "  quit; one line out per change, with \"stats\" (the totals the column holds), and \"vpn\" lines\n");
     return 2;
 }
 
@@ -147,6 +171,49 @@ VpnRuntime runtimeWith(VpnRuntime r, const Json& in) {
 
 Json colorJson(const NamedColor& c) { return toStd(c.name); }
 
+Json columnView(const ControlColumnState& column) {
+    const ColumnShape& s = column.shape();
+    Json v = Json::object();
+    v["word"] = toStd(s.wordKey);
+    v["color"] = colorJson(s.color);
+    v["clock"] = s.sessionShown ? Json(toStd(column.clock())) : Json(nullptr);
+    v["label"] = toStd(s.labelText);
+    v["labelKey"] = toStd(s.labelKey);
+    QString detail = s.protocol;
+    if (s.ping) detail += (detail.isEmpty() ? QString() : QStringLiteral("  ·  ")) + column.pingText();
+    v["detail"] = toStd(detail);
+    v["message"] = s.message ? Json{{"key", toStd(s.message->key)},
+                                    {"text", toStd(s.message->text)},
+                                    {"color", colorJson(s.message->color)}}
+                             : Json(nullptr);
+    v["caption"] = toStd(s.captionKey);
+    v["hint"] = optText(s.hintKey);
+    v["orb"] = two(s.layout.orbSize);
+    v["traffic"] = s.showTraffic;
+    v["numbers"] =
+        s.showTraffic
+            ? Json{{"down", {{"rate", toStd(column.downRate())}, {"total", toStd(column.downTotal())}}},
+                   {"up", {{"rate", toStd(column.upRate())}, {"total", toStd(column.upTotal())}}}}
+            : Json(nullptr);
+    v["chart"] = s.layout.chartHeight ? Json(two(*s.layout.chartHeight)) : Json(nullptr);
+    v["sections"] = Json::array();
+    for (const QString& name : s.layout.sections) v["sections"].push_back(toStd(name));
+    v["host"] = toStd(s.host);
+    v["modeRow"] = s.modeRow;
+    v["mode"] = toStd(connectionModeName(s.mode));
+    v["address"] = optText(s.address);
+    if (s.quota) {
+        v["quota"] = {{"name", toStd(s.quota->name)},       {"fill", two(s.quota->fill)},
+                      {"color", colorJson(s.quota->color)}, {"ended", optText(s.quota->ended)},
+                      {"left", optText(s.quota->left)},     {"subtitle", optText(s.quota->subtitle)}};
+    } else {
+        v["quota"] = nullptr;
+    }
+    v["held"] = seriesJson(column.held());
+    v["series"] = seriesJson(*column.series());
+    return v;
+}
+
 class ColumnDriver {
 public:
     ColumnDriver(ShellChrome chrome, double height, QLocale locale) : locale_(std::move(locale)) {
@@ -167,50 +234,7 @@ public:
         column_->begin();
     }
 
-    Json view() const {
-        const ColumnShape& s = column_->shape();
-        const Strings strings(locale_);
-        Json v = Json::object();
-        v["word"] = toStd(s.wordKey);
-        v["color"] = colorJson(s.color);
-        v["clock"] = s.sessionShown ? Json(toStd(column_->clock())) : Json(nullptr);
-        v["label"] = toStd(s.labelText);
-        v["labelKey"] = toStd(s.labelKey);
-        QString detail = s.protocol;
-        if (s.ping) detail += (detail.isEmpty() ? QString() : QStringLiteral("  ·  ")) + column_->pingText();
-        v["detail"] = toStd(detail);
-        v["message"] = s.message ? Json{{"key", toStd(s.message->key)},
-                                        {"text", toStd(s.message->text)},
-                                        {"color", colorJson(s.message->color)}}
-                                 : Json(nullptr);
-        v["caption"] = toStd(s.captionKey);
-        v["hint"] = optText(s.hintKey);
-        v["orb"] = two(s.layout.orbSize);
-        v["traffic"] = s.showTraffic;
-        v["numbers"] =
-            s.showTraffic
-                ? Json{{"down",
-                        {{"rate", toStd(column_->downRate())}, {"total", toStd(column_->downTotal())}}},
-                       {"up", {{"rate", toStd(column_->upRate())}, {"total", toStd(column_->upTotal())}}}}
-                : Json(nullptr);
-        v["chart"] = s.layout.chartHeight ? Json(two(*s.layout.chartHeight)) : Json(nullptr);
-        v["sections"] = Json::array();
-        for (const QString& name : s.layout.sections) v["sections"].push_back(toStd(name));
-        v["host"] = toStd(s.host);
-        v["modeRow"] = s.modeRow;
-        v["mode"] = toStd(connectionModeName(s.mode));
-        v["address"] = optText(s.address);
-        if (s.quota) {
-            v["quota"] = {{"name", toStd(s.quota->name)},       {"fill", two(s.quota->fill)},
-                          {"color", colorJson(s.quota->color)}, {"ended", optText(s.quota->ended)},
-                          {"left", optText(s.quota->left)},     {"subtitle", optText(s.quota->subtitle)}};
-        } else {
-            v["quota"] = nullptr;
-        }
-        v["held"] = seriesJson(column_->held());
-        v["series"] = seriesJson(*column_->series());
-        return v;
-    }
+    Json view() const { return columnView(*column_); }
 
     // One input line; the line printed for it.
     Json feed(const Json& in) {
@@ -293,12 +317,240 @@ private:
     Json published_ = Json::array();
 };
 
+// The column on the app's own providers and service: what the app's column host wires, driven by
+// the connection's real records.
+class LiveColumn {
+public:
+    LiveColumn(ProviderContainer& container, ShellChrome chrome, double height)
+        : container_(container), chrome_(chrome), height_(height) {}
+
+    QCoro::Task<void> begin() {
+        std::shared_ptr<SettingsController> settings = container_.get(settingsProvider);
+        auto loading = settings->loaded();
+        co_await loading;
+        container_.set(gateNoticesProvider, std::make_shared<Notices>());
+        vpn_ = container_.get(vpnControllerProvider);
+        AppScope::set(&container_);
+        host_ = std::make_unique<ControlColumnHost>();
+        host_->setChrome(chrome_);
+        host_->setColumnHeight(height_);
+        host_->componentComplete();
+        ControlColumnState* column = host_->column();
+        QObject::connect(column, &ControlColumnState::seriesChanged, column,
+                         [this, column] { published_.push_back(seriesJson(*column->series())); });
+        for (auto signal : {&ControlColumnState::shapeChanged, &ControlColumnState::statsChanged,
+                            &ControlColumnState::seriesChanged, &ControlColumnState::tickChanged})
+            QObject::connect(column, signal, column, [this] { _print(); });
+        QObject::connect(vpn_.get(), &NotifierBase::changed, vpn_.get(), [this] { _printVpn(); });
+        host_->begin();
+        _printVpn();
+        _print();
+    }
+
+    void run(const QString& line) {
+        if (line.isEmpty()) return;
+        in_ = toStd(line);
+        if (line.startsWith(QLatin1Char('{'))) {
+            const std::optional<Json> doc = parseJson(line);
+            if (doc && doc->is_object()) in_ = *doc;
+            try {
+                _feed(doc ? *doc : Json());
+            } catch (const Refusal& r) {
+                say(Json{{"in", in_}, {"error", r.text}});
+            }
+            _print();
+            return;
+        }
+        QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString word = words.takeFirst();
+        std::shared_ptr<AdGateController> gate = container_.get(adGateProvider);
+        if (word == QLatin1String("connect") && words.size() == 1) {
+            _done(gate->connectWithAds(ConfigEntry{ConfigEntry::remarkFromUri(words[0]), words[0]}, false),
+                  word);
+        } else if (word == QLatin1String("disconnect") && words.isEmpty()) {
+            _done(gate->disconnectWithAds(), word);
+        } else if (word == QLatin1String("mode") && words.size() == 1 && connectionModeFromName(words[0])) {
+            changeConnectionMode(container_, *connectionModeFromName(words[0]));
+            say(Json{{"done", "mode"}});
+        } else if (word == QLatin1String("quit") && words.isEmpty()) {
+            quit();
+        } else {
+            say(Json{{"in", in_}, {"error", "unknown command"}});
+        }
+    }
+
+    QCoro::Task<void> quit() {
+        if (quitting_) co_return;
+        quitting_ = true;
+        QTimer::singleShot(std::chrono::seconds(12), [] {
+            std::fflush(stdout);
+            ::_exit(0);
+        });
+        vpn_->beginQuit();
+        const VpnState s = vpn_->state()->status;
+        if (s == VpnState::connected || s == VpnState::connecting || s == VpnState::disconnecting) {
+            auto stopping = vpn_->disconnect();
+            co_await stopping;
+        }
+        auto shutting = ProxyModeCore::shutdownForQuit();
+        co_await shutting;
+        auto measuring = PingService::stop();
+        co_await measuring;
+        say(Json{{"done", "quit"}});
+        host_.reset();
+        AppScope::set(nullptr);
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+
+private:
+    class Notices final : public GateNotices {
+    public:
+        void toast(QString text, bool error) override {
+            LiveColumn::say(Json{{"toast", toStd(text)}, {"error", error}});
+        }
+    };
+
+    static QElapsedTimer& clock() {
+        static QElapsedTimer c = [] {
+            QElapsedTimer t;
+            t.start();
+            return t;
+        }();
+        return c;
+    }
+    static void say(Json line) {
+        Json out = Json::object();
+        out["t"] = clock().elapsed();
+        for (auto& [key, value] : line.items()) out[key] = value;
+        printLine(out);
+    }
+
+    void _feed(const Json& in) {
+        if (!in.is_object() || in.size() != 1) throw Refusal{"a line is an object of one input"};
+        const std::string op = in.begin().key();
+        const Json& value = in.begin().value();
+        if (op == "visible") {
+            if (!value.is_boolean()) throw Refusal{"visible is true or false"};
+            if (value.get<bool>())
+                AppActivity::windowShown();
+            else
+                AppActivity::windowHidden();
+        } else if (op == "height") {
+            if (!value.is_number()) throw Refusal{"height is a number"};
+            host_->setColumnHeight(value.get<double>());
+        } else if (op == "tap") {
+            if (!value.is_string()) throw Refusal{"tap names the orb, a mode or a destination"};
+            const std::string what = value.get<std::string>();
+            if (what == "orb") {
+                say(Json{{"in", in}, {"call", "connectOrToggle"}});
+                host_->tapOrb();
+            } else if (what == "tun" || what == "proxy") {
+                say(Json{{"in", in}, {"call", "changeConnectionMode"}, {"mode", what}});
+                host_->pickMode(what == "proxy" ? 1 : 0);
+            } else {
+                say(Json{{"in", in}, {"go", what}});
+            }
+        } else {
+            throw Refusal{"unknown input \"" + op + "\""};
+        }
+    }
+
+    QCoro::Task<void> _done(QCoro::Task<void> step, QString word) {
+        co_await step;
+        say(Json{{"done", toStd(word)}});
+    }
+
+    void _printVpn() {
+        const VpnRuntime& r = *vpn_->state();
+        say(Json{
+            {"vpn", {{"status", toStd(vpnStateName(r.status))}}},
+            {"proxy", ProxyModeCore::info().value() ? Json(toStd(ProxyModeCore::info().value()->address()))
+                                                    : Json(nullptr)}});
+    }
+
+    // A line when what the column shows changed, or lists were published.
+    void _print() {
+        if (!host_ || !host_->column()) return;
+        const ControlColumnState& column = *host_->column();
+        Json view = columnView(column);
+        if (view == printed_ && published_.empty()) return;
+        printed_ = view;
+        const VpnStats& st = column.runtime().stats;
+        say(Json{{"in", in_},
+                 {"published", std::exchange(published_, Json::array())},
+                 {"view", std::move(view)},
+                 {"stats", {{"upTotal", st.upTotal}, {"downTotal", st.downTotal}}}});
+    }
+
+    ProviderContainer& container_;
+    ShellChrome chrome_;
+    double height_;
+    std::shared_ptr<VpnController> vpn_;
+    std::unique_ptr<ControlColumnHost> host_;
+    Json in_;
+    Json printed_;
+    Json published_ = Json::array();
+    bool quitting_ = false;
+};
+
+int liveCommand(ShellChrome chrome, double height) {
+    const int signals = stopSignalDescriptor();  // before any thread exists
+    if (signals < 0) {
+        std::fprintf(stderr, "harlix-inspect column: no signal descriptor\n");
+        return 1;
+    }
+    static int appArgc = 1;
+    static char name[] = "harlix-inspect";
+    static char* appArgv[] = {name, nullptr};
+    QCoreApplication app(appArgc, appArgv);
+    ProviderContainer container;
+    LiveColumn live(container, chrome, height);
+    QSocketNotifier signalNotifier(signals, QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [signals, &live] {
+        signalfd_siginfo info{};
+        while (::read(signals, &info, sizeof info) == sizeof info) {
+        }
+        live.quit();
+    });
+    std::string pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    input.setEnabled(false);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            if (!pending.empty()) live.run(QString::fromStdString(std::exchange(pending, {})).trimmed());
+            live.quit();
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t at; (at = pending.find('\n')) != std::string::npos;) {
+            const std::string line = pending.substr(0, at);
+            pending.erase(0, at + 1);
+            live.run(QString::fromStdString(line).trimmed());
+        }
+    });
+    QTimer::singleShot(0, &app, [&] {
+        [](LiveColumn* l, QSocketNotifier* in) -> QCoro::Task<void> {
+            auto beginning = l->begin();
+            co_await beginning;
+            in->setEnabled(true);
+        }(&live, &input);
+    });
+    const int code = app.exec();
+    ::close(signals);
+    return code;
+}
+
 }  // namespace
 
 int columnCommand(int argc, char** argv) {
     if (argc >= 1 && std::strcmp(argv[0], "chart") == 0) return chartCommand(argc - 1, argv + 1);
     ShellChrome chrome = ShellChrome::pointer;
     double height = 700;
+    bool live = false;
     std::vector<char*> rest;
     for (int i = 0; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--chrome") && i + 1 < argc) {
@@ -314,12 +566,12 @@ int columnCommand(int argc, char** argv) {
         } else if (!std::strcmp(argv[i], "--height") && i + 1 < argc) {
             height = std::atof(argv[++i]);
         } else if (!std::strcmp(argv[i], "--live")) {
-            std::fprintf(stderr, "column: --live is not available in this build\n");
-            return 2;
+            live = true;
         } else {
             rest.push_back(argv[i]);
         }
     }
+    if (live) return rest.empty() ? liveCommand(chrome, height) : usage();
     int qargc = 1;
     char name[] = "harlix-inspect";
     char* qargv[] = {name, nullptr};

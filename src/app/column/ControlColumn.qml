@@ -77,6 +77,8 @@ Item {
                         Behavior on color { ColorAnimation { duration: Motion.d(Motion.media, 340) } }
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         objectName: "columnWord"
                         text: columnView.columnState ? columnView.columnState.word : ""
                         font.bold: true
@@ -101,6 +103,8 @@ Item {
                 }
                 Item { width: 1; height: 10 * columnView.x1 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "columnLabel"
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
@@ -128,7 +132,7 @@ Item {
                     text: {
                         const p = proto.replace(/&/g, "&amp;").replace(/</g, "&lt;")
                         if (ping === "") return p
-                        const colored = "<b><font color=\"" + columnView.columnState.pingColor + "\">" + ping + "</font></b>"
+                        const colored = "<b><font color=\"" + (columnView.columnState ? columnView.columnState.pingColor : "") + "\">" + ping + "</font></b>"
                         return p === "" ? colored : p + "&nbsp;&nbsp;·&nbsp;&nbsp;" + colored
                     }
                     font.pixelSize: 13 * columnView.x1
@@ -136,6 +140,8 @@ Item {
                     Accessible.name: proto + (ping !== "" ? " " + ping : "")
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "columnMessage"
                     visible: text !== ""
                     topPadding: 8 * columnView.x1
@@ -153,6 +159,12 @@ Item {
                 LineNote {
                     width: parent.width
                     noteScale: columnView.x1
+                    schedule: LineNoteState {
+                        status: host.lineStatus
+                        reconnecting: host.lineReconnecting
+                        sweepRunning: host.lineSweep
+                        speedPhase: host.lineSpeedPhase
+                    }
                 }
 
                 // Orb block.
@@ -192,6 +204,7 @@ Item {
                 }
                 Item { width: 1; height: 6 * columnView.x1 }
                 Text {
+                    Accessible.ignored: true  // the orb reads it as its name
                     objectName: "columnCaption"
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: columnView.columnState ? columnView.columnState.caption : ""
@@ -200,6 +213,8 @@ Item {
                     color: TolmarTokens.textSecondary
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "columnHint"
                     visible: text !== ""
                     topPadding: 4 * columnView.x1
@@ -238,18 +253,24 @@ Item {
                                 readonly property bool down: modelData === "down"
                                 width: (numbers.parent.width - 12 * columnView.x1) / 2
                                 Text {
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     text: (parent.down ? "\u2193 " : "\u2191 ")
                                           + (columnView.columnState ? columnView.columnState.text(parent.down ? "panelDown" : "panelUp") : "")
                                     font.pixelSize: 12 * columnView.x1
                                     color: TolmarTokens.textSecondary
                                 }
                                 Text {
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     text: !columnView.columnState ? "" : parent.down ? columnView.columnState.downRate : columnView.columnState.upRate
                                     font.bold: true
                                     font.pixelSize: 17 * columnView.x1
                                     color: TolmarTokens.textPrimary
                                 }
                                 Text {
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
                                     text: !columnView.columnState ? "" : parent.down ? columnView.columnState.downTotal : columnView.columnState.upTotal
                                     font.pointSize: 11.5 * columnView.x1 * 0.75  // fractional pixels
                                     color: TolmarTokens.textFaint
@@ -278,12 +299,16 @@ Item {
                         width: parent.width
                         height: hostText.implicitHeight
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             id: serverWord
                             text: columnView.columnState ? columnView.columnState.text("shellServer") : ""
                             font.pixelSize: 13 * columnView.x1
                             color: TolmarTokens.textSecondary
                         }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             id: hostText
                             objectName: "columnHost"
                             anchors.right: parent.right
@@ -301,6 +326,8 @@ Item {
                         width: parent.width
                         spacing: 8
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: columnView.columnState ? columnView.columnState.text("shellMode") : ""
                             font.pixelSize: 13 * columnView.x1
                             color: TolmarTokens.textSecondary
@@ -318,6 +345,8 @@ Item {
                     }
                     // The running proxy's address, while proxy mode is up.
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         objectName: "columnAddress"
                         visible: text !== "" && columnView.columnState !== null && columnView.columnState.modeRow
                         width: parent.width
@@ -340,6 +369,8 @@ Item {
                     Row {
                         width: parent.width
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             width: parent.width - ended.width
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
@@ -349,6 +380,8 @@ Item {
                             color: TolmarTokens.textPrimary
                         }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             id: ended
                             text: columnView.columnState ? columnView.columnState.quotaEnded : ""
                             font.bold: true
@@ -377,6 +410,8 @@ Item {
                         width: parent.width
                         height: Math.max(leftText.implicitHeight, subText.implicitHeight)
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             id: leftText
                             textFormat: Text.PlainText
                             text: columnView.columnState ? columnView.columnState.quotaLeft : ""
@@ -385,6 +420,8 @@ Item {
                             color: TolmarTokens.textPrimary
                         }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             id: subText
                             anchors.right: parent.right
                             textFormat: Text.PlainText

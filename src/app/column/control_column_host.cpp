@@ -8,6 +8,7 @@
 #include "features/connect/shell_requests.h"
 #include "features/settings/settings_providers.h"
 #include "features/settings/strings_provider.h"
+#include "features/speed/speed_providers.h"
 #include "features/vpn/proxy_mode/change_connection_mode.h"
 #include "features/vpn/vpn_controller_provider.h"
 
@@ -44,6 +45,23 @@ void ControlColumnHost::componentComplete() {
         column->setConnectionMode(settings->state()->connectionMode);
     };
     const auto readShown = [column] { column->setVisible(AppActivity::current().value().visible); };
+    const std::shared_ptr<SpeedController> speed = c->get(speedControllerProvider);
+    // Only a change of what the note reads tells it.
+    const auto readLine = [this, vpn, lists, speed] {
+        const VpnRuntime& r = *vpn->state();
+        const bool sweep = lists->state()->sweeping;
+        const SpeedPhase phase = speed->state()->phase;
+        if (r.status == lineRuntime_.status && r.reconnecting == lineRuntime_.reconnecting &&
+            sweep == lineSweep_ && phase == lineSpeed_)
+            return;
+        lineRuntime_ = r;
+        lineSweep_ = sweep;
+        lineSpeed_ = phase;
+        Q_EMIT lineInputsChanged();
+    };
+    links_.push_back(connect(vpn.get(), &NotifierBase::changed, this, readLine));
+    links_.push_back(connect(lists.get(), &NotifierBase::changed, this, readLine));
+    links_.push_back(connect(speed.get(), &NotifierBase::changed, this, readLine));
     links_.push_back(connect(vpn.get(), &NotifierBase::changed, this, readVpn));
     links_.push_back(connect(lists.get(), &NotifierBase::changed, this, readLists));
     links_.push_back(connect(&c->entry(selectedConnectProvider), &ProviderEntry::changed, this, readChoice));
@@ -60,6 +78,7 @@ void ControlColumnHost::componentComplete() {
     readChoice();
     readMode();
     readShown();
+    readLine();
     column->setProxy(proxyModeInfo().value());
     Q_EMIT columnChanged();
 }
@@ -76,6 +95,11 @@ void ControlColumnHost::setColumnHeight(qreal height) {
     height_ = height;
     if (column_) column_->setHeight(height);
     Q_EMIT columnHeightChanged();
+}
+
+QString ControlColumnHost::lineSpeedPhase() const {
+    // The note reads the member name ("idle").
+    return speedPhaseText(lineSpeed_).section(QLatin1Char('.'), 1);
 }
 
 void ControlColumnHost::tapOrb() {

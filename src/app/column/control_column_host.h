@@ -9,6 +9,7 @@
 
 #include "app/column/control_column_state.h"
 #include "design/shell/shell_chrome.h"
+#include "vpn_core/measure/speed_test.h"
 #include "vpn_core/runtime/proxy_mode_info.h"
 
 namespace harlix {
@@ -25,6 +26,11 @@ class ControlColumnHost : public QObject, public QQmlParserStatus {
     Q_PROPERTY(harlix::ControlColumnState* column READ column NOTIFY columnChanged)
     Q_PROPERTY(harlix::ShellChrome chrome READ chrome WRITE setChrome NOTIFY chromeChanged)
     Q_PROPERTY(qreal columnHeight READ columnHeight WRITE setColumnHeight NOTIFY columnHeightChanged)
+    // The line note's inputs: the connection, a sweep of the lists, the speed test.
+    Q_PROPERTY(QString lineStatus READ lineStatus NOTIFY lineInputsChanged)
+    Q_PROPERTY(bool lineReconnecting READ lineReconnecting NOTIFY lineInputsChanged)
+    Q_PROPERTY(bool lineSweep READ lineSweep NOTIFY lineInputsChanged)
+    Q_PROPERTY(QString lineSpeedPhase READ lineSpeedPhase NOTIFY lineInputsChanged)
 
 public:
     explicit ControlColumnHost(QObject* parent = nullptr);
@@ -39,6 +45,11 @@ public:
     qreal columnHeight() const { return height_; }
     void setColumnHeight(qreal height);
 
+    QString lineStatus() const { return vpnStateName(lineRuntime_.status); }
+    bool lineReconnecting() const { return lineRuntime_.reconnecting; }
+    bool lineSweep() const { return lineSweep_; }
+    QString lineSpeedPhase() const;
+
     Q_INVOKABLE void tapOrb();
     Q_INVOKABLE void pickMode(int mode);
     // After the column's first frame.
@@ -48,12 +59,16 @@ Q_SIGNALS:
     void columnChanged();
     void chromeChanged();
     void columnHeightChanged();
+    void lineInputsChanged();
 
 private:
     ProviderContainer* container_ = nullptr;
     std::unique_ptr<ControlColumnState> column_;
     ShellChrome chrome_;
     qreal height_ = 700;
+    VpnRuntime lineRuntime_;
+    bool lineSweep_ = false;
+    SpeedPhase lineSpeed_ = SpeedPhase::idle;
     std::vector<QMetaObject::Connection> links_;
     Broadcast<std::optional<ProxyModeInfo>>::Subscription proxyListen_;
 };

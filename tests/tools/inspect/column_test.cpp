@@ -1,14 +1,26 @@
-// harlix-inspect column: the control column driven by JSON lines on a virtual clock, and the
-// chart's smoothing and points, through the built program.
+// harlix-inspect column through the built program: the control column driven by JSON lines on a
+// virtual clock, the chart's smoothing and points, and the live column over the app's providers
+// counting what nginx sends and takes through the proxy-mode engine (the stand-in).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/models/json.h"
 #include "support/net_namespace.h"
+#include "support/njs_speed_endpoint.h"
+#include "support/piped_program.h"
+#include "support/poll.h"
+#include "support/speed_host.h"
 #include "support/test_paths.h"
+#include "vpn_core/runtime/tunnel_service_fixture.h"
 
 namespace harlix {
 namespace {
@@ -138,6 +150,118 @@ TEST(InspectColumnChart, SmoothingPointsAndRepaints) {
     ASSERT_EQ(tiny.size(), 1u);
     EXPECT_TRUE(tiny[0]["baseline"].is_null());
     EXPECT_TRUE(tiny[0]["down"].empty());
+}
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kHome =
+    "vless://11111111-2222-3333-4444-555555555555@192.0.2.10:443?encryption=none&type=tcp#Home";
+
+// The endpoint on a namespace's loopback under the speed host's name; the service, the program and
+// the proxy-mode engine inside too.
+class InspectLiveColumn : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ns.ok()) << ns.error();
+        ASSERT_TRUE(ns.ip({"link", "set", "lo", "up"})) << ns.error();
+        ns.setHosts(std::string("127.0.0.1 localhost ") + test::kSpeedHost + "\n");
+        ASSERT_TRUE(endpoint.ok()) << endpoint.error();
+        // The service's engine counts 300 bytes down and 100 up every second.
+        folders.setStandinControls(R"({"traffic":{"up":100,"down":300}})");
+        const test::RunResult started = ns.run({"sh", "-c", folders.backgroundStartLine()});
+        ASSERT_EQ(started.code, 0) << started.errors;
+        ASSERT_TRUE(folders.waitForService()) << test::readText(folders.serviceOutput());
+    }
+    std::unique_ptr<test::PipedProgram> start() {
+        const std::vector<std::string> args =
+            ns.inside({(test::binaryDir() / "bin" / "harlix-inspect").string(), "column", "--live"});
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back("HARLIX_PIPE=" + folders.pipePath());
+        for (const char* name : {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
+            fs::create_directories(home / name);
+            env.push_back(std::string(name) + "=" + (home / name).string());
+        }
+        env.push_back("GSETTINGS_BACKEND=keyfile");
+        env.push_back("TOLMAR_SINGBOX=" + (folders.installDir() / "sing-box").string());
+        return std::make_unique<test::PipedProgram>(args, env, home / "inspect.err");
+    }
+    // curl through the column's proxy to the endpoint.
+    test::RunResult fetch(const std::string& proxy, std::vector<std::string> what) {
+        std::vector<std::string> args = {"curl",       "-sS",
+                                         "-o",         "/dev/null",
+                                         "--max-time", "30",
+                                         "--cacert",   test::fixture("tls/ca.pem").string(),
+                                         "-x",         "http://" + proxy};
+        args.insert(args.end(), what.begin(), what.end());
+        return ns.run(args);
+    }
+    std::string trace(const test::PipedProgram& p) const {
+        return p.all() + "--- stderr:\n" + test::readText(home.path() / "inspect.err");
+    }
+
+    test::NetNamespace ns{"iscolumn"};
+    test::TempDir home{"harlix-inspect-column-live"};
+    test::NjsSpeedEndpoint endpoint{ns, {}};
+    test::TunnelServiceFolders folders;
+};
+
+std::int64_t total(const Json& stats, const char* key) { return stats.at(key).get<std::int64_t>(); }
+
+// The per-second samples of the newest list: [down, up] pairs.
+std::vector<std::pair<std::int64_t, std::int64_t>> samples(const Json& view) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (const Json& s : view.at("series"))
+        out.emplace_back(s[0].get<std::int64_t>(), s[1].get<std::int64_t>());
+    return out;
+}
+
+TEST_F(InspectLiveColumn, TotalsAndSamplesFollowTheEnginesCounts) {
+    std::unique_ptr<test::PipedProgram> p = start();
+    test::PipedProgram& column = *p;
+    ASSERT_TRUE(column.started());
+    const std::optional<Json> first = column.latestWhen(
+        "view", [](const Json&) { return true; }, 20s);
+    ASSERT_TRUE(first) << trace(column);
+    EXPECT_EQ((*first)["word"], "statusReady");
+    EXPECT_EQ((*first)["traffic"], false);
+
+    column.send("connect " + kHome);
+    ASSERT_TRUE(column.waitFor(
+        [](const Json& l) { return l.contains("vpn") && l["vpn"]["status"] == "connected"; }, 30s))
+        << trace(column);
+    const std::optional<Json> shown = column.latestWhen(
+        "view", [](const Json& v) { return v["traffic"] == true && v["word"] == "statusConnected"; });
+    ASSERT_TRUE(shown) << trace(column);
+    EXPECT_EQ((*shown)["label"], "Home");
+    EXPECT_EQ((*shown)["mode"], "tun");
+
+    // Totals grow by the engine's counts, each direction in its own place; the samples are the
+    // per-second counts, downward first.
+    const std::optional<Json> counted = column.latestWhen(
+        "stats", [](const Json& s) { return total(s, "downTotal") >= 900; }, 20s);
+    ASSERT_TRUE(counted) << trace(column);
+    EXPECT_EQ(total(*counted, "downTotal"), 3 * total(*counted, "upTotal"));
+    const std::optional<Json> view = column.latestWhen(
+        "view", [](const Json& v) { return v["series"].size() >= 3; }, 20s);
+    ASSERT_TRUE(view) << trace(column);
+    const auto list = samples(*view);
+    EXPECT_EQ(list.back(), std::make_pair(std::int64_t{300}, std::int64_t{100})) << view->dump();
+    for (const auto& [down, up] : list) EXPECT_TRUE(down == 3 * up) << view->dump();
+    EXPECT_FALSE((*view)["numbers"].is_null());
+
+    // Disconnected: the numbers and the chart go.
+    column.send("disconnect");
+    const std::optional<Json> gone = column.latestWhen(
+        "view", [](const Json& v) { return v["traffic"] == false && v["series"].empty(); }, 20s);
+    ASSERT_TRUE(gone) << trace(column);
+    EXPECT_TRUE((*gone)["numbers"].is_null());
+
+    column.closeInput();
+    ASSERT_TRUE(column.waitFor([](const Json& l) { return l.value("done", "") == "quit"; }, 20s))
+        << trace(column);
+    EXPECT_EQ(column.waitExit(15s), 0) << trace(column);
 }
 
 }  // namespace
