@@ -28,6 +28,7 @@ void LogsScreenState::componentComplete() {
     if (ProviderContainer* c = AppScope::container()) parts_ = *c->get(logsScreenPartsProvider);
     _wire();
     _syncCore();
+    Q_EMIT localeChanged();
     Q_EMIT changed();
 }
 
@@ -35,8 +36,10 @@ void LogsScreenState::_wire() {
     if (!parts_.buffer) return;
     wires_.push_back(connect(parts_.buffer.get(), &NotifierBase::changed, this, [this] { _rebuild(false); }));
     if (parts_.settings)
-        wires_.push_back(
-            connect(parts_.settings.get(), &NotifierBase::changed, this, [this] { Q_EMIT changed(); }));
+        wires_.push_back(connect(parts_.settings.get(), &NotifierBase::changed, this, [this] {
+            Q_EMIT localeChanged();
+            Q_EMIT changed();
+        }));
     if (parts_.connectionChanges)
         wires_.push_back(connect(parts_.connectionChanges.get(), &NotifierBase::changed, this,
                                  [this] { _connectionChanged(); }));
@@ -92,6 +95,7 @@ QString LogsScreenState::localeName() const {
 void LogsScreenState::setLocaleName(const QString& name) {
     if (locale_ == name) return;
     locale_ = name;
+    Q_EMIT localeChanged();
     Q_EMIT changed();
 }
 

@@ -52,8 +52,10 @@ class LogsScreenState : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY changed)
-    Q_PROPERTY(QString locale READ localeName WRITE setLocaleName NOTIFY changed)
-    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
+    // Apart from `changed`, which every publication of the log raises: the labels read the
+    // locale and are not worked out again four times a second.
+    Q_PROPERTY(QString locale READ localeName WRITE setLocaleName NOTIFY localeChanged)
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY localeChanged)
     Q_PROPERTY(QString source READ sourceName NOTIFY changed)
     Q_PROPERTY(QString level READ levelName NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
@@ -111,6 +113,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void localeChanged();
     // A toast to show: its text key (empty for a failure's own text), its text, an error icon.
     void toast(const QString& key, const QString& text, bool error);
     // The save dialog is asked with this name; the file was written.

@@ -12,6 +12,7 @@
 #include "support/quick_loader.h"
 #include "support/test_paths.h"
 
+#include <QPointer>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QSignalSpy>
@@ -140,6 +141,36 @@ TEST_F(LogsScreenView, PersianMirrorsTheViewButNotTheLines) {
     collect(view.root(), QStringLiteral("logLineText"), texts);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_LT(texts[0]->mapToScene(QPointF()).x(), 350) << "the line starts at the left";
+}
+
+TEST_F(LogsScreenView, APublicationKeepsTheFiltersAndTheLinesAlreadyShown) {
+    publish([&] { buffer->add(LogSource::app, LogLevel::info, QStringLiteral("first line")); });
+    QuickLoader view(scene("en_GB"), QSize(700, 600));
+    ASSERT_TRUE(view.loaded());
+    ASSERT_TRUE(view.waitFrame());
+    QQuickItem* filter = view.require(QStringLiteral("logsSourceFilter"));
+    ASSERT_NE(filter, nullptr);
+    std::vector<QQuickItem*> segments;
+    collect(filter, QStringLiteral("shellSegment0"), segments);
+    std::vector<QQuickItem*> texts;
+    collect(view.root(), QStringLiteral("logLineText"), texts);
+    ASSERT_EQ(segments.size(), 1u);
+    ASSERT_EQ(texts.size(), 1u);
+    const QPointer<QQuickItem> segment = segments[0];
+    const QPointer<QQuickItem> line = texts[0];
+
+    publish([&] { buffer->add(LogSource::core, LogLevel::warn, QStringLiteral("second line")); });
+    ASSERT_TRUE(view.waitFrame());
+    segments.clear();
+    collect(filter, QStringLiteral("shellSegment0"), segments);
+    ASSERT_EQ(segments.size(), 1u);
+    EXPECT_EQ(segments[0], segment.data()) << "the filter's segments were made again";
+    ASSERT_FALSE(line.isNull());
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("first line"))
+        << "the shown line was rebound";
+    texts.clear();
+    collect(view.root(), QStringLiteral("logLineText"), texts);
+    EXPECT_EQ(texts.size(), 2u);
 }
 
 }  // namespace
