@@ -1,14 +1,27 @@
-// harlix-inspect speed-screen views: the rate text, the verdict, the stability line, the time
-// text and a fresh orb stepped by given frames, through the built program.
+// harlix-inspect speed-screen through the built program: the screen over the real controller,
+// speed test, store and connection (the nginx endpoint in a network namespace, the real
+// harlix-service with the stand-in as its sing-box), and `views`: the rate text, the verdict, the
+// stability line, the time text and a fresh orb stepped by given frames.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "data/models/json.h"
 #include "support/net_namespace.h"
+#include "support/njs_speed_endpoint.h"
+#include "support/piped_program.h"
+#include "support/poll.h"
+#include "support/speed_host.h"
 #include "support/test_paths.h"
+#include "vpn_core/runtime/tunnel_service_fixture.h"
 
 namespace harlix {
 namespace {
@@ -92,6 +105,186 @@ TEST(InspectSpeedViews, AFreshOrbSteppedAndReduced) {
     EXPECT_EQ(download[0]["streaks"], 20) << "after one frame of 50 ms the eased rate is 150";
     EXPECT_EQ(download[0]["number"], "1000");
     EXPECT_EQ(download[0]["unit"], "Mbps");
+}
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The endpoint on a namespace's loopback, named by the speed host in its hosts file; the service
+// (and so the tunnel's engine) and the program inside too.
+class InspectSpeedScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ns.ok()) << ns.error();
+        ASSERT_TRUE(ns.ip({"link", "set", "lo", "up"})) << ns.error();
+        ns.setHosts(std::string("127.0.0.1 localhost ") + test::kSpeedHost + "\n");
+        std::ofstream(home / "builtin.json") << "{\"speedTestHost\": \"" << test::kSpeedHost << "\"}\n";
+        ASSERT_TRUE(endpoint.ok()) << endpoint.error();
+        // The stand-in speaks no VLESS: it carries such an outbound's traffic straight on.
+        folders.setStandinControls(R"({"carry_unspoken": true})");
+        const test::RunResult started = ns.run({"sh", "-c", folders.backgroundStartLine()});
+        ASSERT_EQ(started.code, 0) << started.errors;
+        ASSERT_TRUE(folders.waitForService()) << test::readText(folders.serviceOutput());
+    }
+    std::unique_ptr<test::PipedProgram> start(std::vector<std::string> options) {
+        std::vector<std::string> args =
+            ns.inside({(test::binaryDir() / "bin" / "harlix-inspect").string(), "speed-screen"});
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back("HARLIX_PIPE=" + folders.pipePath());
+        for (const char* name : {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
+            fs::create_directories(home / name);
+            env.push_back(std::string(name) + "=" + (home / name).string());
+        }
+        env.push_back("GSETTINGS_BACKEND=keyfile");
+        env.push_back("HARLIX_BUILTIN=" + (home / "builtin.json").string());
+        env.push_back("HARLIX_EXTRA_CA=" + test::fixture("tls/ca.pem").string());
+        // Proxy mode runs the user's own engine: the stand-in.
+        env.push_back("TOLMAR_SINGBOX=" + (folders.installDir() / "sing-box").string());
+        return std::make_unique<test::PipedProgram>(args, env, home / "inspect.err");
+    }
+    std::string trace(const test::PipedProgram& p) const {
+        return p.all() + "--- stderr:\n" + test::readText(home.path() / "inspect.err") + "--- service:\n" +
+               test::readText(folders.serviceOutput());
+    }
+
+    test::NetNamespace ns{"isscreen"};
+    test::TempDir home{"harlix-inspect-speed-screen"};
+    test::NjsSpeedEndpoint endpoint{ns, {}};
+    test::TunnelServiceFolders folders;
+};
+
+bool ready(const Json& s) {
+    return s["phase"] != "preparing" && s["orb"]["enabled"] == true && s["message"].is_null();
+}
+
+bool underWay(const Json& s) { return s["phase"] != "idle" && s["phase"] != "done"; }
+
+// At rest with the orb free; a test stopped by a sweep may be tried again.
+bool startable(const Json& s) {
+    return s["orb"]["enabled"] == true && !underWay(s) && s["note"] == false &&
+           (s["message"].is_null() || s["message"]["key"] == "speedPingAborted");
+}
+
+// The first screen after line `from` that is at rest after one under way, or that `stop` takes.
+std::optional<Json> firstAfter(test::PipedProgram& p, std::size_t from,
+                               const std::function<bool(const Json&)>& stop = {}) {
+    bool ran = false;
+    const std::optional<Json> line = p.waitFor(
+        [&](const Json& l) {
+            if (!l.contains("screen")) return false;
+            const Json& s = l["screen"];
+            if (stop && stop(s)) return true;
+            if (underWay(s)) {
+                ran = true;
+                return false;
+            }
+            return ran;
+        },
+        90s, from);
+    return line ? std::optional<Json>((*line)["screen"]) : std::nullopt;
+}
+
+struct SpeedRun {
+    Json end;
+    std::vector<Json> screens;  // from the start of the run on
+};
+
+// Taps until a test reaches the screen `stop` takes (by default its end, done): the connect list
+// sweeps by itself (once built, and after a connect), and a sweep that begins stops a test under
+// way with "speedPingAborted". `begun`: the line after which a first run was already started.
+std::optional<SpeedRun> runUntil(test::PipedProgram& p, const std::function<bool(const Json&)>& stop,
+                                 std::optional<std::size_t> begun = std::nullopt) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        std::size_t from = 0;
+        if (begun && attempt == 0) {
+            from = *begun;
+        } else {
+            if (!p.latestWhen("screen", startable)) return std::nullopt;
+            from = p.count();
+            p.send("tap");
+            // The controller refuses a start while a sweep runs that the screen's poll has not
+            // seen yet: then nothing starts, and the tap is made again.
+            if (!p.waitFor([](const Json& l) { return l.contains("screen") && underWay(l["screen"]); }, 3s,
+                           from))
+                continue;
+        }
+        const std::optional<Json> end = firstAfter(p, from, stop);
+        if (!end) return std::nullopt;
+        if (stop(*end)) return SpeedRun{*end, p.valuesSince("screen", from)};
+    }
+    return std::nullopt;
+}
+
+bool isDone(const Json& s) { return s["phase"] == "done"; }
+
+std::vector<std::string> phasesOf(const std::vector<Json>& screens) {
+    std::vector<std::string> out;
+    for (const Json& s : screens)
+        if (out.empty() || out.back() != s["phase"]) out.push_back(s["phase"]);
+    return out;
+}
+
+TEST_F(InspectSpeedScreen, TheNoteOnceThenADirectTestThroughItsPhasesToItsRecord) {
+    std::unique_ptr<test::PipedProgram> p = start({"--language", "en"});
+    test::PipedProgram& screen = *p;
+    ASSERT_TRUE(screen.started());
+
+    const std::optional<Json> first = screen.latestWhen(
+        "screen", [](const Json&) { return true; }, 20s);
+    ASSERT_TRUE(first) << trace(screen);
+    EXPECT_EQ((*first)["phase"], "idle");
+    EXPECT_EQ((*first)["orb"]["name"], "Start");
+    EXPECT_EQ((*first)["route"]["icon"], "globe");
+    EXPECT_TRUE((*first)["history"].empty());
+    EXPECT_TRUE((*first)["verdict"].is_null());
+
+    // Shown: the poll runs. The connect list's first sweep may hold the orb for a moment.
+    screen.send("shown on");
+    ASSERT_TRUE(screen.waitFor([](const Json& l) { return l.value("done", "") == "shown"; }, 10s))
+        << trace(screen);
+    ASSERT_TRUE(screen.latestWhen("screen", ready)) << trace(screen);
+    screen.send("tap");
+    ASSERT_TRUE(screen.latestWhen("screen", [](const Json& s) { return s["note"] == true; }))
+        << trace(screen);
+    screen.send("note cancel");
+    ASSERT_TRUE(screen.latestWhen("screen", [](const Json& s) { return s["note"] == false; }))
+        << trace(screen);
+    EXPECT_TRUE(endpoint.requests().empty());
+    screen.send("tap");
+    ASSERT_TRUE(screen.latestWhen("screen", [](const Json& s) { return s["note"] == true; }))
+        << trace(screen);
+    std::size_t from = screen.count();
+    screen.send("note ok");
+    std::optional<SpeedRun> finished = runUntil(
+        screen, [](const Json& s) { return isDone(s) && s["history"].size() == 1; }, from);
+    ASSERT_TRUE(finished) << trace(screen);
+    std::optional<Json> done = finished->end;
+    const std::vector<Json>& run = finished->screens;
+    EXPECT_EQ(phasesOf(run), (std::vector<std::string>{"preparing", "latency", "download", "upload", "done"}))
+        << trace(screen);
+    for (const Json& s : run)
+        if (s["phase"] == "download" || s["phase"] == "upload") {
+            EXPECT_EQ(s["hint"], "speedTapStop");
+            EXPECT_EQ(s["orb"]["name"], "Stop");
+        }
+    EXPECT_GT((*done)["samples"][0].get<int>(), 0) << done->dump();
+    EXPECT_GT((*done)["samples"][1].get<int>(), 0) << done->dump();
+    EXPECT_EQ((*done)["trace"], true);
+    EXPECT_EQ((*done)["orb"]["name"], "Test again");
+    EXPECT_EQ((*done)["orb"]["unit"], "Mbps");
+    ASSERT_EQ((*done)["verdict"].size(), 5u) << done->dump();
+    ASSERT_EQ((*done)["history"].size(), 1u);
+    EXPECT_EQ((*done)["history"][0]["title"], "Without VPN");
+    EXPECT_TRUE(done->value("hint", Json()).is_null());
+    EXPECT_NE((*done)["steps"][0]["value"], "-") << done->dump();
+    EXPECT_NE((*done)["steps"][1]["value"], "-") << done->dump();
+
+    screen.closeInput();
+    ASSERT_TRUE(screen.waitFor([](const Json& l) { return l.value("done", "") == "quit"; }, 20s))
+        << trace(screen);
+    EXPECT_EQ(screen.waitExit(15s), 0) << trace(screen);
 }
 
 }  // namespace

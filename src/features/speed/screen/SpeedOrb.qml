@@ -68,9 +68,14 @@ Item {
         Item { width: 1; height: orbModel.idle ? 10 : 0 }
         Text {
             objectName: "speedOrbNumber"
+            // Eases from the value shown to each new one; the model writes it as its phase does.
+            property real shown: isNaN(orbModel.numberValue) ? 0 : orbModel.numberValue
+            Behavior on shown {
+                NumberAnimation { duration: Motion.d(Motion.media, 180); easing.type: Easing.OutCubic }
+            }
             visible: !orbModel.idle
             anchors.horizontalCenter: parent.horizontalCenter
-            text: orbModel.number
+            text: isNaN(orbModel.numberValue) ? orbModel.numberText(NaN) : orbModel.numberText(shown)
             font.pixelSize: Math.max(1, orb.side * 0.2)
             font.weight: Font.Light
             font.letterSpacing: -1.5
@@ -89,14 +94,34 @@ Item {
             opacity: 0.72
         }
         Item { width: 1; height: 4 }
-        Text {
-            objectName: "speedOrbLabel"
+        Item {
+            // A new label fades in while it slides up from 40 % of its height.
+            id: labelBox
             anchors.horizontalCenter: parent.horizontalCenter
-            text: orb.screenState ? orb.screenState.text(orbModel.labelKey) : ""
-            font.pixelSize: orbModel.idle ? 16 : 12.5
-            font.weight: orbModel.idle ? Font.Bold : Font.Medium
-            color: orb.ink
-            opacity: orbModel.idle ? 1 : 0.72
+            width: label.implicitWidth
+            height: label.implicitHeight
+            transform: Translate { id: labelLift }
+            Text {
+                id: label
+                objectName: "speedOrbLabel"
+                text: orb.screenState ? orb.screenState.text(orbModel.labelKey) : ""
+                font.pixelSize: orbModel.idle ? 16 : 12.5
+                font.weight: orbModel.idle ? Font.Bold : Font.Medium
+                color: orb.ink
+                opacity: orbModel.idle ? 1 : 0.72
+                onTextChanged: labelIn.restart()
+            }
+            ParallelAnimation {
+                id: labelIn
+                NumberAnimation {
+                    target: labelBox; property: "opacity"; from: 0; to: 1
+                    duration: Motion.d(Motion.media, 180); easing.type: Easing.OutCubic
+                }
+                NumberAnimation {
+                    target: labelLift; property: "y"; from: label.implicitHeight * 0.4; to: 0
+                    duration: Motion.d(Motion.media, 180); easing.type: Easing.OutCubic
+                }
+            }
         }
     }
 

@@ -37,13 +37,17 @@ Column {
                     width: list.width
                     implicitHeight: label.implicitHeight + 18
                     opacity: 0
+                    transform: Translate { id: lift; y: row.implicitHeight * 0.35 }
                     Accessible.role: Accessible.StaticText
                     Accessible.name: modelData.label + ": " + modelData.fitText
                     Component.onCompleted: rise.start()
                     SequentialAnimation {
                         id: rise
                         PauseAnimation { duration: Motion.d(Motion.media, row.index * 70) }
-                        NumberAnimation { target: row; property: "opacity"; to: 1; duration: Motion.d(Motion.media, 280); easing.type: Easing.OutCubic }
+                        ParallelAnimation {
+                            NumberAnimation { target: row; property: "opacity"; to: 1; duration: Motion.d(Motion.media, 280); easing.type: Easing.OutCubic }
+                            NumberAnimation { target: lift; property: "y"; to: 0; duration: Motion.d(Motion.media, 280); easing.type: Easing.OutCubic }
+                        }
                     }
                     Text {
                         id: label

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "features/speed/screen/speed_screen_state.h"
 #include "features/speed/screen/speed_views.h"
@@ -121,19 +122,35 @@ void SpeedOrbModel::_bump() {
 }
 
 QString SpeedOrbModel::number() const {
+    return state_.phase == SpeedPhase::idle ? QString() : numberText(numberValue());
+}
+
+double SpeedOrbModel::numberValue() const {
+    std::optional<double> v;
     switch (state_.phase) {
         case SpeedPhase::idle:
-            return QString();
+            break;
         case SpeedPhase::preparing:
         case SpeedPhase::latency:
-            return state_.pingMs ? QString::number(*state_.pingMs) : QStringLiteral("-");
+            if (state_.pingMs) v = *state_.pingMs;
+            break;
         case SpeedPhase::download:
         case SpeedPhase::upload:
-            return speedMbps(state_.mbps);
+            v = state_.mbps;
+            break;
         case SpeedPhase::done:
-            return speedMbps(state_.downMbps);
+            v = state_.downMbps;
+            break;
     }
-    return QString();
+    return v.value_or(std::nan(""));
+}
+
+QString SpeedOrbModel::numberText(double value) const {
+    if (state_.phase == SpeedPhase::idle) return QString();
+    if (std::isnan(value)) return QStringLiteral("-");
+    if (state_.phase == SpeedPhase::preparing || state_.phase == SpeedPhase::latency)
+        return QString::number(std::lround(value));
+    return speedMbps(value);
 }
 
 QString SpeedOrbModel::unit() const {

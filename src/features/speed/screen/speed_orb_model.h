@@ -26,6 +26,7 @@ class SpeedOrbModel : public QObject {
     Q_PROPERTY(bool reduced READ reduced WRITE setReduced NOTIFY reducedChanged)
     Q_PROPERTY(int repaint READ repaint NOTIFY repaintChanged)
     Q_PROPERTY(QString number READ number NOTIFY repaintChanged)
+    Q_PROPERTY(double numberValue READ numberValue NOTIFY repaintChanged)
     Q_PROPERTY(QString unit READ unit NOTIFY repaintChanged)
     Q_PROPERTY(QString labelKey READ labelKey NOTIFY repaintChanged)
     Q_PROPERTY(QString nameKey READ nameKey NOTIFY repaintChanged)
@@ -57,8 +58,11 @@ public:
     void setReduced(bool reduced);
     int repaint() const { return repaint_; }
 
-    // What the centre column shows.
+    // What the centre column shows. The number is the text of numberValue, which QML eases from
+    // the value shown towards each new one and writes with numberText.
     QString number() const;
+    double numberValue() const;  // NaN while there is none
+    Q_INVOKABLE QString numberText(double value) const;
     QString unit() const;
     QString labelKey() const;
     QString nameKey() const;  // what a screen reader names the button

@@ -13,9 +13,8 @@ SpeedScreenHost::SpeedScreenHost(QObject* parent) : QObject(parent) {}
 
 SpeedScreenHost::~SpeedScreenHost() = default;
 
-void SpeedScreenHost::componentComplete() {
-    ProviderContainer* c = AppScope::container();
-    if (!c) return;
+SpeedScreenParts speedScreenParts(ProviderContainer& container) {
+    ProviderContainer* c = &container;
     const std::shared_ptr<SpeedController> speed = c->get(speedControllerProvider);
     const std::shared_ptr<Selection<SpeedTestMode>> mode = c->get(speedTestModeProvider);
     SpeedScreenParts parts;
@@ -29,8 +28,15 @@ void SpeedScreenHost::componentComplete() {
     parts.timers = std::make_shared<QtLineNoteTimers>();
     parts.strings = [c] { return *c->get(stringsProvider); };
     parts.now = [] { return QDateTime::currentDateTime(); };
-    screen_ = std::make_unique<SpeedScreenState>(parts);
-    connect(mode.get(), &NotifierBase::changed, screen_.get(), &SpeedScreenState::speedChanged);
+    return parts;
+}
+
+void SpeedScreenHost::componentComplete() {
+    ProviderContainer* c = AppScope::container();
+    if (!c) return;
+    screen_ = std::make_unique<SpeedScreenState>(speedScreenParts(*c));
+    connect(c->get(speedTestModeProvider).get(), &NotifierBase::changed, screen_.get(),
+            &SpeedScreenState::speedChanged);
     Q_EMIT screenChanged();
 }
 

@@ -10,6 +10,12 @@
 
 namespace harlix {
 
+class ProviderContainer;
+
+// The screen's parts over the container's controller, connection and speed-test mode, the sweep
+// poll on real timers.
+SpeedScreenParts speedScreenParts(ProviderContainer& container);
+
 // The speed screen's state on the app's controller, connection and speed-test mode.
 class SpeedScreenHost : public QObject, public QQmlParserStatus {
     Q_OBJECT

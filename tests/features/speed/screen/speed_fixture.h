@@ -4,6 +4,7 @@
 // the sweep poll on a virtual clock, shared by the screen's tests.
 #include <QLocale>
 
+#include <functional>
 #include <memory>
 
 #include "features/speed/screen/speed_screen_state.h"
@@ -27,6 +28,9 @@ struct SpeedRig {
     int starts = 0;
     int cancels = 0;
     int accepts = 0;
+    // What a start and a cancel do besides being counted.
+    std::function<void()> onStart;
+    std::function<void()> onCancel;
     std::unique_ptr<SpeedScreenState> screen;
 
     explicit SpeedRig(QLocale locale = QLocale(QLocale::English)) {
@@ -38,9 +42,13 @@ struct SpeedRig {
         p.sweepBusy = [this] { return sweep; };
         p.start = [this]() -> QCoro::Task<void> {
             ++starts;
+            if (onStart) onStart();
             co_return;
         };
-        p.cancel = [this] { ++cancels; };
+        p.cancel = [this] {
+            ++cancels;
+            if (onCancel) onCancel();
+        };
         p.acceptNote = [this]() -> QCoro::Task<void> {
             ++accepts;
             speed->set(speed->state()->copyWith({.noteSeen = true}));

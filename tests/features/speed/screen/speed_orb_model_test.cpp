@@ -166,5 +166,43 @@ TEST(SpeedOrbModel, CentreTextsPerPhase) {
     }
 }
 
+// The centre's number eases towards each new value: every value on the way reads as its phase
+// writes it, and the value it eases to is the one the phase shows.
+struct EasedCase {
+    const char* name;
+    SpeedState state;
+    double target;  // NaN: none
+    double between;
+    const char* betweenText;
+};
+
+TEST(SpeedOrbModel, NumbersOnTheWayReadAsTheirPhaseWritesThem) {
+    const double none = std::nan("");
+    SpeedState ping = at(SpeedPhase::latency);
+    ping.pingMs = 42;
+    SpeedState done = at(SpeedPhase::done, 3);
+    done.downMbps = 312.6;
+    const EasedCase cases[] = {
+        {"latency rounds to whole ms", ping, 42, 17.5, "18"},
+        {"preparing without a latency", at(SpeedPhase::preparing), none, none, "-"},
+        {"download below 100 keeps a decimal", at(SpeedPhase::download, 120), 120, 99.94, "99.9"},
+        {"upload from 100 on drops it", at(SpeedPhase::upload, 57), 57, 100.4, "100"},
+        {"done eases to the download", done, 312.6, 3.25, "3.3"},
+    };
+    for (const EasedCase& c : cases) {
+        SpeedOrbModel m;
+        m.setState(c.state);
+        if (std::isnan(c.target))
+            EXPECT_TRUE(std::isnan(m.numberValue())) << c.name;
+        else
+            EXPECT_DOUBLE_EQ(m.numberValue(), c.target) << c.name;
+        EXPECT_EQ(m.numberText(c.between).toStdString(), c.betweenText) << c.name;
+        EXPECT_EQ(m.numberText(m.numberValue()), m.number()) << c.name;
+    }
+    SpeedOrbModel idle;
+    EXPECT_TRUE(std::isnan(idle.numberValue()));
+    EXPECT_EQ(idle.numberText(5), QString()) << "nothing at rest";
+}
+
 }  // namespace
 }  // namespace harlix
