@@ -10,12 +10,15 @@
 #include "features/configs/imported_configs_provider.h"
 #include "features/configs/subscription_providers.h"
 #include "features/configs/subscriptions_controller.h"
+#include "features/connect/connect_gate.h"
+#include "features/connect/dashboard_requests.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_providers.h"
 #include "features/vpn/add/add_sheet_state.h"
 #include "features/vpn/add/desktop_intake.h"
 #include "features/vpn/add/desktop_list_keys.h"
 #include "features/vpn/add/system_clipboard.h"
+#include "features/vpn/connect/connect_screen_state.h"
 #include "features/vpn/editor/advanced_config_form_state.h"
 #include "tools/inspect/add_verdict_json.h"
 #include "tools/inspect/commands.h"
@@ -48,6 +51,8 @@ int usage() {
         "    STEP: --type T | --clear | --sub-name T | --group-name T | --group on|off | --add |\n"
         "          --enter | --paste | --qr-file PATH | --manual | --back | --set F=T | --pill N=V |\n"
         "          --save | --refresh-it | --name-answer T | --creds save|cancel\n"
+        "  open [--desktop] [--chrome pointer|touch|remote] [--group ID] [--manual] [--prefill T]\n"
+        "       [--request] STEP...\n"
         "  drop [--text T] [PATH|URL]... | paste\n");
     return 2;
 }
@@ -157,6 +162,143 @@ struct Env {
     std::shared_ptr<AddClipboard> clipboard;
 };
 
+// The environment's stores, loaded.
+struct Stores {
+    std::shared_ptr<ConfigsController> lists;
+    std::shared_ptr<ImportedConfigsController> imported;
+    std::shared_ptr<SubscriptionsController> subs;
+};
+
+Stores loadStores(ProviderContainer& container) {
+    QCoro::waitFor(container.get(settingsProvider)->loaded());
+    Stores s;
+    s.lists = container.get(configsControllerProvider);
+    QCoro::waitFor(s.lists->started());
+    s.imported = container.get(importedConfigsProvider);
+    s.subs = container.get(subscriptionsProvider);
+    QCoro::waitFor(s.imported->ready());
+    QCoro::waitFor(s.subs->ready());
+    return s;
+}
+
+void finishStores(ProviderContainer& container, Stores& stores) {
+    stores.lists->dispose();
+    if (const std::shared_ptr<AppStorage> storage = container.get(appStorageProvider); storage->store())
+        QCoro::waitFor(storage->store()->settled());
+}
+
+AddSheetParts sheetParts(const Stores& stores, const Env& env, std::shared_ptr<StepPresenter> presenter,
+                         std::vector<QCoro::Task<bool>>& refreshes) {
+    AddSheetParts parts;
+    parts.imported = stores.imported;
+    parts.subscriptions = stores.subs;
+    std::shared_ptr<ConfigsController> lists = stores.lists;
+    parts.addSubscriptionLive = [lists](QString name, QString url, bool adopt, std::function<void()> listed) {
+        return lists->addSubscriptionLive(name, url, adopt, listed);
+    };
+    parts.refreshGroup = [lists, &refreshes](QString id) { refreshes.push_back(lists->refreshGroup(id)); };
+    parts.strings = [locale = env.locale] { return Strings(locale); };
+    parts.clipboard = env.clipboard;
+    parts.presenter = std::move(presenter);
+    return parts;
+}
+
+// Every --name-answer among the steps is a prompt's answer, in order.
+void takeNameAnswers(StepPresenter& presenter, int argc, char** argv) {
+    for (int j = 0; j + 1 < argc; ++j)
+        if (std::strcmp(argv[j], "--name-answer") == 0)
+            presenter.nameAnswers.push_back(QString::fromUtf8(argv[j + 1]));
+}
+
+// Until the sheet's last step has ended, downloads included.
+void settleSheet(ProviderContainer& container, AddSheetState& sheet) {
+    spin([&] {
+        const bool fetching = !container.get(subFetchStatusProvider).isEmpty();
+        return !sheet.busy() && !sheet.detecting() && !fetching;
+    });
+    QCoreApplication::processEvents();
+}
+
+// Takes the steps as the user; 0 when all were taken, 2 for a step not on screen, else usage.
+int takeSteps(ProviderContainer& container, AddSheetState& sheet, StepPresenter& presenter, int argc,
+              char** argv) {
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has = i + 1 < argc;
+        const QString next = has ? QString::fromUtf8(argv[i + 1]) : QString();
+        const bool manual = sheet.manual();
+        auto notShown = [&] {
+            std::fprintf(stderr, "add sheet: %s is not on screen\n", a.c_str());
+            return 2;
+        };
+        if (sheet.closed()) return notShown();
+        if (a == "--name-answer" && has) {
+            ++i;
+        } else if (a == "--creds" && has) {
+            ++i;  // the sheet shown here closes either way
+        } else if (a == "--type" && has) {
+            if (manual) return notShown();
+            sheet.setInput(next);
+            ++i;
+        } else if (a == "--clear") {
+            if (manual) return notShown();
+            sheet.clear();
+        } else if (a == "--sub-name" && has) {
+            if (manual || !sheet.showsSubName()) return notShown();
+            sheet.setSubName(next);
+            ++i;
+        } else if (a == "--group-name" && has) {
+            if (manual || !sheet.groupable() || !sheet.saveAsGroup()) return notShown();
+            sheet.setGroupName(next);
+            ++i;
+        } else if (a == "--group" && has) {
+            if (manual || !sheet.groupable()) return notShown();
+            sheet.setSaveAsGroup(next == QLatin1String("on"));
+            ++i;
+        } else if (a == "--add") {
+            if (manual) return notShown();
+            if (sheet.canAdd()) sheet.submit();
+        } else if (a == "--enter") {
+            if (manual || !sheet.asDialog()) return notShown();
+            sheet.enter();
+        } else if (a == "--paste") {
+            if (manual || !sheet.asDialog()) return notShown();
+            if (!sheet.busy()) sheet.pasteInto();
+        } else if (a == "--qr-file" && has) {
+            if (manual || !sheet.asDialog()) return notShown();
+            presenter.picked = next.isEmpty() ? std::nullopt : std::optional<QString>(next);
+            if (!sheet.busy()) sheet.qrFromImage();
+            ++i;
+        } else if (a == "--manual") {
+            if (manual) return notShown();
+            if (!sheet.busy()) sheet.setManual(true);
+        } else if (a == "--back") {
+            if (!manual) return notShown();
+            sheet.setManual(false);
+        } else if ((a == "--set" || a == "--pill") && has) {
+            if (!manual || !sheet.form()) return notShown();
+            const qsizetype eq = next.indexOf(QLatin1Char('='));
+            if (eq <= 0) return usage();
+            const QString name = next.left(eq);
+            const QString value = next.mid(eq + 1);
+            const bool done =
+                a == "--set" ? sheet.form()->setText(name, value) : sheet.form()->pick(name, value);
+            if (!done) return notShown();
+            ++i;
+        } else if (a == "--save") {
+            if (!manual) return notShown();
+            if (!sheet.busy()) sheet.saveManual();
+        } else if (a == "--refresh-it") {
+            if (manual || !sheet.offersRefresh()) return notShown();
+            sheet.refreshIt();
+        } else {
+            return usage();
+        }
+        settleSheet(container, sheet);
+    }
+    return 0;
+}
+
 int sheetCommand(Env& env, int argc, char** argv) {
     AddSheetOptions options;
     int i = 0;
@@ -175,125 +317,204 @@ int sheetCommand(Env& env, int argc, char** argv) {
         }
     }
     auto presenter = std::make_shared<StepPresenter>();
-    // Answers given anywhere among the steps are the prompts' answers, in order.
-    for (int j = i; j < argc; ++j) {
-        if (std::strcmp(argv[j], "--name-answer") == 0 && j + 1 < argc)
-            presenter->nameAnswers.push_back(QString::fromUtf8(argv[j + 1]));
-    }
-
+    takeNameAnswers(*presenter, argc - i, argv + i);
     ProviderContainer container;
-    QCoro::waitFor(container.get(settingsProvider)->loaded());
-    std::shared_ptr<ConfigsController> lists = container.get(configsControllerProvider);
-    QCoro::waitFor(lists->started());
-    std::shared_ptr<ImportedConfigsController> imported = container.get(importedConfigsProvider);
-    std::shared_ptr<SubscriptionsController> subs = container.get(subscriptionsProvider);
-    QCoro::waitFor(imported->ready());
-    QCoro::waitFor(subs->ready());
-
-    AddSheetParts parts;
-    parts.imported = imported;
-    parts.subscriptions = subs;
-    parts.addSubscriptionLive = [lists](QString name, QString url, bool adopt, std::function<void()> listed) {
-        return lists->addSubscriptionLive(name, url, adopt, listed);
-    };
+    Stores stores = loadStores(container);
     std::vector<QCoro::Task<bool>> refreshes;
-    parts.refreshGroup = [lists, &refreshes](QString id) { refreshes.push_back(lists->refreshGroup(id)); };
-    parts.strings = [locale = env.locale] { return Strings(locale); };
-    parts.clipboard = env.clipboard;
-    parts.presenter = presenter;
-    auto sheet = std::make_unique<AddSheetState>(parts, options);
+    auto sheet = std::make_unique<AddSheetState>(sheetParts(stores, env, presenter, refreshes), options);
     sheet->start();
-    auto settled = [&] {
-        spin([&] {
-            const bool fetching = !container.get(subFetchStatusProvider).isEmpty();
-            return !sheet->busy() && !sheet->detecting() && !fetching;
-        });
-        QCoreApplication::processEvents();
-    };
     spin([] { return false; }, 20);
-    settled();
-
-    for (; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool has = i + 1 < argc;
-        const QString next = has ? QString::fromUtf8(argv[i + 1]) : QString();
-        const bool manual = sheet->manual();
-        auto notShown = [&] {
-            std::fprintf(stderr, "add sheet: %s is not on screen\n", a.c_str());
-            return 2;
-        };
-        if (sheet->closed()) return notShown();
-        if (a == "--name-answer" && has) {
-            ++i;
-        } else if (a == "--creds" && has) {
-            ++i;  // the sheet shown here closes either way
-        } else if (a == "--type" && has) {
-            if (manual) return notShown();
-            sheet->setInput(next);
-            ++i;
-        } else if (a == "--clear") {
-            if (manual) return notShown();
-            sheet->clear();
-        } else if (a == "--sub-name" && has) {
-            if (manual || !sheet->showsSubName()) return notShown();
-            sheet->setSubName(next);
-            ++i;
-        } else if (a == "--group-name" && has) {
-            if (manual || !sheet->groupable() || !sheet->saveAsGroup()) return notShown();
-            sheet->setGroupName(next);
-            ++i;
-        } else if (a == "--group" && has) {
-            if (manual || !sheet->groupable()) return notShown();
-            sheet->setSaveAsGroup(next == QLatin1String("on"));
-            ++i;
-        } else if (a == "--add") {
-            if (manual) return notShown();
-            if (sheet->canAdd()) sheet->submit();
-        } else if (a == "--enter") {
-            if (manual || !sheet->asDialog()) return notShown();
-            sheet->enter();
-        } else if (a == "--paste") {
-            if (manual || !sheet->asDialog()) return notShown();
-            if (!sheet->busy()) sheet->pasteInto();
-        } else if (a == "--qr-file" && has) {
-            if (manual || !sheet->asDialog()) return notShown();
-            presenter->picked = next.isEmpty() ? std::nullopt : std::optional<QString>(next);
-            if (!sheet->busy()) sheet->qrFromImage();
-            ++i;
-        } else if (a == "--manual") {
-            if (manual) return notShown();
-            if (!sheet->busy()) sheet->setManual(true);
-        } else if (a == "--back") {
-            if (!manual) return notShown();
-            sheet->setManual(false);
-        } else if ((a == "--set" || a == "--pill") && has) {
-            if (!manual || !sheet->form()) return notShown();
-            const qsizetype eq = next.indexOf(QLatin1Char('='));
-            if (eq <= 0) return usage();
-            const QString name = next.left(eq);
-            const QString value = next.mid(eq + 1);
-            const bool done =
-                a == "--set" ? sheet->form()->setText(name, value) : sheet->form()->pick(name, value);
-            if (!done) return notShown();
-            ++i;
-        } else if (a == "--save") {
-            if (!manual) return notShown();
-            if (!sheet->busy()) sheet->saveManual();
-        } else if (a == "--refresh-it") {
-            if (manual || !sheet->offersRefresh()) return notShown();
-            sheet->refreshIt();
-        } else {
-            return usage();
-        }
-        settled();
-    }
+    settleSheet(container, *sheet);
+    if (const int failed = takeSteps(container, *sheet, *presenter, argc - i, argv + i)) return failed;
     for (auto& r : refreshes) QCoro::waitFor(std::move(r));
-    settled();
+    settleSheet(container, *sheet);
     std::printf("%s\n", dumpJson(sheetJson(*sheet, *presenter)).toUtf8().constData());
     sheet.reset();
-    lists->dispose();
-    if (const std::shared_ptr<AppStorage> storage = container.get(appStorageProvider); storage->store())
-        QCoro::waitFor(storage->store()->settled());
+    finishStores(container, stores);
+    return 0;
+}
+
+// A gate for a screen that is only opened: nothing here connects.
+class IdleGate final : public ConnectGate {
+public:
+    QCoro::Task<void> connectWithAds(ConfigEntry, bool) override { co_return; }
+    QCoro::Task<void> connectFree(ConfigEntry) override { co_return; }
+    QCoro::Task<void> connectBestWithAds(std::vector<ConfigEntry>, QString) override { co_return; }
+    QCoro::Task<void> disconnectWithAds() override { co_return; }
+    bool isFreeUri(const std::optional<QString>&) const override { return false; }
+    bool busy() const override { return false; }
+    std::optional<QString> pendingUri() const override { return std::nullopt; }
+    std::optional<PendingBest> pendingBest() const override { return std::nullopt; }
+};
+
+class StillTunnel final : public Notifier<VpnRuntime> {
+public:
+    StillTunnel() : Notifier<VpnRuntime>(VpnRuntime{}) {}
+};
+
+// What the opened sheet saw and did, for the screen's follow-up.
+struct OpenRun {
+    ProviderContainer* container = nullptr;
+    const Stores* stores = nullptr;
+    const Env* env = nullptr;
+    std::shared_ptr<StepPresenter> presenter = std::make_shared<StepPresenter>();
+    int argc = 0;
+    char** argv = nullptr;
+    std::optional<AddSheetRequest> request;
+    Json sheet = nullptr;
+    int failed = 0;
+    std::vector<QCoro::Task<bool>> refreshes;
+    std::optional<QStringList> pinged;
+    bool softRefresh = false;
+    ConnectScreenState* screen = nullptr;
+    bool shown = false;     // the sheet's steps have ended
+    bool finished = false;  // and the screen's follow-up too
+    std::optional<QString> subPage;
+};
+
+// The sheet as the screen opened it: shown, the steps taken, then dismissed if it is still open.
+QCoro::Task<void> showForSteps(OpenRun* run, AddSheetRequest request) {
+    run->request = request;
+    auto sheet =
+        std::make_unique<AddSheetState>(sheetParts(*run->stores, *run->env, run->presenter, run->refreshes),
+                                        AddSheetOptions{.manual = request.manual,
+                                                        .groupId = request.groupId,
+                                                        .asDialog = request.asDialog,
+                                                        .prefill = request.prefill});
+    sheet->start();
+    spin([] { return false; }, 20);
+    settleSheet(*run->container, *sheet);
+    run->failed = takeSteps(*run->container, *sheet, *run->presenter, run->argc, run->argv);
+    for (auto& r : run->refreshes) QCoro::waitFor(std::move(r));
+    run->refreshes.clear();
+    settleSheet(*run->container, *sheet);
+    run->sheet = sheetJson(*sheet, *run->presenter);
+    sheet->dispose();
+    run->shown = true;
+    // The screen's follow-up runs as soon as this returns; its next rebuild opens the page and
+    // clears it, so the page is read in a call queued before that rebuild.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [run] {
+            if (run->screen) run->subPage = run->screen->pendingSubPage();
+            run->finished = true;
+        },
+        Qt::QueuedConnection);
+    co_return;
+}
+
+QCoro::Task<void> open(ConnectScreenState* screen, std::optional<QString> groupId, bool manual,
+                       std::optional<QString> prefill, bool pointer) {
+    auto opening = screen->_openAddSheet(groupId, manual, prefill, pointer);
+    co_await opening;
+}
+
+int openCommand(Env& env, int argc, char** argv) {
+    bool desktop = false;
+    bool pointer = true;
+    bool viaRequest = false;
+    bool manual = false;
+    std::optional<QString> groupId;
+    std::optional<QString> prefill;
+    int i = 0;
+    for (; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--desktop") {
+            desktop = true;
+        } else if (a == "--chrome" && i + 1 < argc) {
+            pointer = std::strcmp(argv[++i], "pointer") == 0;
+        } else if (a == "--group" && i + 1 < argc) {
+            groupId = QString::fromUtf8(argv[++i]);
+        } else if (a == "--manual") {
+            manual = true;
+        } else if (a == "--prefill" && i + 1 < argc) {
+            prefill = QString::fromUtf8(argv[++i]);
+        } else if (a == "--request") {
+            viaRequest = true;
+        } else {
+            break;
+        }
+    }
+    ProviderContainer container;
+    Stores stores = loadStores(container);
+    OpenRun run;
+    run.container = &container;
+    run.stores = &stores;
+    run.env = &env;
+    run.argc = argc - i;
+    run.argv = argv + i;
+    takeNameAnswers(*run.presenter, run.argc, run.argv);
+
+    ConnectScreenParts p;
+    p.container = &container;
+    p.settings = container.get(settingsProvider);
+    std::shared_ptr<ConfigsController> lists = stores.lists;
+    p.configs = [lists] { return *lists->state(); };
+    p.configsChanges = lists;
+    auto tunnel = std::make_shared<StillTunnel>();
+    p.runtime = [tunnel] { return *tunnel->state(); };
+    p.runtimeChanges = tunnel;
+    p.gate = std::make_shared<IdleGate>();
+    p.liveMembers = [] { return std::vector<ConfigEntry>{}; };
+    p.urltestNow = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    p.appShown = [] { return true; };
+    p.strings = [locale = env.locale] { return Strings(locale); };
+    p.softRefresh = [&run] { run.softRefresh = true; };
+    std::shared_ptr<SubscriptionsController> subs = stores.subs;
+    std::shared_ptr<ImportedConfigsController> imported = stores.imported;
+    p.addSheet.show = [&run](AddSheetRequest request) { return showForSteps(&run, std::move(request)); };
+    p.addSheet.subscriptionIds = [subs] {
+        QStringList ids;
+        for (const Subscription& s : *subs->state()) ids.append(s.id);
+        return ids;
+    };
+    p.addSheet.importedCount = [imported] { return int(imported->state()->configs.size()); };
+    p.addSheet.liveAddedSubIds = [lists] { return lists->liveAddedSubIds(); };
+    p.addSheet.pingNewSubs = [&run](QSet<QString> ids) -> QCoro::Task<void> {
+        QStringList sorted(ids.begin(), ids.end());
+        sorted.sort();
+        run.pinged = sorted;
+        co_return;
+    };
+    auto screen = std::make_unique<ConnectScreenState>(std::move(p), desktop);
+    run.screen = screen.get();
+    screen->start();
+    spin([] { return false; }, 50);
+    const ConnectScreenState::Tab tabBefore = screen->currentTab();
+    const NavTab navBefore = container.get(dashboardTabProvider);
+    run.softRefresh = false;
+    std::optional<QCoro::Task<void>> opening;
+    if (viaRequest)
+        container.set(openAddSheetOnHomeProvider, true);
+    else
+        opening.emplace(open(screen.get(), groupId, manual, prefill, pointer));
+    spin([&] { return run.finished; });
+    spin([] { return false; }, 50);
+    if (run.failed) return run.failed;
+
+    Json out = Json::object();
+    out["face"] = run.request ? Json(run.request->asDialog ? "dialog" : "sheet") : Json(nullptr);
+    out["given"] = run.request ? Json{{"groupId", textOrNull(run.request->groupId)},
+                                      {"manual", run.request->manual},
+                                      {"prefill", textOrNull(run.request->prefill)}}
+                               : Json(nullptr);
+    out["sheet"] = run.sheet;
+    out["request"] = viaRequest ? Json(container.get(openAddSheetOnHomeProvider)) : Json(nullptr);
+    if (desktop)
+        out["jump"] = screen->currentTab() != tabBefore
+                          ? Json(toStd(ConnectScreenState::tabName(screen->currentTab())))
+                          : Json(nullptr);
+    else
+        out["jump"] = container.get(dashboardTabProvider) != navBefore
+                          ? Json(toStd(navTabName(container.get(dashboardTabProvider))))
+                          : Json(nullptr);
+    out["subPage"] = textOrNull(run.subPage);
+    out["pingNewSubs"] = run.pinged ? textsJson(*run.pinged) : Json(nullptr);
+    out["softRefresh"] = run.softRefresh;
+    std::printf("%s\n", dumpJson(out).toUtf8().constData());
+    screen->dispose();
+    screen.reset();
+    finishStores(container, stores);
     return 0;
 }
 
@@ -466,6 +687,7 @@ int addCommand(int argc, char** argv) {
     }
     const std::string sub = argv[i++];
     if (sub == "sheet") return sheetCommand(env, argc - i, argv + i);
+    if (sub == "open") return openCommand(env, argc - i, argv + i);
     if (sub == "drop") return dropCommand(argc - i, argv + i);
     if (sub == "paste") return pasteCommand(env);
     if (sub == "keys") return keysCommand(argc - i, argv + i);

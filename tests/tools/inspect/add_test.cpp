@@ -16,6 +16,7 @@
 #include "features/configs/display_names.h"
 #include "support/net_namespace.h"
 #include "support/qr_pictures.h"
+#include "support/subscription_server.h"
 #include "support/test_paths.h"
 
 namespace harlix {
@@ -192,6 +193,60 @@ TEST_F(InspectAdd, KeysOfTheDesktopListAndOfTheSearchField) {
     EXPECT_EQ(remote[1]["focus"], "given up");
     EXPECT_EQ(remote[2]["handled"], false);
     EXPECT_EQ(remote[3]["focus"], "given up");
+}
+
+TEST_F(InspectAdd, TheScreenOpensTheSheetAndLandsWhereTheNewItemsAre) {
+    test::SubscriptionServer panel;
+    ASSERT_TRUE(panel.ok()) << panel.error();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<void(const Json&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"the dashboard's request opens the sheet; a link lands on the imported page",
+         {"open", "--request", "--type", kA, "--add"},
+         [](const Json& o) {
+             EXPECT_EQ(o["face"], "sheet");
+             EXPECT_EQ(o["given"], (Json{{"groupId", nullptr}, {"manual", false}, {"prefill", nullptr}}));
+             EXPECT_EQ(o["sheet"]["closed"], true);
+             EXPECT_EQ(o["request"], false);
+             EXPECT_EQ(o["jump"], "subs");
+             EXPECT_EQ(o["subPage"], "imported");
+             EXPECT_EQ(o["softRefresh"], true);
+         }},
+        {"the desktop's pointer opens the dialog with what it was given, dismissed untouched",
+         {"open", "--desktop", "--manual", "--prefill", kB},
+         [](const Json& o) {
+             EXPECT_EQ(o["face"], "dialog");
+             EXPECT_EQ(o["given"], (Json{{"groupId", nullptr}, {"manual", true}, {"prefill", kB}}));
+             EXPECT_EQ(o["sheet"]["manual"], true);
+             EXPECT_EQ(o["request"], nullptr);
+             EXPECT_EQ(o["jump"], nullptr);
+             EXPECT_EQ(o["subPage"], nullptr);
+             EXPECT_EQ(o["pingNewSubs"], nullptr);
+         }},
+        {"touch on the desktop opens the sheet for the group, never in manual entry",
+         {"open", "--desktop", "--chrome", "touch", "--group", "grp_1", "--manual"},
+         [](const Json& o) {
+             EXPECT_EQ(o["face"], "sheet");
+             EXPECT_EQ(o["given"], (Json{{"groupId", "grp_1"}, {"manual", false}, {"prefill", nullptr}}));
+             EXPECT_EQ(o["sheet"]["manual"], false);
+         }},
+        {"a subscription added live is found at once: its page, no second measuring",
+         {"open", "--type", panel.url("/raw-title"), "--add"},
+         [](const Json& o) {
+             EXPECT_EQ(o["sheet"]["closed"], true);
+             EXPECT_EQ(o["jump"], "subs");
+             ASSERT_TRUE(o["subPage"].is_string());
+             EXPECT_EQ(o["subPage"].get<std::string>().rfind("sub_", 0), 0u);
+             EXPECT_EQ(o["pingNewSubs"], nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(addJson(c.args));
+    }
 }
 
 }  // namespace

@@ -68,7 +68,10 @@ protected:
                           [c](QString name, QString url, bool adopt, std::function<void()> listed) {
                               return c->addSubscriptionLive(name, url, adopt, listed);
                           });
-        p.refreshGroup = [this](QString id) { refreshed.append(id); };
+        p.refreshGroup = [this](QString id) {
+            refreshed.append(id);
+            if (refreshWith) refreshWith(id);
+        };
         p.strings = [] { return Strings(QLocale(QLocale::English)); };
         p.clipboard = clipboard;
         p.presenter = presenter;
@@ -118,6 +121,7 @@ protected:
     std::shared_ptr<ScriptedClipboard> clipboard = std::make_shared<ScriptedClipboard>();
     std::function<QCoro::Task<void>(QString, QString, bool, std::function<void()>)> liveAdd;
     QStringList refreshed;
+    std::function<void(QString)> refreshWith;  // after it is recorded; none: nothing more
     std::unique_ptr<AddSheetState> sheet;
 };
 
