@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <random>
+#include <utility>
 
 namespace harlix::bench {
 
@@ -110,7 +111,12 @@ void runLogsFollow() {
                 if (handler) handler(engineLine(random, sent++));
         });
         const auto start = Clock::now();
-        rec.open(true);
+        // Timed from the buffer's first publication: until then there is nothing new to draw.
+        bool opened = false;
+        QObject::connect(buffer.get(), &NotifierBase::changed, &feed, [&] {
+            if (std::exchange(opened, true)) return;
+            rec.open(true);
+        });
         feed.start();
         spinUntil([&] { return sent >= 10000; }, std::chrono::seconds(30));
         spinFor(std::chrono::milliseconds(400));
@@ -118,6 +124,22 @@ void runLogsFollow() {
         feed.stop();
         const double seconds = msSince(start, Clock::now()) / 1000.0;
         printGaps("logs: follow 10k", rec.gaps());
+        {
+            // Where the slowest frame fell, counted from the first publication.
+            const std::vector<double>& g = rec.gaps();
+            double at = 0;
+            double slowestAt = 0;
+            double slowest = 0;
+            for (double gap : g) {
+                at += gap;
+                if (gap > slowest) {
+                    slowest = gap;
+                    slowestAt = at;
+                }
+            }
+            std::printf("logs: slowest frame %.1f ms, ending %.0f ms after the first publication\n", slowest,
+                        slowestAt);
+        }
         std::printf("logs: model updates %.1f a second, resets %d, most delegates %zu, rows %d\n",
                     (state->lines()->updates() - updatesBefore) / seconds,
                     state->lines()->resets() - resetsBefore, mostDelegates, state->lines()->rowCount());
