@@ -129,13 +129,23 @@ void paintSpeedOrb(QPainter& p, QSizeF size, double R, const SpeedOrbModel& m, c
     p.restore();
 }
 
-SpeedOrbPainter::SpeedOrbPainter(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+SpeedOrbPainter::SpeedOrbPainter(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    // Steps that came while hidden are drawn once when it shows again.
+    connect(this, &QQuickItem::visibleChanged, this, [this] {
+        if (isVisible() && stale_) update();
+    });
+}
 
 void SpeedOrbPainter::setModel(SpeedOrbModel* model) {
     if (model_ == model) return;
     if (model_) disconnect(model_, nullptr, this, nullptr);
     model_ = model;
-    if (model_) connect(model_, &SpeedOrbModel::repaintChanged, this, [this] { update(); });
+    // A hidden orb (a page behind another) paints nothing while the test goes on.
+    if (model_)
+        connect(model_, &SpeedOrbModel::repaintChanged, this, [this] {
+            stale_ = !isVisible();
+            if (!stale_) update();
+        });
     update();
     Q_EMIT modelChanged();
 }
@@ -148,6 +158,7 @@ void SpeedOrbPainter::setRadius(qreal r) {
 }
 
 void SpeedOrbPainter::paint(QPainter* painter) {
+    stale_ = false;
     if (!model_) return;
     paintSpeedOrb(*painter, size(), radius_, *model_, speedOrbColorsNow(model_->phase));
     ++paints_;

@@ -54,6 +54,7 @@ private:
     QPointer<SpeedOrbModel> model_;
     qreal radius_ = 150;
     int paints_ = 0;
+    bool stale_ = false;
 };
 
 }  // namespace harlix

@@ -108,5 +108,32 @@ TEST(SpeedScreenView, TheOrbPaintsOnlyWhileShown) {
     EXPECT_EQ(painter->paints(), hiddenFrom);
 }
 
+TEST(SpeedScreenView, AHiddenOrbPaintsNothingWhileTheTestGoesOnAndOnceWhenShown) {
+    test::guiApp();
+    test::SpeedRig rig;
+    QuickLoader view(kScreen, QSize(420, 900));
+    ASSERT_TRUE(view.loaded());
+    view.root()->setProperty("screenState", QVariant::fromValue(rig.screen.get()));
+    auto* painter = view.require<SpeedOrbPainter>("speedOrbPainter");
+    ASSERT_TRUE(painter);
+    rig.phase(SpeedPhase::download, 10);
+    for (int i = 0; i < 60 && painter->paints() < 2; ++i) view.waitFrame();
+    // Behind another page: neither shown nor visible.
+    view.root()->setProperty("shown", false);
+    view.root()->setVisible(false);
+    ASSERT_TRUE(view.waitFrame());
+    const int hiddenFrom = painter->paints();
+    for (int i = 1; i <= 5; ++i) {
+        rig.phase(SpeedPhase::download, 10.0 + 20 * i);
+        view.waitFrame(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(painter->paints(), hiddenFrom);
+    EXPECT_EQ(rig.screen->speed().mbps, 110);
+    view.root()->setVisible(true);
+    view.root()->setProperty("shown", true);
+    for (int i = 0; i < 60 && painter->paints() == hiddenFrom; ++i) view.waitFrame();
+    EXPECT_GT(painter->paints(), hiddenFrom) << "the steps missed are drawn";
+}
+
 }  // namespace
 }  // namespace harlix
