@@ -193,6 +193,8 @@ TEST_F(SettingsScreenView, TheSliderShowsItsDragAndStoresOnlyWhenLetGo) {
 
 TEST_F(SettingsScreenView, TheSheetAndDialogFollowTheModel) {
     auto view = load();
+    // The sheets' own entrance and exit play here: a sheet's end comes after the model moved on.
+    Motion::setAppMedia(MotionMedia{false});
     QQuickItem* dns = view->require("settingsRow_tunnelDns");
     ASSERT_NE(dns, nullptr);
     reveal(*view, dns);
