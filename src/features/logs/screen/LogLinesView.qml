@@ -30,7 +30,10 @@ Item {
         readonly property string mono: LogFonts.fixedFamily
 
         onMovementEnded: following = atYEnd
-        onCountChanged: if (following) positionViewAtEnd()
+        // Once per publication, after the view has laid out and measured lines: positioned at the
+        // end before any line is measured, the view builds every line up to the last.
+        function toEnd() { if (following) positionViewAtEnd() }
+        onCountChanged: if (following) Qt.callLater(toEnd)
         Component.onCompleted: positionViewAtEnd()
 
         // qmllint disable unqualified
