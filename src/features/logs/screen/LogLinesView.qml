@@ -33,7 +33,9 @@ Item {
         // Once per publication, after the view has laid out and measured lines: positioned at the
         // end before any line is measured, the view builds every line up to the last.
         function toEnd() { if (following) positionViewAtEnd() }
+        // qmllint disable
         onCountChanged: if (following) Qt.callLater(toEnd)
+        // qmllint enable
         Component.onCompleted: positionViewAtEnd()
 
         // qmllint disable unqualified
