@@ -6,6 +6,9 @@
 
 #include "core/l10n/strings.h"
 #include "features/vpn/add/add_sheet_state.h"
+#include "features/vpn/add/add_sheet_view.h"
+
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <memory>
@@ -88,17 +91,28 @@ void typing(const char* name, const QString& start) {
     scene.root()->setProperty("sheet", QVariant());
 }
 
+QCoro::Task<void> showAndMark(QPointer<QQuickItem> context, AddSheetOptions options, bool* done) {
+    auto showing = showAddSheet(context, bareParts(), std::move(options));
+    co_await showing;
+    *done = true;
+}
+
+// The real sheet or dialog shown over the window, left after its entry, and closed again.
 void openClose(const char* name, bool asDialog) {
     Scene scene(kFace, QSize(600, 700));
     scene.showAndSettle();
     Recorder recorder(scene.view);
     recorder.open(true);
     for (int i = 0; i < 20; ++i) {
-        auto sheet = std::make_unique<AddSheetState>(bareParts(), AddSheetOptions{.asDialog = asDialog});
-        sheet->start();
-        scene.root()->setProperty("sheet", QVariant::fromValue(sheet.get()));
-        spinFor(std::chrono::milliseconds(150));
-        scene.root()->setProperty("sheet", QVariant());
+        bool done = false;
+        auto showing = showAndMark(scene.root(), AddSheetOptions{.asDialog = asDialog}, &done);
+        spinFor(std::chrono::milliseconds(350));
+        QQuickItem* overlay = scene.view.contentItem();
+        if (QObject* dialog = overlay->findChild<QObject*>(QStringLiteral("addDialog")))
+            QMetaObject::invokeMethod(dialog, "close");
+        if (QQuickItem* card = findNamed(overlay, QStringLiteral("addSheetCard")))
+            QMetaObject::invokeMethod(card, "closeRequested");
+        spinUntil([&] { return done; }, std::chrono::seconds(5));
         spinFor(std::chrono::milliseconds(100));
     }
     recorder.close();
