@@ -1,5 +1,7 @@
 #include "features/vpn/add/add_sheet_state.h"
 
+#include "features/vpn/add/add_sheet_view.h"
+
 #include "core/l10n/text_format.h"
 #include "core/off_loop.h"
 #include "features/configs/display_names.h"
@@ -14,6 +16,10 @@
 #include <QUrl>
 
 namespace harlix {
+
+// Plugged beside the type the room's QML module registers, so every program with the module shows
+// the sheet; a file of its own would be left out of a program that names nothing in it.
+[[maybe_unused]] const bool addSheetPlugged = (plugAddSheetShow(&showAddSheetFromScreen), true);
 
 bool clipboardOfferAccepted(const QString& text, const AddVerdict& verdict) {
     switch (verdict.kind) {

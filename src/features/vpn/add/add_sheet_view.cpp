@@ -60,8 +60,9 @@ QObject* openSheet(QQuickItem* context, AddSheetState* state) {
     return sheet;
 }
 
-// The connect screen's way to the sheet: over the screen's item, on the app's stores.
-QCoro::Task<void> showFromScreen(ProviderContainer& container, AddSheetRequest request) {
+}  // namespace
+
+QCoro::Task<void> showAddSheetFromScreen(ProviderContainer& container, AddSheetRequest request) {
     QPointer<QQuickItem> context = qobject_cast<QQuickItem*>(request.screen.data());
     if (!context) co_return;
     AddSheetParts parts = addSheetPartsOf(container);
@@ -75,10 +76,6 @@ QCoro::Task<void> showFromScreen(ProviderContainer& container, AddSheetRequest r
                                                 .prefill = request.prefill});
     co_await showing;
 }
-
-[[maybe_unused]] const bool addSheetPlugged = (plugAddSheetShow(&showFromScreen), true);
-
-}  // namespace
 
 QCoro::Task<void> showAddSheet(QPointer<QQuickItem> context, AddSheetParts parts, AddSheetOptions options) {
     if (!context || !context->window() || !qmlEngine(context)) co_return;

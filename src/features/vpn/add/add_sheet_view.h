@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/vpn/add/add_sheet_state.h"
+#include "features/vpn/connect/connect_screen_state.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -12,5 +13,9 @@ namespace harlix {
 // outside, its window). The state is disposed then; nothing it started touches the sheet after.
 // Completes at once when `context` is in no window.
 QCoro::Task<void> showAddSheet(QPointer<QQuickItem> context, AddSheetParts parts, AddSheetOptions options);
+
+// The connect screen's way to the sheet: over the screen's item, on the app's stores, with the
+// app's presenter.
+QCoro::Task<void> showAddSheetFromScreen(ProviderContainer& container, AddSheetRequest request);
 
 }  // namespace harlix
