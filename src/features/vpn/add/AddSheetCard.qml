@@ -16,7 +16,7 @@ TolmarSheetCard {
         active: card.sheet !== null
         // The design's sheet takes no focus of its own: without it the field took no typing and
         // Escape did not close the sheet until something in it was clicked.
-        onLoaded: item.forceActiveFocus()
+        onLoaded: (item as Item).forceActiveFocus()
         sourceComponent: AddSheetBody {
             // qmllint disable unqualified
             sheet: card.sheet
