@@ -179,7 +179,7 @@ int noticesCommand(int argc, char** argv) {
 
     auto presenter = std::make_shared<AnsweringPresenter>(action, update);
     NoticeQueueParts parts;
-    parts.container = &container;
+    parts.container = container.link();
     parts.presenter = presenter;
     parts.opener = std::make_shared<PrintingOpener>(*presenter);
     if (language) parts.locale = QLocale(*language);

@@ -21,8 +21,10 @@ ShellSources shellSourcesOf(ProviderContainer& container) {
     s.speedMode = [speed] { return speed->value(); };
     s.speedModeChanges = speed;
     std::shared_ptr<Selection<AppLanguage>> language = container.get(languageProvider);
-    ProviderContainer* c = &container;
-    s.locale = [c] { return *c->get(localeProvider); };
+    s.locale = [link = container.link()] {
+        ProviderContainer* c = link.get();
+        return c ? *c->get(localeProvider) : QLocale();
+    };
     s.localeChanges = language;
     return s;
 }
@@ -35,15 +37,22 @@ DashboardParts dashboardPartsOf(ProviderContainer& container) {
     parts.credentialsUri = [vpn] { return vpn->state()->credentialsUri; };
     parts.runtimeChanges = container.get(vpnShapeProvider);
     parts.retryLast = [vpn]() -> QCoro::Task<void> { co_await vpn->retryLast(); };
-    ProviderContainer* c = &container;
-    parts.makeNoticeQueue = [c](QPointer<QQuickItem> screen) {
+    // The view can outlive the container (a test's, or the app's at its very end): what runs
+    // later goes through a link that is dark by then.
+    const ContainerLink link = container.link();
+    parts.makeNoticeQueue = [link](QPointer<QQuickItem> screen) -> std::unique_ptr<NoticeQueue> {
+        if (!link.get()) return nullptr;
         // The controller is read at each look: it is rebuilt when what it watches changes.
-        return makeScreenNoticeQueue(c, std::move(screen),
-                                     [c] { return c->get(configsControllerProvider)->sweeping(); });
+        return makeScreenNoticeQueue(link, std::move(screen), [link] {
+            ProviderContainer* c = link.get();
+            return c && c->get(configsControllerProvider)->sweeping();
+        });
     };
-    parts.makeLinks = [c](QPointer<QQuickItem> screen) {
-        auto surface =
-            std::make_shared<ScreenLinkSurface>(std::move(screen), [c] { return *c->get(localeProvider); });
+    parts.makeLinks =
+        [link, locale = parts.shell.locale](QPointer<QQuickItem> screen) -> std::shared_ptr<LinkIntake> {
+        ProviderContainer* c = link.get();
+        if (!c) return nullptr;
+        auto surface = std::make_shared<ScreenLinkSurface>(std::move(screen), locale);
         return makeLinkIntake(*c, [surface]() -> std::shared_ptr<LinkSurface> { return surface; });
     };
     std::shared_ptr<Telemetry> telemetry = container.get(telemetryProvider);
@@ -68,10 +77,11 @@ ObjectProvider<const DashboardParts> dashboardPartsProvider("dashboardPartsProvi
 LandscapeShellParts landscapeShellPartsOf(ProviderContainer& container) {
     LandscapeShellParts parts;
     parts.shell = shellSourcesOf(container);
-    ProviderContainer* c = &container;
-    parts.restored = [c]() -> QCoro::Task<std::optional<StoreCounts>> {
-        Computed<bool> done = co_await c->get(configsRestoredProvider);
-        if (!done.ok()) co_return std::nullopt;
+    parts.restored = [link = container.link()]() -> QCoro::Task<std::optional<StoreCounts>> {
+        if (!link.get()) co_return std::nullopt;
+        Computed<bool> done = co_await link.get()->get(configsRestoredProvider);
+        ProviderContainer* c = link.get();
+        if (!done.ok() || !c) co_return std::nullopt;
         StoreCounts counts;
         counts.subscriptions = static_cast<int>(c->get(subscriptionsProvider)->state()->size());
         counts.imported = static_cast<int>(c->get(importedConfigsProvider)->state()->configs.size());

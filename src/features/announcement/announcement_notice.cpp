@@ -11,8 +11,10 @@
 namespace harlix {
 
 QCoro::Task<bool> AnnouncementNotice::maybeShowAnnouncement(NoticeContext context) {
-    auto fetching = context.announcement ? context.announcement()
-                                         : context.container->get(announcementServiceProvider)->fetchToShow();
+    if (!context.alive()) co_return false;
+    auto fetching = context.announcement
+                        ? context.announcement()
+                        : context.container.get()->get(announcementServiceProvider)->fetchToShow();
     const std::optional<Announcement> notice = co_await fetching;
     if (!notice || !context.alive()) co_return false;
 

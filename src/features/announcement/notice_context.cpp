@@ -10,7 +10,8 @@ qint64 NoticeContext::now() const { return nowMs ? nowMs() : QDateTime::currentM
 
 QLocale NoticeContext::screenLocale() const {
     if (locale) return *locale;
-    return *container->get(localeProvider);
+    ProviderContainer* c = container.get();
+    return c ? *c->get(localeProvider) : QLocale();
 }
 
 }  // namespace harlix

@@ -106,10 +106,10 @@ void QuickNoticePresenter::toastError(QString text) {
     toast->show(screen_, text, options);
 }
 
-std::unique_ptr<NoticeQueue> makeScreenNoticeQueue(ProviderContainer* container, QPointer<QQuickItem> screen,
+std::unique_ptr<NoticeQueue> makeScreenNoticeQueue(ContainerLink container, QPointer<QQuickItem> screen,
                                                    std::function<bool()> sweeping) {
     NoticeQueueParts parts;
-    parts.container = container;
+    parts.container = std::move(container);
     parts.presenter = std::make_shared<QuickNoticePresenter>(screen);
     parts.opener = std::make_shared<DesktopNoticeLinkOpener>();
     parts.sweeping = std::move(sweeping);

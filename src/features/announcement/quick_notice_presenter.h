@@ -4,6 +4,7 @@
 #include <QQuickItem>
 #include <QVariantMap>
 
+#include "core/providers/provider_container.h"
 #include "features/announcement/notice_presenter.h"
 #include "features/announcement/notice_queue.h"
 
@@ -36,7 +37,7 @@ private:
 
 // The dashboard's queue: its views over `screen`, its links to the desktop's browser, in the app's
 // language; `sweeping` tells whether a latency sweep runs.
-std::unique_ptr<NoticeQueue> makeScreenNoticeQueue(ProviderContainer* container, QPointer<QQuickItem> screen,
+std::unique_ptr<NoticeQueue> makeScreenNoticeQueue(ContainerLink container, QPointer<QQuickItem> screen,
                                                    std::function<bool()> sweeping);
 
 }  // namespace harlix

@@ -29,7 +29,7 @@ struct NoticeStepReport {
 
 // What the queue runs on. Only `container`, `presenter` and `opener` are required.
 struct NoticeQueueParts {
-    ProviderContainer* container = nullptr;  // the app's; outlives the queue
+    ContainerLink container;  // the app's
     std::shared_ptr<NoticePresenter> presenter;
     std::shared_ptr<NoticeLinkOpener> opener;
     std::optional<QLocale> locale;   // none: the app's language

@@ -49,7 +49,8 @@ QCoro::Task<void> UpdateNotice::showUpdateSheet(NoticeContext context, UpdateInf
 
 QCoro::Task<std::optional<QString>> UpdateNotice::_open(NoticeContext context, QString installerLink) {
     const QString failure = context.strings().t("updOpenFailed");
-    const QString host = context.container->get(builtinValuesProvider)->downloadHost().value_or(QString());
+    ProviderContainer* c = context.container.get();
+    const QString host = c ? c->get(builtinValuesProvider)->downloadHost().value_or(QString()) : QString();
     const std::optional<QString> page = releasePage(installerLink, host);
     if (page && context.opener->open(QUrl(*page, QUrl::StrictMode))) co_return page;
     if (context.alive()) context.presenter->toastError(failure);
@@ -57,7 +58,8 @@ QCoro::Task<std::optional<QString>> UpdateNotice::_open(NoticeContext context, Q
 }
 
 QCoro::Task<bool> UpdateNotice::maybeShowUpdateBanner(NoticeContext context) {
-    ProviderContainer& c = *context.container;
+    if (!context.alive()) co_return false;
+    ProviderContainer& c = *context.container.get();
     auto checking = c.get(updateCheckProvider);
     const Computed<std::optional<UpdateInfo>> checked = co_await checking;
     if (!checked.ok() || !*checked.value || !(*checked.value)->newer() || !context.alive()) co_return false;

@@ -42,7 +42,8 @@ QStringList WhatsNew::linesSince(const std::optional<QString>& stored, const QSt
 }
 
 QCoro::Task<bool> WhatsNew::maybeShowWhatsNew(NoticeContext context) {
-    ProviderContainer& c = *context.container;
+    if (!context.alive()) co_return false;
+    ProviderContainer& c = *context.container.get();
     const std::optional<AppPackageVersion> package = c.get(appPackageProvider);
     if (!package || package->version.isEmpty()) co_return false;
     const QString running = package->version;

@@ -15,19 +15,30 @@ ObjectProvider<LinksChannel> linksChannelProvider("linksChannelProvider", [](Pro
 
 std::shared_ptr<LinkIntake> makeLinkIntake(ProviderContainer& container,
                                            std::function<std::shared_ptr<LinkSurface>()> contextOf) {
-    ProviderContainer* c = &container;
+    const ContainerLink link = container.link();
     LinkIntakeParts parts;
     parts.channel = container.get(linksChannelProvider);
     parts.contextOf = std::move(contextOf);
     parts.imported = container.get(importedConfigsProvider);
     parts.subscriptions = container.get(subscriptionsProvider);
     // The controller is read at the moment of use: it is rebuilt when what it watches changes.
-    parts.softRefresh = [c]() { return c->get(configsControllerProvider)->softRefresh(); };
-    parts.addSubscriptionLive = [c](QString name, QString url, bool adoptTitle) {
-        return c->get(configsControllerProvider)
-            ->addSubscriptionLive(std::move(name), std::move(url), adoptTitle);
+    parts.softRefresh = [link]() -> QCoro::Task<void> {
+        ProviderContainer* c = link.get();
+        if (!c) co_return;
+        const std::shared_ptr<ConfigsController> lists = c->get(configsControllerProvider);
+        auto refreshing = lists->softRefresh();
+        co_await refreshing;
     };
-    parts.requestQuickConnect = [c] { c->set(quickConnectRequestProvider, true); };
+    parts.addSubscriptionLive = [link](QString name, QString url, bool adoptTitle) -> QCoro::Task<void> {
+        ProviderContainer* c = link.get();
+        if (!c) co_return;
+        const std::shared_ptr<ConfigsController> lists = c->get(configsControllerProvider);
+        auto adding = lists->addSubscriptionLive(std::move(name), std::move(url), adoptTitle);
+        co_await adding;
+    };
+    parts.requestQuickConnect = [link] {
+        if (ProviderContainer* c = link.get()) c->set(quickConnectRequestProvider, true);
+    };
     return LinkIntake::create(std::move(parts));
 }
 

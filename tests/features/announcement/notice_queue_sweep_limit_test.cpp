@@ -29,7 +29,7 @@ TEST(NoticeQueueSweepLimit, TheFirstNoticeComesPast45sOfASweep) {
 
     auto presenter = std::make_shared<t::RecordingPresenter>();
     NoticeQueueParts parts;
-    parts.container = &providers.container();
+    parts.container = providers.container().link();
     parts.presenter = presenter;
     parts.opener = std::make_shared<t::RecordingOpener>();
     parts.sweeping = [] { return true; };

@@ -53,7 +53,7 @@ protected:
 
     std::unique_ptr<NoticeQueue> makeQueue() {
         NoticeQueueParts parts;
-        parts.container = &providers_->container();
+        parts.container = providers_->container().link();
         parts.presenter = presenter_;
         parts.opener = opener_;
         parts.locale = QLocale(QStringLiteral("en"));

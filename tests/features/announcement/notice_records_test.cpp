@@ -41,7 +41,7 @@ public:
     }
 
     NoticeContext context(qint64 now, const char* locale = "en") {
-        return NoticeContext{&container_,           presenter, opener, QLocale(QString::fromLatin1(locale)),
+        return NoticeContext{container_.link(),     presenter, opener, QLocale(QString::fromLatin1(locale)),
                              [now] { return now; }, nullptr,   nullptr};
     }
     std::optional<Json> record(const char* key) { return t::await(storage_->readJson(key)); }

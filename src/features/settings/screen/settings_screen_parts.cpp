@@ -21,10 +21,9 @@
 namespace harlix {
 
 namespace {
-QCoro::Task<void> offerUpdateOver(ProviderContainer* container, QPointer<QQuickItem> screen,
-                                  UpdateInfo info) {
+QCoro::Task<void> offerUpdateOver(ContainerLink container, QPointer<QQuickItem> screen, UpdateInfo info) {
     NoticeContext context;
-    context.container = container;
+    context.container = std::move(container);
     context.presenter = std::make_shared<QuickNoticePresenter>(std::move(screen));
     context.opener = std::make_shared<DesktopNoticeLinkOpener>();
     co_await UpdateNotice::showUpdateSheet(std::move(context), std::move(info));
@@ -63,7 +62,7 @@ SettingsScreenParts settingsScreenPartsOf(ProviderContainer& container) {
         co_return info.value.value_or(std::nullopt);
     };
     parts.offerUpdate = [c](QPointer<QQuickItem> screen, UpdateInfo info) {
-        return offerUpdateOver(c, std::move(screen), std::move(info));
+        return offerUpdateOver(c->link(), std::move(screen), std::move(info));
     };
     parts.copyText = [](QString text) {
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
