@@ -56,6 +56,11 @@ def decoded(screen, app, tree, shot, node):
     return json.loads(out)["text"]
 
 
+def read_square(screen, app, tree, node, name):
+    """The square's text once it has faded in (it fades in over 340 ms): shot again until it reads."""
+    return a11y.poll(lambda: decoded(screen, app, tree, screen.screenshot(name), node), f"{name}: a readable square")
+
+
 def close(screen, app):
     screen.close_window(screen.wait_window(app))
     code = app.wait_exit()
@@ -72,13 +77,15 @@ class TvSide(unittest.TestCase):
                                     and shown(t, "image", "pair.test/tv").extents, "a code and the square")
             code = next(n.name for n in tree.find_all(role="label") if CODE.match(n.name))
             square = shown(tree, "image", "pair.test/tv")
-            shot = screen.screenshot("tv-waiting-wide")
-            self.assertEqual(decoded(screen, app, tree, shot, square), "https://pair.test/p/1")
+            self.assertEqual(read_square(screen, app, tree, square, "tv-waiting-wide"), "https://pair.test/p/1")
             with open(hand("code.tmp"), "w") as f:
                 f.write(code.replace(" ", ""))
             os.rename(hand("code.tmp"), hand("code"))
 
-            tree = screen.wait_tree(app, lambda t: shown(t, "push button", "Add"), "the offer", timeout=60)
+            # The offer's texts arrive over a few publications: wait for all of them.
+            tree = screen.wait_tree(app, lambda t: shown(t, "push button", "Add")
+                                    and shown(t, "label", "Add this subscription?")
+                                    and shown(t, "push button", "Don't add"), "the offer", timeout=60)
             # The name as the backend sent it, markup and all, never drawn as markup.
             self.assertIsNotNone(shown(tree, "label", "<b>Home</b> & co"), tree.dump())
             self.assertIsNotNone(shown(tree, "label", "From 127.0.0.3"), tree.dump())
@@ -87,7 +94,9 @@ class TvSide(unittest.TestCase):
             screen.screenshot("tv-offer")
             self.assertTrue(shown(tree, "push button", "Add").do("Press"))
 
-            tree = screen.wait_tree(app, lambda t: shown(t, "push button", "Go to connect"), "the end")
+            tree = screen.wait_tree(app, lambda t: shown(t, "push button", "Go to connect")
+                                    and shown(t, "label", "Pick a server and connect.")
+                                    and shown(t, "push button", "Add another"), "the end")
             self.assertIsNotNone(shown(tree, "label", "Pick a server and connect."), tree.dump())
             self.assertIsNotNone(shown(tree, "push button", "Add another"), tree.dump())
             screen.screenshot("tv-done")
@@ -148,8 +157,8 @@ class TvViews(unittest.TestCase):
                                         and shown(t, "image", "pair.test/tv").extents
                                         and any(CODE.match(n.name) for n in t.find_all(role="label")),
                                         f"{case['name']}: the square")
-                shot = screen.screenshot("tv-waiting-" + case["name"].replace(" ", "-"))
-                text = decoded(screen, app, tree, shot, shown(tree, "image", "pair.test/tv"))
+                text = read_square(screen, app, tree, shown(tree, "image", "pair.test/tv"),
+                                   "tv-waiting-" + case["name"].replace(" ", "-"))
                 code, state = close(screen, app)
                 self.assertEqual(code, 0, app.output())
                 self.assertEqual(state["phase"], "waiting", app.output())
