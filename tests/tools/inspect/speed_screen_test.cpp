@@ -198,7 +198,10 @@ std::optional<SpeedRun> runUntil(test::PipedProgram& p, const std::function<bool
                                  std::optional<std::size_t> begun = std::nullopt) {
     for (int attempt = 0; attempt < 20; ++attempt) {
         std::size_t from = 0;
-        if (begun && attempt == 0) {
+        // A start refused for a sweep the poll has not seen yet starts nothing: then tap again.
+        if (begun && attempt == 0 &&
+            p.waitFor([](const Json& l) { return l.contains("screen") && underWay(l["screen"]); }, 3s,
+                      *begun)) {
             from = *begun;
         } else {
             if (!p.latestWhen("screen", startable)) return std::nullopt;

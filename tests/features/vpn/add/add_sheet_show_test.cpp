@@ -23,8 +23,10 @@ namespace {
 
 using test::vlessLink;
 
+// A screen of the app's: it imports the design module, whose toast the presenter finds.
 const QByteArray kScreen = R"(
     import QtQuick
+    import Harlix.Design
     Item { objectName: "screen" }
 )";
 
