@@ -7,11 +7,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QLocale>
-#include <QSocketNotifier>
 #include <QTimeZone>
 #include <QTimer>
 
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -38,6 +36,7 @@
 #include "features/vpn/vpn_controller_provider.h"
 #include "tools/inspect/blocks_look_options.h"
 #include "tools/inspect/configs_state_json.h"
+#include "tools/inspect/line_session.h"
 #include "tools/inspect/stop_signals.h"
 #include "vpn_core/measure/ping_service.h"
 #include "vpn_core/runtime/proxy_mode_core.h"
@@ -506,42 +505,9 @@ int liveCommand(ShellChrome chrome, double height) {
     QCoreApplication app(appArgc, appArgv);
     ProviderContainer container;
     LiveColumn live(container, chrome, height);
-    QSocketNotifier signalNotifier(signals, QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [signals, &live] {
-        signalfd_siginfo info{};
-        while (::read(signals, &info, sizeof info) == sizeof info) {
-        }
-        live.quit();
-    });
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    input.setEnabled(false);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            if (!pending.empty()) live.run(QString::fromStdString(std::exchange(pending, {})).trimmed());
-            live.quit();
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t at; (at = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, at);
-            pending.erase(0, at + 1);
-            live.run(QString::fromStdString(line).trimmed());
-        }
-    });
-    QTimer::singleShot(0, &app, [&] {
-        [](LiveColumn* l, QSocketNotifier* in) -> QCoro::Task<void> {
-            auto beginning = l->begin();
-            co_await beginning;
-            in->setEnabled(true);
-        }(&live, &input);
-    });
-    const int code = app.exec();
-    ::close(signals);
-    return code;
+    return runLineSession(app, signals,
+                          {[&live] { return live.begin(); }, [&live](const QString& line) { live.run(line); },
+                           [&live] { live.quit(); }});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 // "vpn" (each published record, with "proxy"), "log", "toast", "speed", "done" (the command word
 // and "result"; speed adds "blocker"), "stored".
 #include "tools/inspect/commands.h"
+#include "tools/inspect/line_session.h"
 #include "tools/inspect/stop_signals.h"
 
 #include "core/app_storage.h"
@@ -33,11 +34,9 @@
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -355,44 +354,10 @@ int vpnCommand(int argc, char** /*argv*/) {
     ProviderContainer container;
     Session session(container);
 
-    QSocketNotifier signalNotifier(signals, QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [signals, &session] {
-        signalfd_siginfo info{};
-        while (::read(signals, &info, sizeof info) == sizeof info) {
-        }
-        session.quit();
-    });
-
-    std::string pending;
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    input.setEnabled(false);
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[4096];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            input.setEnabled(false);
-            if (!pending.empty()) session.run(QString::fromStdString(std::exchange(pending, {})));
-            session.quit();
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t at; (at = pending.find('\n')) != std::string::npos;) {
-            const std::string line = pending.substr(0, at);
-            pending.erase(0, at + 1);
-            session.run(QString::fromStdString(line).trimmed());
-        }
-    });
-
-    QTimer::singleShot(0, &app, [&] {
-        [](Session* s, QSocketNotifier* in) -> QCoro::Task<void> {
-            auto beginning = s->begin();
-            co_await beginning;
-            in->setEnabled(true);
-        }(&session, &input);
-    });
-    const int code = app.exec();
-    ::close(signals);
-    return code;
+    return runLineSession(
+        app, signals,
+        {[&session] { return session.begin(); }, [&session](const QString& line) { session.run(line); },
+         [&session] { session.quit(); }});
 }
 
 }  // namespace harlix::inspect
