@@ -10,6 +10,7 @@
 #include "features/configs/imported_configs_provider.h"
 #include "features/configs/subscription_providers.h"
 #include "features/connect/connect_gate.h"
+#include "features/connect/idle_connect_gate.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_providers.h"
 #include "features/vpn/connect/connect_actions.h"
@@ -40,18 +41,6 @@ QString link(int i) {
         .arg(i % 256)
         .arg(i);
 }
-
-class IdleGate final : public ConnectGate {
-public:
-    QCoro::Task<void> connectWithAds(ConfigEntry, bool) override { co_return; }
-    QCoro::Task<void> connectFree(ConfigEntry) override { co_return; }
-    QCoro::Task<void> connectBestWithAds(std::vector<ConfigEntry>, QString) override { co_return; }
-    QCoro::Task<void> disconnectWithAds() override { co_return; }
-    bool isFreeUri(const std::optional<QString>&) const override { return false; }
-    bool busy() const override { return false; }
-    std::optional<QString> pendingUri() const override { return std::nullopt; }
-    std::optional<PendingBest> pendingBest() const override { return std::nullopt; }
-};
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -12,6 +12,7 @@
 #include "features/configs/subscriptions_controller.h"
 #include "features/connect/connect_gate.h"
 #include "features/connect/dashboard_requests.h"
+#include "features/connect/idle_connect_gate.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_providers.h"
 #include "features/vpn/add/add_sheet_state.h"
@@ -333,19 +334,6 @@ int sheetCommand(Env& env, int argc, char** argv) {
     finishStores(container, stores);
     return 0;
 }
-
-// A gate for a screen that is only opened: nothing here connects.
-class IdleGate final : public ConnectGate {
-public:
-    QCoro::Task<void> connectWithAds(ConfigEntry, bool) override { co_return; }
-    QCoro::Task<void> connectFree(ConfigEntry) override { co_return; }
-    QCoro::Task<void> connectBestWithAds(std::vector<ConfigEntry>, QString) override { co_return; }
-    QCoro::Task<void> disconnectWithAds() override { co_return; }
-    bool isFreeUri(const std::optional<QString>&) const override { return false; }
-    bool busy() const override { return false; }
-    std::optional<QString> pendingUri() const override { return std::nullopt; }
-    std::optional<PendingBest> pendingBest() const override { return std::nullopt; }
-};
 
 class StillTunnel final : public Notifier<VpnRuntime> {
 public:

@@ -13,6 +13,7 @@
 #include "features/configs/imported_configs_controller.h"
 #include "features/configs/imported_configs_provider.h"
 #include "features/connect/connect_gate.h"
+#include "features/connect/idle_connect_gate.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_providers.h"
 #include "features/vpn/actions/action_dialog_host.h"
@@ -47,18 +48,6 @@ QQuickItem* findNamed(QQuickItem* at, const QString& name) {
         if (QQuickItem* found = findNamed(c, name)) return found;
     return nullptr;
 }
-
-class IdleGate final : public ConnectGate {
-public:
-    QCoro::Task<void> connectWithAds(ConfigEntry, bool) override { co_return; }
-    QCoro::Task<void> connectFree(ConfigEntry) override { co_return; }
-    QCoro::Task<void> connectBestWithAds(std::vector<ConfigEntry>, QString) override { co_return; }
-    QCoro::Task<void> disconnectWithAds() override { co_return; }
-    bool isFreeUri(const std::optional<QString>&) const override { return false; }
-    bool busy() const override { return false; }
-    std::optional<QString> pendingUri() const override { return std::nullopt; }
-    std::optional<PendingBest> pendingBest() const override { return std::nullopt; }
-};
 
 const QByteArray kRowsList =
     "import QtQuick\n"

@@ -8,6 +8,7 @@
 #include "features/configs/imported_configs_provider.h"
 #include "features/configs/subscription_providers.h"
 #include "features/connect/connect_gate.h"
+#include "features/connect/idle_connect_gate.h"
 #include "features/settings/strings_provider.h"
 #include "features/vpn/connect/connect_actions.h"
 #include "features/vpn/connect/connect_screen_state.h"
@@ -24,18 +25,6 @@ QString vlessTo(int octet, int port, const QString& name) {
         .arg(port)
         .arg(name);
 }
-
-class IdleGate final : public ConnectGate {
-public:
-    QCoro::Task<void> connectWithAds(ConfigEntry, bool) override { co_return; }
-    QCoro::Task<void> connectFree(ConfigEntry) override { co_return; }
-    QCoro::Task<void> connectBestWithAds(std::vector<ConfigEntry>, QString) override { co_return; }
-    QCoro::Task<void> disconnectWithAds() override { co_return; }
-    bool isFreeUri(const std::optional<QString>&) const override { return false; }
-    bool busy() const override { return false; }
-    std::optional<QString> pendingUri() const override { return std::nullopt; }
-    std::optional<PendingBest> pendingBest() const override { return std::nullopt; }
-};
 
 struct Edit {
     const char* name;
