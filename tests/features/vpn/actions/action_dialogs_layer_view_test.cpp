@@ -138,6 +138,8 @@ TEST(ActionDialogsLayerTest, TheEditorOpensOverTheLayerAndADuplicateKeepsItShown
     l.click(QStringLiteral("action_editConfig"));
     QObject* editor = nullptr;
     ASSERT_TRUE(spin([&] { return (editor = l.editorState()) != nullptr; }));
+    // Marked, not compared by address: the editor made again may stand where this one stood.
+    editor->setProperty("firstEditor", true);
     // B's link under A: refused, the editor comes back on what was typed.
     bool done = false;
     ASSERT_TRUE(QMetaObject::invokeMethod(editor, "setTab", Q_RETURN_ARG(bool, done), Q_ARG(int, 0)));
@@ -149,7 +151,7 @@ TEST(ActionDialogsLayerTest, TheEditorOpensOverTheLayerAndADuplicateKeepsItShown
     QObject* again = nullptr;
     ASSERT_TRUE(spin([&] {
         again = l.editorState();
-        return again && again != editor;
+        return again && !again->property("firstEditor").toBool();
     }));
     EXPECT_EQ(again->property("linkText").toString(), b);
     EXPECT_EQ(w.importedLinks(), (QStringList{a, b}));
