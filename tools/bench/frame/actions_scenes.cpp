@@ -41,14 +41,6 @@ QString rowLink(int i) {
         .arg(i);
 }
 
-QQuickItem* findNamed(QQuickItem* at, const QString& name) {
-    if (!at) return nullptr;
-    if (at->objectName() == name) return at;
-    for (QQuickItem* c : at->childItems())
-        if (QQuickItem* found = findNamed(c, name)) return found;
-    return nullptr;
-}
-
 const QByteArray kRowsList =
     "import QtQuick\n"
     "ListView {\n"

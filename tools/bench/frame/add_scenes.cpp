@@ -26,14 +26,6 @@ const QByteArray kFace =
     "    sourceComponent: AddSheetBody { sheet: root.sheet } }\n"
     "}\n";
 
-QQuickItem* findNamed(QQuickItem* at, const QString& name) {
-    if (!at) return nullptr;
-    if (at->objectName() == name) return at;
-    for (QQuickItem* c : at->childItems())
-        if (QQuickItem* found = findNamed(c, name)) return found;
-    return nullptr;
-}
-
 // No stores: typing and opening read none.
 AddSheetParts bareParts() {
     AddSheetParts parts;

@@ -26,14 +26,6 @@ const QByteArray kColumn =
     "import QtQuick\nimport Harlix.App.Column\n"
     "Item { ControlColumn { objectName: \"column\"; width: 360; height: parent.height } }\n";
 
-QQuickItem* findNamed(QQuickItem* at, const QString& name) {
-    if (!at) return nullptr;
-    if (at->objectName() == name) return at;
-    for (QQuickItem* c : at->childItems())
-        if (QQuickItem* found = findNamed(c, name)) return found;
-    return nullptr;
-}
-
 long residentKb() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;

@@ -52,6 +52,15 @@ private:
     int swaps_ = 0;
 };
 
+// The item of that object name at or below `at`, depth first.
+inline QQuickItem* findNamed(QQuickItem* at, const QString& name) {
+    if (!at) return nullptr;
+    if (at->objectName() == name) return at;
+    for (QQuickItem* c : at->childItems())
+        if (QQuickItem* found = findNamed(c, name)) return found;
+    return nullptr;
+}
+
 inline void spinFor(std::chrono::milliseconds span) {
     const auto until = Clock::now() + span;
     while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);

@@ -26,14 +26,6 @@ const QByteArray kLogs =
     "import QtQuick\nimport Harlix.Shell\nimport Harlix.Logs\n"
     "Item { LogsScreen { objectName: \"logs\"; anchors.fill: parent; chrome: Shell.pointerChrome } }\n";
 
-QQuickItem* findNamed(QQuickItem* at, const QString& name) {
-    if (!at) return nullptr;
-    if (at->objectName() == name) return at;
-    for (QQuickItem* c : at->childItems())
-        if (QQuickItem* found = findNamed(c, name)) return found;
-    return nullptr;
-}
-
 // An engine log line of the given length with a colour code and, every few lines, a secret.
 QString engineLine(std::mt19937& random, int i) {
     static const char* levels[] = {"info", "info", "info", "warn", "error", "debug"};

@@ -23,14 +23,6 @@ const QByteArray kSettings =
     "import QtQuick\nimport Harlix.Settings\n"
     "Item { SettingsScreen { anchors.fill: parent } }\n";
 
-QQuickItem* findNamed(QQuickItem* at, const QString& name) {
-    if (!at) return nullptr;
-    if (at->objectName() == name) return at;
-    for (QQuickItem* c : at->childItems())
-        if (QQuickItem* found = findNamed(c, name)) return found;
-    return nullptr;
-}
-
 SettingsScreenParts quietParts(ProviderContainer& container) {
     SettingsScreenParts p;
     p.settings = container.get(settingsProvider);

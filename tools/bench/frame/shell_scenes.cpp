@@ -21,15 +21,6 @@ namespace {
 
 const QByteArray kDashboard = "import QtQuick\nimport Harlix.App.Shells\nDashboardView {}\n";
 
-QQuickItem* findNamed(QQuickItem* at, const QString& name) {
-    if (!at) return nullptr;
-    if (at->objectName() == name) return at;
-    for (QQuickItem* c : at->childItems()) {
-        if (QQuickItem* found = findNamed(c, name)) return found;
-    }
-    return nullptr;
-}
-
 // Fresh data folders and the app's container for one scene.
 struct AppHere {
     QTemporaryDir home;
