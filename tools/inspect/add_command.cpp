@@ -183,6 +183,10 @@ Stores loadStores(ProviderContainer& container) {
 }
 
 void finishStores(ProviderContainer& container, Stores& stores) {
+    // A subscription added live ends its fetch in a sweep of its own, which the run does not wait
+    // for: cancelled, so that its steps end before the program does.
+    stores.lists->runner().cancel();
+    spin([&] { return !stores.lists->runner().isRunning(); }, 10000);
     stores.lists->dispose();
     if (const std::shared_ptr<AppStorage> storage = container.get(appStorageProvider); storage->store())
         QCoro::waitFor(storage->store()->settled());
