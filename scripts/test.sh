@@ -22,5 +22,23 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHARLIX_SANITIZE=ON -DHARLIX_APP=OFF
-cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan -j "$jobs" --timeout 900
+# All of the sanitizer build's test programs at once outgrew the disk (each holds the whole library,
+# about 200 MB): they are linked and run a group at a time, a group's deleted once it has passed.
+# A group: the test targets matching $1 and not $2, then ctest's label filter for their tests.
+asan_group() {
+  local take=$1 leave=$2
+  shift 2
+  local targets
+  targets=$(ninja -C build-asan -t targets all | sed -n 's/^\(t_[A-Za-z0-9_]*\): phony$/\1/p' |
+    grep -v '_autogen' | grep -E "$take" | grep -Ev "$leave")
+  # shellcheck disable=SC2086  # one target per word
+  cmake --build build-asan -j "$jobs" --target $targets
+  ctest --test-dir build-asan -j "$jobs" --timeout 900 "$@"
+  rm -f build-asan/bin/t_*
+}
+asan_group '^t_features_vpn_' '^$' -L '^features/vpn(/|$)'
+asan_group '^t_features_' '^t_features_vpn_' -L '^features(/|$)' -LE '^features/vpn(/|$)'
+asan_group '^t_vpn_core_' '^$' -L '^vpn_core(/|$)'
+# The rest, and any test without a label: a program left out of every group would show here as
+# not built.
+asan_group '^t_' '^t_(features|vpn_core)_' -LE '^(features|vpn_core)(/|$)'
