@@ -23,6 +23,7 @@
 #include "features/vpn/editor/advanced_config_form_state.h"
 #include "tools/inspect/add_verdict_json.h"
 #include "tools/inspect/commands.h"
+#include "tools/inspect/run_end.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -182,16 +183,6 @@ Stores loadStores(ProviderContainer& container) {
     return s;
 }
 
-void finishStores(ProviderContainer& container, Stores& stores) {
-    // A subscription added live ends its fetch in a sweep of its own, which the run does not wait
-    // for: cancelled, so that its steps end before the program does.
-    stores.lists->runner().cancel();
-    spin([&] { return !stores.lists->runner().isRunning(); }, 10000);
-    stores.lists->dispose();
-    if (const std::shared_ptr<AppStorage> storage = container.get(appStorageProvider); storage->store())
-        QCoro::waitFor(storage->store()->settled());
-}
-
 AddSheetParts sheetParts(const Stores& stores, const Env& env, std::shared_ptr<StepPresenter> presenter,
                          std::vector<QCoro::Task<bool>>& refreshes) {
     AddSheetParts parts;
@@ -335,7 +326,7 @@ int sheetCommand(Env& env, int argc, char** argv) {
     settleSheet(container, *sheet);
     std::printf("%s\n", dumpJson(sheetJson(*sheet, *presenter)).toUtf8().constData());
     sheet.reset();
-    finishStores(container, stores);
+    endListsAndStore(container);
     return 0;
 }
 
@@ -506,7 +497,7 @@ int openCommand(Env& env, int argc, char** argv) {
     std::printf("%s\n", dumpJson(out).toUtf8().constData());
     screen->dispose();
     screen.reset();
-    finishStores(container, stores);
+    endListsAndStore(container);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // harlix-inspect tv: TV pairing and Send to TV on the current environment's store, settings and
 // backend, initialised as the app does.
 #include "tools/inspect/commands.h"
+#include "tools/inspect/run_end.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
@@ -23,15 +24,12 @@
 #include <optional>
 #include <string>
 
-#include "core/app_storage.h"
 #include "core/desktop/app_boot.h"
 #include "core/endpoint/endpoint_manager.h"
 #include "core/providers/app_scope.h"
 #include "core/providers/providers.h"
 #include "data/api/api_exception.h"
 #include "data/models/json.h"
-#include "features/configs/configs_controller.h"
-#include "features/configs/configs_controller_provider.h"
 #include "features/configs/subscription_providers.h"
 #include "features/connect/selected_connect.h"
 #include "features/settings/strings_provider.h"
@@ -325,11 +323,9 @@ int tvCommand(int argc, char** argv) {
             code = send(container, *o);
         else
             code = show(container, *o);
-        // A subscription added starts the connect list's measuring, which would outlive the run.
-        if (container.built(configsControllerProvider)) container.get(configsControllerProvider)->dispose();
-        // A write still on its way (the backend that answered, a subscription added) lands first.
-        if (const std::shared_ptr<AppStorage> storage = container.get(appStorageProvider); storage->store())
-            QCoro::waitFor(storage->store()->settled());
+        // A subscription added starts the connect list's measuring, which would outlive the run,
+        // and a write may still be on its way (the backend that answered, the subscription).
+        endListsAndStore(container);
     }
     return code;
 }
