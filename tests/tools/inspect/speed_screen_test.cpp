@@ -199,8 +199,9 @@ std::optional<SpeedRun> runUntil(test::PipedProgram& p, const std::function<bool
     for (int attempt = 0; attempt < 20; ++attempt) {
         std::size_t from = 0;
         // A start refused for a sweep the poll has not seen yet starts nothing: then tap again.
+        // An accepted one waits for the note's write first, which a busy disk can hold for seconds.
         if (begun && attempt == 0 &&
-            p.waitFor([](const Json& l) { return l.contains("screen") && underWay(l["screen"]); }, 3s,
+            p.waitFor([](const Json& l) { return l.contains("screen") && underWay(l["screen"]); }, 20s,
                       *begun)) {
             from = *begun;
         } else {
