@@ -217,16 +217,21 @@ std::optional<SpeedRun> runUntil(test::PipedProgram& p, const std::function<bool
         const std::optional<Json> end = firstAfter(p, from, stop);
         if (!end) return std::nullopt;
         if (stop(*end)) return SpeedRun{*end, p.valuesSince("screen", from)};
+        // The record can follow the end's first publication in a second one: not a new run.
+        if (const std::optional<Json> late =
+                p.waitFor([&](const Json& l) { return l.contains("screen") && stop(l["screen"]); }, 2s, from))
+            return SpeedRun{(*late)["screen"], p.valuesSince("screen", from)};
     }
     return std::nullopt;
 }
 
 bool isDone(const Json& s) { return s["phase"] == "done"; }
 
+// The phases a run went through, the screen at rest before it left out.
 std::vector<std::string> phasesOf(const std::vector<Json>& screens) {
     std::vector<std::string> out;
     for (const Json& s : screens)
-        if (out.empty() || out.back() != s["phase"]) out.push_back(s["phase"]);
+        if (out.empty() ? s["phase"] != "idle" : out.back() != s["phase"]) out.push_back(s["phase"]);
     return out;
 }
 
