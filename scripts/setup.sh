@@ -17,7 +17,7 @@ packages=(
   openvpn nginx-light wireguard-tools iproute2 systemd
   libglib2.0-dev libglib2.0-bin gsettings-desktop-schemas libproxy-tools libproxy1-plugin-gsettings
   v2ray nftables dnsmasq-base curl libnginx-mod-http-echo libnginx-mod-http-js tinyproxy
-  qrencode imagemagick librsvg2-bin fonts-noto-color-emoji qt6-image-formats-plugins xclip xvfb xauth xdg-utils
+  qrencode imagemagick librsvg2-bin fonts-noto-color-emoji qt6-image-formats-plugins xclip xdotool xvfb xauth xdg-utils
   qml6-module-qt5compat-graphicaleffects libgl1-mesa-dri
   at-spi2-core python3-pyatspi python3-dbus python3-gi dbus dbus-daemon libqrencode-dev
 )
