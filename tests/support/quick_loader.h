@@ -78,6 +78,11 @@ public:
         return item;
     }
 
+    // Waits until no Loader under the root is still making its item (rows load asynchronously).
+    bool waitLoaders(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+        return spinUntil([&] { return !anyLoading(root()); }, timeout);
+    }
+
     // Asks for a frame and waits until the window has swapped it; false on time-out.
     bool waitFrame(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
         const int before = frames_.load();
@@ -112,6 +117,14 @@ private:
             for (const QQmlError& e : list) warnings_ << e.toString();
         });
         QObject::connect(view_.get(), &QQuickWindow::frameSwapped, [this] { ++frames_; });
+    }
+    static bool anyLoading(QQuickItem* item) {
+        if (!item) return false;
+        // Loader.Loading
+        if (item->inherits("QQuickLoader") && item->property("status").toInt() == 2) return true;
+        for (QQuickItem* child : item->childItems())
+            if (anyLoading(child)) return true;
+        return false;
     }
     void finishLoad() {
         for (const QQmlError& e : view_->errors()) addWarning(e.toString());

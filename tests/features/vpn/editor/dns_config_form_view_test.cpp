@@ -50,6 +50,7 @@ TEST_F(DnsView, TransportsFieldsAndTyping) {
     test::QuickLoader view(kScene, QSize(420, 700));
     ASSERT_TRUE(view.loaded());
     view.require("form")->setProperty("formState", QVariant::fromValue(&state));
+    ASSERT_TRUE(view.waitLoaders());
     ASSERT_TRUE(view.waitFrame());
     QAccessible::setActive(true);
 
@@ -83,6 +84,7 @@ TEST_F(DnsView, TransportsFieldsAndTyping) {
     EXPECT_EQ(config.port, QStringLiteral("853"));
 
     QMetaObject::invokeMethod(view.require("pill_dnsType_https"), "clicked");
+    ASSERT_TRUE(view.waitLoaders());
     ASSERT_TRUE(view.waitFrame());
     QQuickItem* path = view.require("field_path");
     ASSERT_NE(path, nullptr);

@@ -56,6 +56,7 @@ protected:
 
     static void show(test::QuickLoader& view, WireguardConfigFormState& state) {
         view.require("form")->setProperty("formState", QVariant::fromValue(&state));
+        ASSERT_TRUE(view.waitLoaders());
         ASSERT_TRUE(view.waitFrame());
     }
     static void type(test::QuickLoader& view, const char* field, const QString& text) {
@@ -130,9 +131,11 @@ TEST_F(WireguardView, TypingTappingAndPastingReachTheRecord) {
     EXPECT_EQ(config.wgMtu, QStringLiteral("1380"));
     type(view, "address", QStringLiteral("vpn.example.net"));
     EXPECT_EQ(config.address, QStringLiteral("vpn.example.net"));
+    ASSERT_TRUE(view.waitLoaders());
     ASSERT_TRUE(view.waitFrame());
     // The peer summary is shown once the section closes.
     QMetaObject::invokeMethod(view.require("section_cfgWgPeer"), "clicked");
+    ASSERT_TRUE(view.waitLoaders());
     ASSERT_TRUE(view.waitFrame());
     EXPECT_FALSE(view.require("field_address")->isVisible());
     EXPECT_TRUE(a11y(view.require("section_cfgWgPeer"))
@@ -142,12 +145,14 @@ TEST_F(WireguardView, TypingTappingAndPastingReachTheRecord) {
     // The AmneziaWG section opens on a tap, and a value goes into the link's map.
     EXPECT_FALSE(view.require("field_jc")->isVisible());
     QMetaObject::invokeMethod(view.require("section_cfgWgAwg"), "clicked");
+    ASSERT_TRUE(view.waitLoaders());
     ASSERT_TRUE(view.waitFrame());
     EXPECT_TRUE(view.require("field_jc")->isVisible());
     type(view, "jc", QStringLiteral("5"));
     EXPECT_EQ(config.extra.value(QStringLiteral("jc")), QStringLiteral("5"));
 
     QMetaObject::invokeMethod(view.require("pill_wgFormat_ini"), "clicked");
+    ASSERT_TRUE(view.waitLoaders());
     ASSERT_TRUE(view.waitFrame());
     EXPECT_EQ(config.wgFormat, WgFormat::ini);
     EXPECT_EQ(config.wgIniExtra.value(QStringLiteral("Jc")), QStringLiteral("5"));
@@ -172,6 +177,7 @@ TEST_F(WireguardView, TypingTappingAndPastingReachTheRecord) {
     const QString conf = QString::fromStdString(test::fixtureText("wireguard/amneziawg.conf"));
     QGuiApplication::clipboard()->setText(conf);
     QMetaObject::invokeMethod(view.require("chip_intro"), "clicked");
+    ASSERT_TRUE(view.waitLoaders());
     ASSERT_TRUE(view.waitFrame());
     ASSERT_NE(toast->current(), nullptr);
     EXPECT_EQ(toast->current()->property("message").toString(), en.t("cfgWgPasteOk"));
