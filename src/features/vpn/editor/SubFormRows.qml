@@ -42,7 +42,7 @@ Flow {
             objectName: "row_" + name
             visible: open
             width: Math.floor(cell.share * (rows.width + rows.spacing) - rows.spacing)
-            height: loader.item ? loader.item.implicitHeight : 0
+            height: loader.item ? loader.implicitHeight : 0
 
             // Only the row's own kind is made: a field's controls for every row made a form of
             // twenty rows take several frames to appear.
