@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractListModel>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -260,70 +261,88 @@ void benchHidden(bool minimise) {
 const QByteArray kFlipRows = R"(
 import QtQuick
 import Harlix.Vpn.Blocks
-Flickable {
+// A list view as the app's lists are, its cache holding every row so that each one's slide (or
+// its absence off screen) can be checked.
+ListView {
     id: list
     property int epoch: 0
-    contentHeight: column.height
-    property var shown: []  // the model's order, kept beside it so finding a row costs no model reads
-    function resort(order) {
-        // The model brought into the new order by moves, as a re-sort by latency does.
-        for (let i = 0; i < order.length; ++i) {
-            const j = shown.indexOf(order[i], i)
-            if (j === i) continue
-            rows.move(j, i, 1)
-            shown.splice(i, 0, shown.splice(j, 1)[0])
-        }
-        epoch++
-    }
-    ListModel {
-        id: rows
-        Component.onCompleted: {
-            for (let i = 0; i < 300; ++i) {
-                append({ n: i })
-                list.shown.push(i)
-            }
-        }
-    }
-    Column {
-        id: column
+    cacheBuffer: 300 * 17.5
+    delegate: FlipBox {
+        id: row
+        required property int n
+        objectName: "flipRow"
         width: list.width
-        Repeater {
-            model: rows
-            FlipBox {
-                required property int n
-                objectName: "flipRow"
-                width: column.width
-                height: 17.5
-                epoch: list.epoch
-                Rectangle {
-                    anchors.fill: parent
-                    anchors.margins: 1
-                    radius: 4
-                    color: "#1c1c2a"
-                    Text {
-                        x: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "Server " + parent.parent.n + "   " + (parent.parent.n * 37 % 900 + 40) + " ms"
-                        color: "#e0e0f0"
-                        font.pixelSize: 11
-                    }
-                }
+        height: 17.5
+        epoch: list.epoch
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 1
+            radius: 4
+            color: "#1c1c2a"
+            Text {
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Server " + row.n + "   " + (row.n * 37 % 900 + 40) + " ms"
+                color: "#e0e0f0"
+                font.pixelSize: 11
             }
         }
     }
-})";
+}
+)";
+
+// The rows in a model of their own, brought into a new order by moves as the app's row models
+// re-sort by latency.
+class FlipRows : public QAbstractListModel {
+public:
+    FlipRows() {
+        for (int i = 0; i < 300; ++i) shown_.push_back(i);
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::UserRole || !index.isValid()) return {};
+        return shown_[static_cast<std::size_t>(index.row())];
+    }
+    QHash<int, QByteArray> roleNames() const override { return {{Qt::UserRole, "n"}}; }
+    void resort(const std::vector<int>& order) {
+        for (int i = 0; i < static_cast<int>(order.size()); ++i) {
+            const auto at = std::find(shown_.begin() + i, shown_.end(), order[static_cast<std::size_t>(i)]);
+            const int j = static_cast<int>(at - shown_.begin());
+            if (j == i) continue;
+            beginMoveRows({}, j, j, {}, i);
+            const int value = *at;
+            shown_.erase(at);
+            shown_.insert(shown_.begin() + i, value);
+            endMoveRows();
+        }
+    }
+
+private:
+    std::vector<int> shown_;
+};
 
 void benchFlipRows() {
     harlix::Motion::setAppMedia(harlix::MotionMedia{false});
     Scene scene(kFlipRows);
     if (!scene.root()) return;
+    FlipRows model;
+    scene.root()->setProperty("model", QVariant::fromValue(static_cast<QObject*>(&model)));
     scene.showAndSettle();
-    std::vector<harlix::FlipBox*> rows;  // by the item tree: a Repeater's rows have no QObject parent
+    std::vector<harlix::FlipBox*> rows;  // by the item tree: a view's rows have no QObject parent
     std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
         if (auto* b = qobject_cast<harlix::FlipBox*>(at)) rows.push_back(b);
         for (QQuickItem* c : at->childItems()) collect(c);
     };
-    collect(scene.root());
+    // The view makes the rows of its cache over the frames after the first.
+    spinUntil(
+        [&] {
+            rows.clear();
+            collect(scene.root());
+            return rows.size() == 300;
+        },
+        std::chrono::seconds(5));
     if (rows.size() != 300) {
         std::fprintf(stderr, "flip rows: %zu rows made\n", rows.size());
         return;
@@ -355,16 +374,15 @@ void benchFlipRows() {
             before[i] = rows[i]->mapToScene(QPointF(0, 0)).y();  // where it is seen
             slidesBefore[i] = rows[i]->slides();
         }
-        QVariantList order;
         std::vector<int> n(rows.size());
         for (std::size_t i = 0; i < n.size(); ++i) n[i] = static_cast<int>(i);
         for (std::size_t i = n.size() - 1; i > 0; --i)
             std::swap(n[i], n[static_cast<std::size_t>(std::rand()) % (i + 1)]);
-        for (int v : n) order << v;
         relayoutExpected = true;
         between.close();
         const auto called = Clock::now();
-        QMetaObject::invokeMethod(scene.root(), "resort", Q_ARG(QVariant, QVariant(order)));
+        model.resort(n);
+        scene.root()->setProperty("epoch", round + 1);
         resortMs.push_back(msSince(called, Clock::now()));
         const int swaps = rec.swaps();
         spinUntil([&] { return rec.swaps() > swaps; }, std::chrono::seconds(1));
