@@ -131,15 +131,24 @@ QQuickItem* findItem(QQuickItem* at, const QString& name) {
     return nullptr;
 }
 
-bool settledOn(QQuickItem* root, const char* shownSlot) {
-    const char* slots[] = {"splashSlot", "onboardingSlot", "dashboardSlot"};
-    for (const char* slot : slots) {
-        QQuickItem* item = findItem(root, QString::fromLatin1(slot));
-        if (!item) return false;
-        if (item->opacity() != (std::strcmp(slot, shownSlot) == 0 ? 1.0 : 0.0)) return false;
+// The gate's three slots, found once: walking the whole tree at each turn of the wait took the
+// frames' own time while the dashboard was made.
+struct GateSlots {
+    QQuickItem* splash = nullptr;
+    QQuickItem* onboarding = nullptr;
+    QQuickItem* dashboard = nullptr;
+    explicit GateSlots(QQuickItem* root)
+        : splash(findItem(root, QStringLiteral("splashSlot"))),
+          onboarding(findItem(root, QStringLiteral("onboardingSlot"))),
+          dashboard(findItem(root, QStringLiteral("dashboardSlot"))) {}
+    bool found() const { return splash && onboarding && dashboard; }
+    // Only `shown` is fully in; the others are gone.
+    bool settledOn(const QQuickItem* shown) const {
+        for (const QQuickItem* slot : {splash, onboarding, dashboard})
+            if (slot->opacity() != (slot == shown ? 1.0 : 0.0)) return false;
+        return true;
     }
-    return true;
-}
+};
 
 // The built-in values with every outside address on a closed local port, so the boot step's
 // endpoint discovery fails at once and reaches nothing outside.
@@ -195,21 +204,22 @@ void benchGateFade() {
             }
             view.show();
             // The fade starts when the onboarding slot's opacity first moves off 0.
-            QQuickItem* slot = nullptr;
-            spinUntil([&] { return (slot = findItem(view.rootObject(), QStringLiteral("onboardingSlot"))); },
+            GateSlots gateSlots(nullptr);
+            spinUntil([&] { return (gateSlots = GateSlots(view.rootObject())).found(); },
                       std::chrono::seconds(10));
-            if (!slot) {
-                std::fprintf(stderr, "gate: no onboarding slot\n");
+            if (!gateSlots.found()) {
+                std::fprintf(stderr, "gate: the gate's slots are not there\n");
                 harlix::AppScope::set(nullptr);
                 return;
             }
+            QQuickItem* slot = gateSlots.onboarding;
             bool fading = false;
             QObject::connect(slot, &QQuickItem::opacityChanged, [&] {
                 if (!fading) rec.open(true);
                 fading = true;
             });
             const std::size_t before = rec.gaps().size();
-            const bool onboarding = spinUntil([&] { return settledOn(view.rootObject(), "onboardingSlot"); },
+            const bool onboarding = spinUntil([&] { return gateSlots.settledOn(gateSlots.onboarding); },
                                               std::chrono::seconds(10));
             rec.close();
             toOnboarding.insert(toOnboarding.end(), rec.gaps().begin() + static_cast<std::ptrdiff_t>(before),
@@ -224,8 +234,7 @@ void benchGateFade() {
             spinFor(std::chrono::milliseconds(100));
             rec.open(true);
             QMetaObject::invokeMethod(screen, "done");
-            spinUntil([&] { return settledOn(view.rootObject(), "dashboardSlot"); },
-                      std::chrono::seconds(10));
+            spinUntil([&] { return gateSlots.settledOn(gateSlots.dashboard); }, std::chrono::seconds(10));
             rec.close();
             toDashboard.insert(toDashboard.end(), rec.gaps().begin() + static_cast<std::ptrdiff_t>(middle),
                                rec.gaps().end());
