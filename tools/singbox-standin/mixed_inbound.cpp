@@ -1,5 +1,7 @@
 #include "mixed_inbound.h"
 
+#include "basic_auth.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -41,7 +43,13 @@ MixedInbound::MixedInbound(MixedInboundOptions options, const RouteRules& rules,
       meter_(meter),
       log_(log),
       trace_(trace),
-      listener_([this](int fd) { serve(fd); }) {}
+      listener_([this](int fd) { serve(fd); }) {
+    // Of users with the same credentials the first answers a SOCKS login, the last a Basic token.
+    for (const InboundUser& user : options_.users) {
+        byToken_[basicCredentials(user.username, user.password).substr(6)] = &user;
+        byLogin_.emplace(user.username + '\0' + user.password, &user);
+    }
+}
 
 MixedInbound::~MixedInbound() { stop(); }
 
@@ -54,9 +62,8 @@ std::optional<std::string> MixedInbound::listen() {
 void MixedInbound::stop() { listener_.stop(); }
 
 const InboundUser* MixedInbound::userOf(const std::string& name, const std::string& password) const {
-    for (const InboundUser& user : options_.users)
-        if (user.username == name && user.password == password) return &user;
-    return nullptr;
+    const auto found = byLogin_.find(name + '\0' + password);
+    return found == byLogin_.end() ? nullptr : found->second;
 }
 
 void MixedInbound::refuse(int fd, const std::string& why) {

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace standin {
 
@@ -48,6 +49,10 @@ private:
     void refuse(int fd, const std::string& why);
 
     MixedInboundOptions options_;
+    // The users by what a client sends: the Basic token, and name and password joined by a NUL. An
+    // engine with one user per measured server looks a user up, it does not try them all.
+    std::unordered_map<std::string, const InboundUser*> byToken_;
+    std::unordered_map<std::string, const InboundUser*> byLogin_;
     const RouteRules& rules_;
     const OutboundDialer& dialer_;
     TrafficMeter& meter_;

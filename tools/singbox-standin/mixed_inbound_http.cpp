@@ -94,12 +94,10 @@ std::optional<MixedInbound::ProxyRequest> MixedInbound::httpHandshake(SocketRead
         const std::string given = head->header("proxy-authorization");
         const auto space = given.find(' ');
         const InboundUser* found = nullptr;
-        for (const InboundUser& user : options_.users) {
-            const std::string wanted = basicCredentials(user.username, user.password);
-            // The scheme's name is case-insensitive, the credentials are not.
-            if (space != std::string::npos && lower(given.substr(0, space)) == "basic" &&
-                given.substr(space + 1) == wanted.substr(6))
-                found = &user;
+        // The scheme's name is case-insensitive, the credentials are not.
+        if (space != std::string::npos && lower(given.substr(0, space)) == "basic") {
+            const auto user = byToken_.find(given.substr(space + 1));
+            if (user != byToken_.end()) found = user->second;
         }
         if (!found) {
             sendAll(

@@ -3,6 +3,8 @@
 #include "tcp_listener.h"
 
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -122,6 +124,8 @@ Dialed dialTcp(const std::string& host, int port, int stopFd, std::chrono::milli
             }
         }
         if (code == 0) {
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             result = {fd, ""};
         } else {
             result.error = where + (code == ETIMEDOUT ? "i/o timeout" : "connect: " + errorText(code));

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -101,6 +103,9 @@ void TcpListener::acceptLoop() {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;
         }
+        // As the engine does on every TCP connection: a relay's small writes go out at once.
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         reapFinished();
         std::lock_guard lock(mu_);
         if (stopping_) {

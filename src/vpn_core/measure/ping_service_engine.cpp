@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -47,6 +48,7 @@ constexpr int kFixedControllerPort = 28266;
 constexpr int kFixedProbePort = 28267;
 constexpr std::chrono::milliseconds kDnsttFloor{20000};
 constexpr std::chrono::milliseconds kBindCheckTimeout{5000};
+constexpr std::chrono::milliseconds kFirstApiLook{10};
 
 // One engine process and its configuration file, each absent when there is none.
 class EngineProcess {
@@ -256,12 +258,17 @@ QCoro::Task<bool> waitClashApi(int run) {
     QElapsedTimer clock;
     clock.start();
     const std::chrono::milliseconds limit = e.periods.apiLimit;
+    // An engine on this machine is usually up within a few tens of milliseconds of its start, so
+    // the first looks come soon after one another and only then settle to the step; a whole
+    // step's wait for an engine already up was most of a short sweep's start.
+    std::chrono::milliseconds pause = std::min(kFirstApiLook, e.periods.apiStep);
     while (clock.elapsed() < limit.count()) {
         if (superseded(run) || !e.controllerPort) co_return false;
         auto asking = PingService::_clashUp(*e.controllerPort, e.secret);
         if (co_await asking) co_return !superseded(run);
-        auto pause = QCoro::sleepFor(e.periods.apiStep);
-        co_await pause;
+        auto sleeping = QCoro::sleepFor(pause);
+        co_await sleeping;
+        pause = std::min(pause * 2, e.periods.apiStep);
     }
     co_return false;
 }

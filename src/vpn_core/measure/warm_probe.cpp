@@ -77,18 +77,23 @@ QCoro::Task<PingResult> runHere(milliseconds budget, std::shared_ptr<CancelQuest
     const Closing closing{opened.conn};
     _Conn& conn = *opened.conn;
 
+    // Each sample's cancel question goes out as the request before it starts, and its answer is
+    // there when that request is done: waiting for the caller's thread, which answers for every
+    // probe of a sweep, was a good part of a fast probe's time.
+    QFuture<bool> question = samples > 0 ? cancel->post(cancel) : QFuture<bool>();
     auto warming = conn.get(remaining());
     const _Conn::Got warm = co_await warming;
     if (warm.error) co_return PingResult::failed(*warm.error);
 
     std::vector<int> taken;
     for (int i = 0; i < samples; ++i) {
-        auto asking = cancel->ask(cancel);
+        auto asking = CancelQuestion::answer(question);
         if (co_await asking || remaining().count() <= 0) break;
         while (WarmProbe::bulkInFlight() > 0 && remaining().count() > 0) {  // _quietLink
             auto pause = QCoro::sleepFor(milliseconds(15));
             co_await pause;
         }
+        if (i + 1 < samples) question = cancel->post(cancel);
         auto getting = conn.get(remaining());
         const _Conn::Got got = co_await getting;
         if (got.error) {

@@ -9,27 +9,42 @@
 
 namespace harlix {
 
-QCoro::Task<bool> CancelQuestion::ask(std::shared_ptr<CancelQuestion> self) {
-    if (!test_) co_return false;
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> answer = promise->future();
-    promise->start();
-    {
-        const std::lock_guard lock(mutex_);
-        if (gone_) co_return true;
-        // A question left unanswered when the context ends drops its promise, which cancels it.
-        QMetaObject::invokeMethod(
-            context_,
-            [self, promise] {
-                promise->addResult(self->test_());
-                promise->finish();
-            },
-            Qt::QueuedConnection);
+QFuture<bool> CancelQuestion::post(const std::shared_ptr<CancelQuestion>& self) {
+    QPromise<bool> settled;
+    settled.start();
+    if (!test_) {
+        settled.addResult(false);
+        settled.finish();
+        return settled.future();
     }
-    promise.reset();
-    auto answering = off_loop::finishes(answer, std::nullopt);
+    auto promise = std::make_shared<QPromise<bool>>(std::move(settled));
+    QFuture<bool> pending = promise->future();
+    const std::lock_guard lock(mutex_);
+    if (gone_) {
+        promise->addResult(true);
+        promise->finish();
+        return pending;
+    }
+    // A question left unanswered when the context ends drops its promise, which cancels it.
+    QMetaObject::invokeMethod(
+        context_,
+        [self, promise] {
+            promise->addResult(self->test_());
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return pending;
+}
+
+QCoro::Task<bool> CancelQuestion::answer(QFuture<bool> pending) {
+    auto answering = off_loop::finishes(pending, std::nullopt);
     co_await answering;
-    co_return answer.resultCount() == 0 || answer.result();
+    co_return pending.resultCount() == 0 || pending.result();
+}
+
+QCoro::Task<bool> CancelQuestion::ask(std::shared_ptr<CancelQuestion> self) {
+    auto answering = answer(post(self));
+    co_return co_await answering;
 }
 
 void CancelQuestion::callerGone() {

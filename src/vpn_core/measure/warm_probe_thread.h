@@ -25,6 +25,11 @@ public:
     // On the probe's thread: the test's answer; false without a test, true once the caller has
     // gone away.
     QCoro::Task<bool> ask(std::shared_ptr<CancelQuestion> self);
+    // The same in two steps, so that the probe need not stand still while the caller's thread,
+    // busy with other probes, gets round to answering: the question goes out now and the answer
+    // is taken when it is needed.
+    QFuture<bool> post(const std::shared_ptr<CancelQuestion>& self);
+    static QCoro::Task<bool> answer(QFuture<bool> pending);
     // On the caller's thread, before its context ends: later questions are answered "cancelled".
     void callerGone();
 

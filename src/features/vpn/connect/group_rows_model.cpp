@@ -2,9 +2,55 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <vector>
+
 namespace harlix {
 
 namespace {
+
+// Row identities to small numbers (occurrence counts, positions), asked once or twice per row of
+// every update: open addressing in two flat arrays, where a general hash cost each row a few
+// cache misses. Never holds more than half of its slots.
+class IdTable {
+public:
+    void reset(std::size_t most) {
+        std::size_t want = 16;
+        while (want < 2 * most) want <<= 1;
+        if (keys_.size() == want) {
+            std::fill(keys_.begin(), keys_.end(), kEmpty);
+        } else {
+            keys_.assign(want, kEmpty);
+            values_.assign(want, 0);
+        }
+        mask_ = want - 1;
+    }
+    // The value under `key`, 0 for a key not there yet.
+    int& operator[](quint64 key) {
+        std::size_t at = slotOf(key);
+        while (keys_[at] != kEmpty && keys_[at] != key) at = (at + 1) & mask_;
+        if (keys_[at] == kEmpty) {
+            keys_[at] = key;
+            values_[at] = 0;
+        }
+        return values_[at];
+    }
+    const int* find(quint64 key) const {
+        for (std::size_t at = slotOf(key); keys_[at] != kEmpty; at = (at + 1) & mask_)
+            if (keys_[at] == key) return &values_[at];
+        return nullptr;
+    }
+    bool contains(quint64 key) const { return find(key) != nullptr; }
+
+private:
+    static constexpr quint64 kEmpty = ~quint64(0);
+    std::size_t slotOf(quint64 key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 29) & mask_;
+    }
+    std::vector<quint64> keys_;
+    std::vector<int> values_;
+    std::size_t mask_ = 0;
+};
 
 QString kindName(GroupRowKind kind) {
     switch (kind) {
@@ -85,7 +131,11 @@ bool GroupRowsModel::sameAsGiven(const ConfigGroup& group, const GroupRowsInputs
 GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const GroupRowsInputs& inputs,
                                               const Strings& texts) {
     if (sameAsGiven(group, inputs, texts)) return {lastHeld_, false, memory_.epoch};
-    given_ = Given{group, inputs, texts.column()};
+    // Assigned over the last one: its rows' storage is used again.
+    if (!given_) given_.emplace();
+    given_->group = group;
+    given_->inputs = inputs;
+    given_->column = texts.column();
     AutoRowView autoRow = autoRowView(group,
                                       {.selectedKey = inputs.selectedKey,
                                        .status = inputs.status,
@@ -107,7 +157,8 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     bool anyHeld = held.held;
 
     // Occurrence counts per link, for keys that tell two rows of one link apart.
-    QHash<quint32, int> seen;
+    IdTable seen;
+    seen.reset(group.configs.size());
     const auto rowRef = [&](const PingedConfig& row, quint64 tag) {
         const quint32 link = facts_.of(row.entry.uri).id;
         const int n = seen[link]++;
@@ -164,7 +215,7 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     const QString infoPrefix = group.id + QStringLiteral("|info");
     for (const PingedConfig& row : info)
         next.push_back(rowItem(GroupRowKind::info, rowRef(row, kInfoTag), infoPrefix, row, QString()));
-    seen.clear();
+    seen.reset(group.configs.size());
 
     std::optional<std::vector<SectionShape>> shapes;
     std::vector<RowRef> flat;
@@ -181,7 +232,7 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
             const quint64 tag = kSectionTag + *label;
             SectionShape shape{sectionKey(group.id, s.label), s.label, s.order, {}};
             shape.rows.reserve(s.configs.size());
-            seen.clear();
+            seen.reset(s.configs.size());
             for (const PingedConfig& row : s.configs) shape.rows.push_back(rowRef(row, tag));
             const bool collapsed = inputs.collapsedSections.contains(shape.key);
             GroupRowItem head;
@@ -285,15 +336,15 @@ void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
         return;
     }
 
-    QHash<quint64, int> newRow;
-    newRow.reserve(static_cast<qsizetype>(next.size()));
-    for (size_t i = 0; i < next.size(); ++i) newRow.insert(next[i].id, static_cast<int>(i));
+    IdTable newRow;
+    newRow.reset(next.size());
+    for (size_t i = 0; i < next.size(); ++i) newRow[next[i].id] = static_cast<int>(i);
     int kept = 0;
     int last = -1;
     bool inOrder = true;
     for (const GroupRowItem& item : items_) {
-        const auto it = newRow.constFind(item.id);
-        if (it == newRow.constEnd()) continue;
+        const int* it = newRow.find(item.id);
+        if (!it) continue;
         ++kept;
         inOrder = inOrder && *it > last;
         last = *it;
@@ -307,7 +358,7 @@ void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
         QModelIndexList to;
         to.reserve(from.size());
         for (const QModelIndex& p : from)
-            to.append(index(newRow.value(items_[static_cast<size_t>(p.row())].id)));
+            to.append(index(*newRow.find(items_[static_cast<size_t>(p.row())].id)));
         items_ = std::move(next);
         changePersistentIndexList(from, to);
         Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
