@@ -1,6 +1,7 @@
 // The actions' frame pacing: rows toggled while 10,000 imported rows scroll in selection mode (the
 // screen's real state and stores over a data file of its own, the rows drawn from its group
-// model), and a line of a 200-line reorder sheet dragged by its grip, let go and dragged again.
+// model), and a line of a 200-line reorder sheet dragged by its grip, let go and dragged again
+// (each drag recorded from its press to the frame after its drop).
 #include "frame/frame_kit.h"
 
 #include "core/app_storage.h"
@@ -178,13 +179,16 @@ void runReorderDrag() {
     scene.showAndSettle();
     spinFor(std::chrono::milliseconds(500));
     Recorder rec(scene.view);
-    rec.open(true);
+    std::vector<double> releases;
     const auto start = Clock::now();
     for (int round = 0; round < 6 && msSince(start, Clock::now()) < 8000; ++round) {
         QQuickItem* grip =
             findNamed(scene.view.contentItem(), QStringLiteral("grip_") + order->state()->at(2));
         if (!grip) break;
         const QPointF from = grip->mapToScene(QPointF(grip->width() / 2, grip->height() / 2));
+        // Each drag from its press to the frame that shows the line landed; the still sheet
+        // between two drags has nothing to draw.
+        rec.open(true);
         mouse(scene.view, QEvent::MouseButtonPress, from, Qt::LeftButton);
         const auto began = Clock::now();
         // 600 ms down over four lines and back up over one, then let go.
@@ -194,12 +198,18 @@ void runReorderDrag() {
             mouse(scene.view, QEvent::MouseMove, from + QPointF(0, dy), Qt::LeftButton);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         }
+        const int swaps = rec.swaps();
+        const auto released = Clock::now();
         mouse(scene.view, QEvent::MouseButtonRelease, from + QPointF(0, 44 * 3), Qt::NoButton);
+        releases.push_back(msSince(released, Clock::now()));
+        spinUntil([&] { return rec.swaps() > swaps; }, std::chrono::seconds(1));
+        rec.close();
         spinFor(std::chrono::milliseconds(200));
     }
-    rec.close();
     printGaps("actions: reorder drag", rec.gaps());
-    std::printf("%-22s %d drops stored\n", "actions: reorder drag", drops);
+    std::sort(releases.begin(), releases.end());
+    std::printf("%-22s %d drops stored, a release handled in %.1f ms at most\n", "actions: reorder drag",
+                drops, releases.empty() ? 0.0 : releases.back());
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ struct SortItem {
 };
 
 // The reorder sheet's lines. It keeps no order of its own: it reads the store's on every change,
-// and each move hands the whole new order to the store at once.
+// and each move hands the whole new order to the store at once. A new order of the same lines
+// moves rows rather than resetting: a reset made every shown line anew at each drop.
 class SortSheetModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -64,6 +65,9 @@ Q_SIGNALS:
 
 private:
     void _move(int from, int to);
+    // Takes a new order of the same lines as row moves, so the list keeps its line items; false
+    // when lines came or went.
+    bool _follow(const std::vector<SortItem>& next);
 
     QString title_;
     QString icon_;

@@ -8,6 +8,7 @@
 #include "support/poll.h"
 #include "support/quick_loader.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest/QTest>
@@ -77,6 +78,7 @@ TEST(ReorderSheetViewTest, MovesAreStoredAndTheEndsAreDisabled) {
     EXPECT_FALSE(item(QStringLiteral("moveDown_c"))->isEnabled());
 
     QQuickItem* down = item(QStringLiteral("moveDown_a"));
+    const QPointer<QQuickItem> lineA = item(QStringLiteral("sort_a"));
     ASSERT_TRUE(view.waitFrame());
     const QPointF centre = down->mapToScene(QPointF(down->width() / 2, down->height() / 2));
     QTest::mouseClick(view.view(), Qt::LeftButton, {}, centre.toPoint());
@@ -85,6 +87,8 @@ TEST(ReorderSheetViewTest, MovesAreStoredAndTheEndsAreDisabled) {
     ASSERT_TRUE(spin(
         [&] { return item(QStringLiteral("moveUp_b")) && !item(QStringLiteral("moveUp_b"))->isEnabled(); }));
     EXPECT_TRUE(item(QStringLiteral("moveUp_a"))->isEnabled());
+    // The line moved with its store; it was not made anew.
+    EXPECT_TRUE(lineA && item(QStringLiteral("sort_a")) == lineA.data());
 
     QTest::keyClick(view.view(), Qt::Key_Escape);
     EXPECT_TRUE(spin([&] { return closed; }));
