@@ -79,7 +79,16 @@ void TolmarToast::show(QQuickItem* context, const QString& message, const QJSVal
     QMetaObject::invokeMethod(entry, "begin");
 }
 
-QObject* TolmarSheets::show(QQmlComponent* body, QQuickItem* context, bool isScrollControlled) {
+namespace {
+// Innermost first, as an outer column's size follows its children's.
+void polishTree(QQuickItem* item) {
+    for (QQuickItem* child : item->childItems()) polishTree(child);
+    item->ensurePolished();
+}
+}  // namespace
+
+QObject* TolmarSheets::show(QQmlComponent* body, QQuickItem* context, bool isScrollControlled,
+                            const QVariantMap& bodyProperties) {
     QQuickItem* overlay = rootOverlayOf(context);
     QQmlComponent* sheet = componentOf(this, sheet_, "TolmarSheet.qml");
     if (!overlay || !sheet || !sheet->isReady()) return nullptr;
@@ -91,6 +100,13 @@ QObject* TolmarSheets::show(QQmlComponent* body, QQuickItem* context, bool isScr
     if (!made) return nullptr;
     QQmlEngine::setObjectOwnership(made, QQmlEngine::JavaScriptOwnership);
     made->setParent(overlay);
+    if (auto* item = made->property("bodyItem").value<QQuickItem*>()) {
+        for (auto it = bodyProperties.cbegin(); it != bodyProperties.cend(); ++it)
+            item->setProperty(it.key().toUtf8().constData(), it.value());
+        // Columns and layouts size themselves in the next polish pass; the rise is aimed at the
+        // height the sheet has when it opens.
+        polishTree(item);
+    }
     QMetaObject::invokeMethod(made, "open");
     return made;
 }

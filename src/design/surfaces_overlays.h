@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QVariantMap>
 
 namespace harlix {
 
@@ -35,7 +36,8 @@ private:
 
 // showTolmarSheet: `body` in a modal bottom sheet over the screen of `context`; the sheet is
 // handed back, and its `finished(result)` tells how it closed (undefined when dismissed). Null
-// when `context` is in no window.
+// when `context` is in no window. `bodyProperties` are set on the body before the sheet opens, so
+// that it rises to the height they give it.
 class TolmarSheets : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -44,7 +46,8 @@ class TolmarSheets : public QObject {
 public:
     explicit TolmarSheets(QObject* parent = nullptr) : QObject(parent) {}
 
-    Q_INVOKABLE QObject* show(QQmlComponent* body, QQuickItem* context, bool isScrollControlled = false);
+    Q_INVOKABLE QObject* show(QQmlComponent* body, QQuickItem* context, bool isScrollControlled = false,
+                              const QVariantMap& bodyProperties = {});
 
 private:
     QQmlComponent* sheet_ = nullptr;

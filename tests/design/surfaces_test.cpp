@@ -364,6 +364,39 @@ TEST(TolmarSheet, WithoutAnimationsItOpensAtOnceAtTheBottom) {
     Motion::setAppMedia(std::nullopt);
 }
 
+const QByteArray kGrowingSheetScene = R"(
+import QtQuick
+import Harlix.Design
+Item {
+    id: root
+    property var sheet: null
+    Component {
+        id: body
+        TolmarSheetCard { id: card; property int rows: 0; Text { text: "Body"; height: 20 + card.rows * 100 } }
+    }
+    function open() {
+        sheet = TolmarSheets.show(body, root, false, { "rows": 2 })
+    }
+})";
+
+// A body whose height comes from what it is given has it before the sheet opens, so that the sheet
+// rises to that height rather than to its bare one, then jumps.
+TEST(TolmarSheet, TheBodyHasWhatItIsGivenBeforeTheSheetOpens) {
+    QuickScene scene(kGrowingSheetScene, QSize(400, 700));
+    ASSERT_NE(scene.root(), nullptr) << scene.warnings.join('\n').toStdString();
+    QMetaObject::invokeMethod(scene.root(), "open");
+    QObject* sheet = scene.root()->property("sheet").value<QObject*>();
+    ASSERT_NE(sheet, nullptr);
+    auto* card = sheet->property("bodyItem").value<QQuickItem*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->property("rows").toInt(), 2);
+    const qreal atOpen = sheet->property("height").toReal();
+    EXPECT_GT(atOpen, 220);
+    EXPECT_TRUE(spinUntil([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_DOUBLE_EQ(sheet->property("height").toReal(), atOpen);
+    EXPECT_DOUBLE_EQ(sheet->property("y").toReal() + atOpen, 700.0);
+}
+
 TEST(AccentPicker, FiveSwatchesInOrderWithTheSelectedOneRingedAndChecked) {
     LookAt at({"seller dark", Brightness::dark, AppAccent::violet, DarkPalette::seller, false});
     QuickScene scene(R"(

@@ -51,12 +51,13 @@ QObject* openSheet(QQuickItem* context, AddSheetState* state) {
         return nullptr;
     }
     auto* sheets = engine->singletonInstance<TolmarSheets*>(qmlTypeId("Harlix.Design", 1, 0, "TolmarSheets"));
-    QObject* sheet = sheets ? sheets->show(body, context, true) : nullptr;
+    // The card is given its state before the sheet opens, so that the sheet rises to its height.
+    QObject* sheet =
+        sheets ? sheets->show(body, context, true, {{QStringLiteral("sheet"), QVariant::fromValue(state)}})
+               : nullptr;
     if (!sheet) return nullptr;
-    if (auto* card = sheet->property("bodyItem").value<QQuickItem*>()) {
-        card->setProperty("sheet", QVariant::fromValue(state));
+    if (auto* card = sheet->property("bodyItem").value<QQuickItem*>())
         QObject::connect(card, SIGNAL(closeRequested()), sheet, SLOT(close()));
-    }
     return sheet;
 }
 

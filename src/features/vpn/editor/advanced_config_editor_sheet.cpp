@@ -28,10 +28,12 @@ QCoro::Task<std::optional<AdvancedConfigEditorState::Saved>> showAdvancedConfigE
         co_return std::nullopt;
     }
     auto* sheets = engine->singletonInstance<TolmarSheets*>(qmlTypeId("Harlix.Design", 1, 0, "TolmarSheets"));
-    QPointer<QObject> sheet = sheets ? sheets->show(body, context, true) : nullptr;
+    // The body has its state before the sheet opens, so that the sheet rises to its height.
+    QPointer<QObject> sheet =
+        sheets ? sheets->show(body, context, true,
+                              {{QStringLiteral("sheetState"), QVariant::fromValue(state.get())}})
+               : nullptr;
     if (!sheet) co_return std::nullopt;
-    if (auto* item = sheet->property("bodyItem").value<QQuickItem*>())
-        item->setProperty("sheetState", QVariant::fromValue(state.get()));
     AdvancedConfigEditorState* watched = state.get();
     const auto closeSheet = [sheet] {
         if (sheet) QMetaObject::invokeMethod(sheet, "close");

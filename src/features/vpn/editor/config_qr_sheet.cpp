@@ -46,10 +46,11 @@ QCoro::Task<void> showConfigQr(QPointer<QQuickItem> context, QString uri, QStrin
         co_return;
     }
     auto* sheets = engine->singletonInstance<TolmarSheets*>(qmlTypeId("Harlix.Design", 1, 0, "TolmarSheets"));
-    QObject* sheet = sheets ? sheets->show(body, context, false) : nullptr;
+    // The body has its state before the sheet opens, so that the sheet rises to its height.
+    QObject* sheet = sheets ? sheets->show(body, context, false,
+                                           {{QStringLiteral("sheetState"), QVariant::fromValue(state.get())}})
+                            : nullptr;
     if (!sheet) co_return;
-    if (auto* item = sheet->property("bodyItem").value<QQuickItem*>())
-        item->setProperty("sheetState", QVariant::fromValue(state.get()));
     ConfigQrSheetState* watched = state.get();
     QObject::connect(sheet, &QObject::destroyed, watched, [watched] { Q_EMIT watched->sheetGone(); });
     auto gone = qCoro(watched, &ConfigQrSheetState::sheetGone);

@@ -28,11 +28,8 @@ QObject* openSheet(QQuickItem* context, CredentialsFormState* form) {
     }
     auto* sheets = engine->singletonInstance<TolmarSheets*>(qmlTypeId("Harlix.Design", 1, 0, "TolmarSheets"));
     if (!sheets) return nullptr;
-    QObject* sheet = sheets->show(body, context, true);
-    if (!sheet) return nullptr;
-    if (auto* item = sheet->property("bodyItem").value<QQuickItem*>())
-        item->setProperty("form", QVariant::fromValue(form));
-    return sheet;
+    // The body has its form before the sheet opens, so that the sheet rises to its height.
+    return sheets->show(body, context, true, {{QStringLiteral("form"), QVariant::fromValue(form)}});
 }
 
 }  // namespace
