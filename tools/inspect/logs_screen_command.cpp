@@ -2,26 +2,37 @@
 // a fresh log buffer, the environment's store and real settings controller, a stand-in connection
 // and a stand-in engine log that replays the last 1,000 lines sent at each attach, as the engine's
 // tail does. One JSON line in, one out when its effects are done, with the events it caused.
+// With --view the screen itself is shown over the same parts until its window closes.
 #include "tools/inspect/commands.h"
 
 #include "core/app_storage.h"
 #include "core/l10n/app_locale.h"
 #include "core/l10n/strings.h"
+#include "core/providers/app_scope.h"
 #include "core/providers/provider_container.h"
 #include "core/providers/providers.h"
 #include "data/models/json.h"
+#include "design/tolmar_tokens.h"
 #include "features/logs/log_buffer.h"
+#include "features/logs/screen/dialog_save_picker.h"
 #include "features/logs/screen/log_filter.h"
 #include "features/logs/screen/logs_screen_state.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_providers.h"
 #include "features/vpn/vpn_runtime.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QFile>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
 #include <QTimer>
+#include <QtQml/QQmlExtensionPlugin>
 
 #include <chrono>
 #include <cstdio>
@@ -29,6 +40,8 @@
 #include <iostream>
 #include <memory>
 #include <string>
+
+Q_IMPORT_QML_PLUGIN(Harlix_LogsPlugin)
 
 namespace harlix::inspect {
 
@@ -126,29 +139,154 @@ std::string needString(const Json& call, const char* key) {
     return it->get<std::string>();
 }
 
+int usage() {
+    std::fprintf(stderr,
+                 "usage: harlix-inspect logs-screen [--language CODE] [--status MEMBER] < OPS\n"
+                 "       harlix-inspect logs-screen --view [--size WxH] [--language CODE] [--status MEMBER]\n"
+                 "           [--feed FILE]   FILE: app and core lines put into the log before it shows\n");
+    return 2;
+}
+
+// The screen's state, texts as shown.
+Json screenJson(const LogsScreenState& state, const Strings& strings) {
+    auto button = [&](const char* key, bool enabled) {
+        return Json{{"label", toStd(strings.t(key))}, {"enabled", enabled}};
+    };
+    Json lines = Json::array();
+    for (const LogEntry& e : state.listed())
+        lines.push_back(
+            {{"shown", toStd(shownLine(e, state.showSource()))}, {"level", toStd(memberName(e.level))}});
+    return Json{
+        {"count", state.count()},
+        {"lines", lines},
+        {"tagged", state.showSource()},
+        {"empty", state.empty() ? Json(toStd(strings.t("logsEmpty"))) : Json(nullptr)},
+        {"buttons",
+         {{"pause", button(state.frozen() ? "logsFollow" : "logsPause", true)},
+          {"copy", button("logsCopy", state.copyEnabled())},
+          {"save", button("logsSave", state.copyEnabled())},
+          {"clear", button("logsClear", state.clearEnabled())}}},
+        {"verbose", state.verbose()},
+        {"reconnect", state.reconnectShown() ? Json{{"enabled", state.reconnectEnabled()}} : Json(nullptr)},
+        {"attached", state.attached()}};
+}
+
+// A feed file's lines ({"op": "app", "level", "text"} or {"op": "core", "line"}) put into the
+// log and the engine's tail, which replays them when the screen attaches.
+bool feed(const QString& path, LogBuffer& buffer, StandinEngineLog& engine) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "logs-screen: cannot read %s\n", path.toLocal8Bit().constData());
+        return false;
+    }
+    int number = 0;
+    while (!file.atEnd()) {
+        const QByteArray text = file.readLine().trimmed();
+        ++number;
+        if (text.isEmpty()) continue;
+        const std::optional<Json> line = parseJson(text);
+        const std::string op = line && line->is_object() ? line->value("op", std::string()) : std::string();
+        if (op == "core" && line->value("line", Json()).is_string()) {
+            engine.send(QString::fromStdString((*line)["line"].get<std::string>()));
+        } else if (op == "app" && line->value("text", Json()).is_string() &&
+                   levelNamed(QString::fromStdString(line->value("level", std::string())))) {
+            buffer.add(LogSource::app,
+                       *levelNamed(QString::fromStdString(line->value("level", std::string()))),
+                       QString::fromStdString((*line)["text"].get<std::string>()));
+        } else {
+            std::fprintf(stderr, "logs-screen: line %d of the feed is not an app or core line\n", number);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The screen in a window over the parts until the window closes; then its state and the events.
+int showScreen(ProviderContainer& container, const LogsScreenParts& parts, QSize size, const QString& locale,
+               Json& events) {
+    container.override(logsScreenPartsProvider,
+                       [parts](ProviderRef&) { return std::make_shared<const LogsScreenParts>(parts); });
+    AppScope::set(&container);
+    int code = 0;
+    {
+        QQuickView window;
+        window.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.resize(size);
+        window.setTitle(QStringLiteral("Harlix logs"));
+        window.setColor(TolmarTokens::background());
+        window.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Harlix/Logs/LogsScreen.qml")));
+        auto* state = window.rootObject()
+                          ? window.rootObject()->property("logsState").value<LogsScreenState*>()
+                          : nullptr;
+        if (window.status() != QQuickView::Ready || !state) {
+            for (const QQmlError& e : window.errors()) std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
+            code = 1;
+        } else {
+            state->setLocaleName(locale);
+            QObject::connect(
+                state, &LogsScreenState::toast, [&events](const QString& key, const QString& text, bool) {
+                    events.push_back(
+                        {{"toast", key.isEmpty() ? Json(nullptr) : Json(toStd(key))}, {"text", toStd(text)}});
+                });
+            QObject::connect(state, &LogsScreenState::saveAsked, [&events](const QString& suggested) {
+                events.push_back({{"dialog", {{"suggested", toStd(suggested)}}}});
+            });
+            QObject::connect(state, &LogsScreenState::wrote, [&events](const QString& path) {
+                events.push_back({{"wrote", toStd(path)}});
+            });
+            window.show();
+            QGuiApplication::exec();
+            Json out = screenJson(*state, Strings(QLocale(locale)));
+            out["events"] = events;
+            std::printf("%s\n", toStd(dumpJson(out)).c_str());
+            std::fflush(stdout);
+            state->setActive(false);
+        }
+    }
+    AppScope::set(nullptr);
+    return code;
+}
+
 }  // namespace
 
 int logsScreenCommand(int argc, char** argv) {
     QString language;
     VpnState status = VpnState::disconnected;
+    bool view = false;
+    QSize size(420, 860);
+    QString feedFile;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--language" && i + 1 < argc) {
+        if (a == "--view") {
+            view = true;
+        } else if (a == "--size" && i + 1 < argc) {
+            int w = 0;
+            int h = 0;
+            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w <= 0 || h <= 0) return usage();
+            size = QSize(w, h);
+        } else if (a == "--feed" && i + 1 < argc) {
+            feedFile = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == "--language" && i + 1 < argc) {
             language = QString::fromUtf8(argv[++i]);
         } else if (a == "--status" && i + 1 < argc) {
             const auto s = vpnStateNamed(QString::fromUtf8(argv[++i]));
             if (!s) return std::fprintf(stderr, "logs-screen: no status %s\n", argv[i]), 2;
             status = *s;
         } else {
-            std::fprintf(stderr,
-                         "usage: harlix-inspect logs-screen [--language CODE] [--status MEMBER] < OPS\n");
-            return 2;
+            return usage();
         }
     }
+    if (!feedFile.isEmpty() && !view) return usage();
     static int appArgc = 1;
     static char name[] = "harlix-inspect";
     static char* appArgv[] = {name, nullptr};
-    QCoreApplication app(appArgc, appArgv);
+    // The save dialog is a widget: the view needs a QApplication.
+    std::unique_ptr<QCoreApplication> app;
+    if (view)
+        app = std::make_unique<QApplication>(appArgc, appArgv);
+    else
+        app = std::make_unique<QCoreApplication>(appArgc, appArgv);
     {
         ProviderContainer container;
         std::shared_ptr<SettingsController> settings = container.get(settingsProvider);
@@ -173,10 +311,19 @@ int logsScreenCommand(int argc, char** argv) {
         };
         parts.copyText = [&events](const QString& text) { events.push_back({{"clipboard", toStd(text)}}); };
         parts.picker = picker;
-
-        LogsScreenState state(parts);
         const QLocale locale =
             resolveLocale(appLanguageFromName(language).value_or(settings->state()->language));
+        if (view) {
+            parts.copyText = [&events](const QString& text) {
+                QGuiApplication::clipboard()->setText(text);
+                events.push_back({{"clipboard", toStd(text)}});
+            };
+            parts.picker = std::make_shared<DialogSavePicker>();
+            if (!feedFile.isEmpty() && !feed(feedFile, *buffer, *engine)) return 1;
+            return showScreen(container, parts, size, locale.name(), events);
+        }
+
+        LogsScreenState state(parts);
         state.setLocaleName(locale.name());
         const Strings strings(locale);
         QObject::connect(
@@ -196,29 +343,10 @@ int logsScreenCommand(int argc, char** argv) {
         auto awaitPublication = [&](int before) {
             spinUntil([&] { return publications > before; }, std::chrono::seconds(2));
         };
-        auto button = [&](const char* key, bool enabled) {
-            return Json{{"label", toStd(strings.t(key))}, {"enabled", enabled}};
-        };
         auto print = [&](const Json& in) {
-            Json lines = Json::array();
-            for (const LogEntry& e : state.listed())
-                lines.push_back({{"shown", toStd(shownLine(e, state.showSource()))},
-                                 {"level", toStd(memberName(e.level))}});
-            Json out = {{"in", in},
-                        {"count", state.count()},
-                        {"lines", lines},
-                        {"tagged", state.showSource()},
-                        {"empty", state.empty() ? Json(toStd(strings.t("logsEmpty"))) : Json(nullptr)},
-                        {"buttons",
-                         {{"pause", button(state.frozen() ? "logsFollow" : "logsPause", true)},
-                          {"copy", button("logsCopy", state.copyEnabled())},
-                          {"save", button("logsSave", state.copyEnabled())},
-                          {"clear", button("logsClear", state.clearEnabled())}}},
-                        {"verbose", state.verbose()},
-                        {"reconnect", state.reconnectShown() ? Json{{"enabled", state.reconnectEnabled()}}
-                                                             : Json(nullptr)},
-                        {"attached", state.attached()},
-                        {"events", events}};
+            Json out = {{"in", in}};
+            out.update(screenJson(state, strings));
+            out["events"] = events;
             std::printf("%s\n", toStd(dumpJson(out)).c_str());
             std::fflush(stdout);
             events = Json::array();

@@ -69,7 +69,7 @@ const Command kCommands[] = {
     {"onboarding", harlix::inspect::onboardingCommand,
      "onboarding [--ask-notifications] < EVENTS   the first-run wizard"},
     {"logs-screen", harlix::inspect::logsScreenCommand,
-     "logs-screen [--language CODE] [--status MEMBER] < OPS   the logs screen, JSON lines"},
+     "logs-screen [--language CODE] [--status MEMBER] < OPS | --view ...   the logs screen"},
     {"settings-screen", harlix::inspect::settingsScreenCommand,
      "settings-screen [--release FILE] [--language CODE] < OPS   the settings screen"},
     {"add", harlix::inspect::addCommand,

@@ -199,12 +199,9 @@ public:
         out["index"] = portrait ? Json(dashboard_.barIndex()) : Json(nullptr);
         if (shell_) {
             Json header = Json::array();
-            for (const QVariant& item : shell_->headerButtons()) {
-                const QVariantMap m = item.toMap();
-                header.push_back({{"dest", toStd(m.value("dest").toString())},
-                                  {"tooltip", toStd(m.value("tooltip").toString())},
-                                  {"active", m.value("active").toBool()}});
-            }
+            for (const ShellHeaderButtonRow& b : shell_->headerButtons())
+                header.push_back(
+                    {{"dest", toStd(b.dest)}, {"tooltip", toStd(b.tooltipText)}, {"active", b.current}});
             out["header"] = header;
             out["column"] = shell_->columnWidth(dashboard_.size().width());
         } else {

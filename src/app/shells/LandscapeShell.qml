@@ -16,7 +16,7 @@ Item {
     required property bool tv
 
     readonly property alias shellState: shellState
-    readonly property var chrome: shell.tv ? Shell.remoteChrome : Shell.pointerChrome
+    readonly property shellChrome chrome: shellState.chrome
     property real paneFade: 1
 
     LayoutMirroring.enabled: shellState.rtl
@@ -47,11 +47,11 @@ Item {
     Instantiator {
         model: shellState.shortcuts
         delegate: Shortcut {
-            required property var modelData
-            sequence: modelData.sequence
+            required property string keySequence
+            sequence: keySequence
             autoRepeat: true
             context: Qt.WindowShortcut
-            onActivated: shellState.trigger(modelData.sequence)
+            onActivated: shellState.trigger(keySequence)
         }
     }
 
@@ -97,14 +97,17 @@ Item {
         color: Shell.paneColor
 
         Repeater {
-            // A fixed count, so that a change of the state makes no pane anew.
-            model: 5
+            // The five panes' rows stay while their fields change, so that no pane is made anew.
+            model: shellState.panes
             delegate: Item {
                 id: slot
                 required property int index
-                readonly property var modelData: shellState.panes[slot.index]
+                required property string dest
+                required property string title
+                required property real maxWidth
+                required property bool live
                 readonly property bool shown: slot.index === shellState.destIndex
-                objectName: "pane_" + modelData.dest
+                objectName: "pane_" + slot.dest
                 anchors.fill: parent
                 visible: slot.shown
                 enabled: slot.shown
@@ -113,7 +116,7 @@ Item {
 
                 Loader {
                     anchors.fill: parent
-                    active: slot.modelData.live
+                    active: slot.live
                     sourceComponent: slot.index === 0 ? connectPane : framedPane
                 }
 
@@ -129,16 +132,16 @@ Item {
                     PaneWithHeader {
                         chrome: shell.chrome
                         remote: shell.tv
-                        title: slot.modelData.title
-                        maxWidth: slot.modelData.maxWidth
+                        title: slot.title
+                        maxWidth: slot.maxWidth
                         backLabel: shellState.text("shellBack", true)
                         onBack: shellState.go("connect")
                         ScreenPlaceholder {
-                            objectName: slot.modelData.dest === "tv" ? "tvPairPanel"
-                                : slot.modelData.dest === "settings" ? "settingsScreen"
-                                : slot.modelData.dest === "logs" ? "logsScreen" : "speedScreen"
+                            objectName: slot.dest === "tv" ? "tvPairPanel"
+                                : slot.dest === "settings" ? "settingsScreen"
+                                : slot.dest === "logs" ? "logsScreen" : "speedScreen"
                             anchors.fill: parent
-                            title: slot.modelData.title
+                            title: slot.title
                         }
                     }
                 }

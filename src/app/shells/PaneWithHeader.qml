@@ -6,7 +6,7 @@ import Harlix.Shell
 // no wider than maxWidth.
 Item {
     id: pane
-    required property var chrome
+    required property shellChrome chrome
     required property string title
     required property real maxWidth
     required property bool remote

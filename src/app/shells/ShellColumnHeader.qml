@@ -1,6 +1,7 @@
 import QtQuick
 import Harlix.Design
 import Harlix.Shell
+import Harlix.App.Shells
 // Delegates and inline components here read the outer items by id.
 // qmllint disable unqualified
 
@@ -8,10 +9,9 @@ import Harlix.Shell
 // the shown destination's button active.
 Item {
     id: header
-    required property var chrome
+    required property shellChrome chrome
     required property bool remote
-    // {dest, tooltip, icon, active} in their order.
-    required property var buttons
+    required property ShellHeaderButtonsModel buttons
     signal go(string dest)
 
     height: header.chrome.headerExtent
@@ -39,21 +39,25 @@ Item {
         spacing: 4
 
         Repeater {
-            // By count: a new list of the same buttons keeps them, and the focus on the pressed one.
-            model: header.buttons.length
+            // The model keeps a button's row while only its fields change, so the pressed one keeps
+            // its delegate and the focus.
+            model: header.buttons
             delegate: ShellIconButton {
                 id: headerButton
-                required property int index
-                readonly property var modelData: header.buttons[headerButton.index]
-                objectName: "headerButton_" + modelData.dest
+                required property string dest
+                required property string tooltipText
+                required property string iconName
+                required property bool current
+                objectName: "headerButton_" + headerButton.dest
                 chrome: header.chrome
-                tooltip: modelData.tooltip
-                active: modelData.active
-                fillActive: modelData.active
+                tooltip: headerButton.tooltipText
+                active: headerButton.current
+                fillActive: headerButton.current
                 Accessible.checkable: true
-                Accessible.checked: modelData.active
-                readonly property string glyph: modelData.icon === "settings" ? "\u2699"
-                    : modelData.icon === "receipt" ? "\u2630" : modelData.icon === "speed" ? "\u23F1" : "\u25A6"
+                Accessible.checked: headerButton.current
+                readonly property string glyph: headerButton.iconName === "settings" ? "\u2699"
+                    : headerButton.iconName === "receipt" ? "\u2630"
+                    : headerButton.iconName === "speed" ? "\u23F1" : "\u25A6"
                 iconView: Component {
                     Text {
                         text: headerButton.glyph
@@ -62,7 +66,7 @@ Item {
                         font.pixelSize: 16
                     }
                 }
-                onTap: header.go(modelData.dest)
+                onTap: header.go(headerButton.dest)
             }
         }
     }

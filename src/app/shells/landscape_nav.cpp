@@ -4,6 +4,8 @@
 
 namespace harlix {
 
+ShellChrome landscapeChrome(bool tv) { return tv ? ShellChrome::remote : ShellChrome::pointer; }
+
 double landscapeColumnWidth(double width, bool remote) {
     if (remote) return std::clamp(0.30 * width, 380.0, 480.0);
     return std::clamp(0.26 * width, 300.0, 360.0);

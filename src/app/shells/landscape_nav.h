@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/shell/shell_chrome.h"
 #include "features/connect/shell_requests.h"
 #include "features/speed/speed_policy.h"
 
@@ -11,6 +12,10 @@
 namespace harlix {
 
 // The landscape shell's rules, apart from any view. `remote` is the TV's chrome.
+
+// The shell's chrome: a TV is worked with a remote, anything else with a pointer and keys. The
+// remote chrome also decides the TV's keys, buttons, column width and start rule below.
+ShellChrome landscapeChrome(bool tv);
 
 // The control column's width for the width W the shell has.
 double landscapeColumnWidth(double width, bool remote);

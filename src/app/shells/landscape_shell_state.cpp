@@ -39,13 +39,20 @@ const char* actionName(ShellAction action) {
 
 }  // namespace
 
-LandscapeShellState::LandscapeShellState(QObject* parent) : QObject(parent) {}
+LandscapeShellState::LandscapeShellState(QObject* parent) : QObject(parent) {
+    // Every change of what the lists show is announced through `changed`.
+    connect(this, &LandscapeShellState::changed, this, &LandscapeShellState::refreshRows);
+    refreshRows();
+}
 
 LandscapeShellState::~LandscapeShellState() {
     for (const auto& c : links_) QObject::disconnect(c);
 }
 
-void LandscapeShellState::useParts(LandscapeShellParts parts) { parts_ = std::move(parts); }
+void LandscapeShellState::useParts(LandscapeShellParts parts) {
+    parts_ = std::move(parts);
+    refreshRows();
+}
 
 void LandscapeShellState::componentComplete() {
     if (!started_) {
@@ -93,41 +100,29 @@ std::vector<HeaderButton> LandscapeShellState::buttons() const {
     return landscapeHeaderButtons(tv_, speed, shown());
 }
 
-QVariantList LandscapeShellState::shortcuts() const {
-    QVariantList list;
-    for (const ShellShortcut& s : landscapeShortcuts(tv_, shown())) {
-        list.append(QVariantMap{{QStringLiteral("sequence"), s.sequence},
-                                {QStringLiteral("action"), QString::fromLatin1(actionName(s.action))}});
-    }
-    return list;
-}
-
-QVariantList LandscapeShellState::headerButtons() const {
-    const QLocale locale = parts_.shell.locale ? parts_.shell.locale() : QLocale(QLocale::English);
-    QVariantList list;
-    for (const HeaderButton& b : buttons()) {
-        list.append(QVariantMap{{QStringLiteral("dest"), shellDestName(b.dest)},
-                                {QStringLiteral("tooltip"), TvStrings(locale).tvT(b.tooltipKey)},
-                                {QStringLiteral("icon"), QString::fromLatin1(b.icon)},
-                                {QStringLiteral("active"), b.active}});
-    }
-    return list;
-}
-
-QVariantList LandscapeShellState::panes() const {
+void LandscapeShellState::refreshRows() {
     const QLocale locale = parts_.shell.locale ? parts_.shell.locale() : QLocale(QLocale::English);
     const ShellDest current = shown();
-    QVariantList list;
+    std::vector<ShellShortcutRow> keys;
+    for (const ShellShortcut& s : landscapeShortcuts(tv_, current))
+        keys.push_back({s.sequence, QString::fromLatin1(actionName(s.action))});
+    shortcuts_.setRows(std::move(keys));
+
+    std::vector<ShellHeaderButtonRow> header;
+    for (const HeaderButton& b : buttons())
+        header.push_back({shellDestName(b.dest), TvStrings(locale).tvT(b.tooltipKey),
+                          QString::fromLatin1(b.icon), b.active});
+    headerButtons_.setRows(std::move(header));
+
+    std::vector<ShellPaneRow> panes;
     for (int i = 0; i < 5; ++i) {
         const PaneFacts& f = kPanes[i];
         const auto dest = static_cast<ShellDest>(i);
-        list.append(QVariantMap{
-            {QStringLiteral("dest"), shellDestName(dest)},
-            {QStringLiteral("title"), f.titleKey ? textOf(locale, f.titleKey, f.shellTable) : QString()},
-            {QStringLiteral("maxWidth"), f.maxWidth},
-            {QStringLiteral("live"), landscapePaneLive(dest, current)}});
+        panes.push_back({shellDestName(dest),
+                         f.titleKey ? textOf(locale, f.titleKey, f.shellTable) : QString(),
+                         static_cast<qreal>(f.maxWidth), landscapePaneLive(dest, current)});
     }
-    return list;
+    panes_.setRows(std::move(panes));
 }
 
 void LandscapeShellState::go(ShellDest dest) {

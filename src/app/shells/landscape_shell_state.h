@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shells/landscape_nav.h"
+#include "app/shells/shell_rows_model.h"
 #include "app/shells/shell_sources.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -8,7 +9,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
-#include <QVariant>
 
 #include <functional>
 #include <optional>
@@ -34,7 +34,8 @@ extern ObjectProvider<const LandscapeShellParts> landscapeShellPartsProvider;
 
 // The two-pane shell: the shown destination and every way to change it (header buttons, keys,
 // back requests, pane back buttons, the TV's start rule, the hidden speed test), the column's
-// width and which panes exist.
+// width and which panes exist. `chrome` is decided here (the remote's on a TV, the pointer's
+// elsewhere); the view hands it to every control it makes.
 class LandscapeShellState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -43,9 +44,10 @@ class LandscapeShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool tv READ tv WRITE setTv NOTIFY changed)
     Q_PROPERTY(QString dest READ destName NOTIFY changed)
     Q_PROPERTY(int destIndex READ destIndex NOTIFY changed)
-    Q_PROPERTY(QVariantList shortcuts READ shortcuts NOTIFY changed)
-    Q_PROPERTY(QVariantList headerButtons READ headerButtons NOTIFY changed)
-    Q_PROPERTY(QVariantList panes READ panes NOTIFY changed)
+    Q_PROPERTY(harlix::ShellChrome chrome READ chrome NOTIFY changed)
+    Q_PROPERTY(harlix::ShellShortcutsModel* shortcuts READ shortcutsModel CONSTANT)
+    Q_PROPERTY(harlix::ShellHeaderButtonsModel* headerButtons READ headerButtonsModel CONSTANT)
+    Q_PROPERTY(harlix::ShellPanesModel* panes READ panesModel CONSTANT)
 
 public:
     explicit LandscapeShellState(QObject* parent = nullptr);
@@ -57,16 +59,20 @@ public:
 
     bool tv() const { return tv_; }
     void setTv(bool tv);
+    ShellChrome chrome() const { return landscapeChrome(tv_); }
     // The destination drawn (the stored one unless the speed test is hidden).
     ShellDest shown() const;
     QString destName() const { return shellDestName(shown()); }
     int destIndex() const { return static_cast<int>(shown()); }
-    // {sequence, action} of the keys in force.
-    QVariantList shortcuts() const;
-    // {dest, tooltip, icon, active} of the column header's buttons.
-    QVariantList headerButtons() const;
-    // {dest, title, maxWidth, live} of the five panes in stack order.
-    QVariantList panes() const;
+    // The keys in force.
+    const std::vector<ShellShortcutRow>& shortcuts() const { return shortcuts_.rows(); }
+    // The column header's buttons in their order.
+    const std::vector<ShellHeaderButtonRow>& headerButtons() const { return headerButtons_.rows(); }
+    // The five panes in stack order.
+    const std::vector<ShellPaneRow>& panes() const { return panes_.rows(); }
+    ShellShortcutsModel* shortcutsModel() { return &shortcuts_; }
+    ShellHeaderButtonsModel* headerButtonsModel() { return &headerButtons_; }
+    ShellPanesModel* panesModel() { return &panes_; }
     std::vector<HeaderButton> buttons() const;
 
     Q_INVOKABLE qreal columnWidth(qreal available) const { return landscapeColumnWidth(available, tv_); }
@@ -94,6 +100,8 @@ Q_SIGNALS:
 
 private:
     void onDestChanged();
+    // The three lists anew from the destination, the chrome, the speed test's mode and the language.
+    void refreshRows();
     void fixHiddenSpeed();
     static QCoro::Task<void> _startRule(QPointer<LandscapeShellState> self);
 
@@ -102,6 +110,9 @@ private:
     bool tv_ = false;
     std::optional<ShellDest> lastDest_;
     std::vector<QMetaObject::Connection> links_;
+    ShellShortcutsModel shortcuts_;
+    ShellHeaderButtonsModel headerButtons_;
+    ShellPanesModel panes_;
 };
 
 }  // namespace harlix

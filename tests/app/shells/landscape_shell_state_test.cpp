@@ -77,11 +77,11 @@ TEST(LandscapeState, KeysButtonsAndBack) {
     s->go("settings");
     auto again = f.make(false);
     EXPECT_EQ(again->destName(), QStringLiteral("settings"));
-    const QVariantList buttons = again->headerButtons();
-    ASSERT_EQ(buttons.size(), 3);
-    EXPECT_EQ(buttons.at(2).toMap().value("tooltip").toString(), QStringLiteral("Settings"));
-    EXPECT_TRUE(buttons.at(2).toMap().value("active").toBool());
-    EXPECT_FALSE(buttons.at(1).toMap().value("active").toBool());
+    const std::vector<ShellHeaderButtonRow>& buttons = again->headerButtons();
+    ASSERT_EQ(buttons.size(), 3u);
+    EXPECT_EQ(buttons.at(2).tooltipText, QStringLiteral("Settings"));
+    EXPECT_TRUE(buttons.at(2).current);
+    EXPECT_FALSE(buttons.at(1).current);
 }
 
 TEST(LandscapeState, HiddenSpeedTest) {
@@ -130,8 +130,7 @@ TEST(LandscapeState, TvStartRule) {
         }
         spin();
         EXPECT_EQ(f.container.get(shellDestProvider), c.want);
-        const QVariantList panes = s->panes();
-        EXPECT_EQ(panes.at(1).toMap().value("live").toBool(), c.want == ShellDest::tv);
+        EXPECT_EQ(s->panes().at(1).live, c.want == ShellDest::tv);
     }
 }
 
@@ -153,12 +152,87 @@ TEST(LandscapeState, RemoteKeysAndButtons) {
     EXPECT_FALSE(s->trigger("Meta+L"));
     EXPECT_EQ(s->destName(), QStringLiteral("connect"));
     QStringList dests;
-    for (const QVariant& b : s->headerButtons()) dests << b.toMap().value("dest").toString();
+    for (const ShellHeaderButtonRow& b : s->headerButtons()) dests << b.dest;
     EXPECT_EQ(dests, (QStringList{"tv", "settings"}));
     EXPECT_DOUBLE_EQ(s->columnWidth(1920), 480);
     // The stores' load ends, so the start rule's wait does too.
     f.load.finish(StoreCounts{1, 0});
     spin();
+}
+
+// The chrome is the state's choice, and the keys, buttons and column follow the same choice.
+TEST(LandscapeState, ChromeByDevice) {
+    test::qtApp();
+    struct Case {
+        const char* name;
+        bool tv;
+        bool tvAfterStart;  // the shell learns it is on a TV only once it runs
+        ShellInput input;
+        qreal width;
+        qreal column;
+        bool logsKey;
+        QStringList buttons;
+    };
+    const Case cases[] = {
+        {"desktop", false, false, ShellInput::pointer, 1100, 300, true, {"speed", "logs", "settings"}},
+        {"wide desktop", false, false, ShellInput::pointer, 1600, 360, true, {"speed", "logs", "settings"}},
+        {"TV", true, false, ShellInput::remote, 1920, 480, false, {"tv", "settings"}},
+        {"TV told late", true, true, ShellInput::remote, 1280, 384, false, {"tv", "settings"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LandscapeFixture f;
+        auto s = f.make(c.tv && !c.tvAfterStart);
+        QSignalSpy changed(s.get(), &LandscapeShellState::changed);
+        if (c.tvAfterStart) s->setTv(true);
+        EXPECT_EQ(changed.count(), c.tvAfterStart ? 1 : 0);
+        EXPECT_EQ(s->chrome().input(), c.input);
+        EXPECT_EQ(s->property("chrome").value<ShellChrome>(), ShellChrome(c.input));
+        EXPECT_DOUBLE_EQ(s->columnWidth(c.width), c.column);
+        bool logsKey = false;
+        for (const ShellShortcutRow& k : s->shortcuts()) logsKey = logsKey || k.keySequence == "Ctrl+L";
+        EXPECT_EQ(logsKey, c.logsKey);
+        QStringList dests;
+        for (const ShellHeaderButtonRow& b : s->headerButtons()) dests << b.dest;
+        EXPECT_EQ(dests, c.buttons);
+        f.load.finish(StoreCounts{1, 0});
+        spin();
+    }
+}
+
+// The views keep their delegates: a new destination changes two buttons' fields, a hidden speed
+// test takes its one row away, and nothing resets.
+TEST(LandscapeState, ListsChangeInPlace) {
+    test::qtApp();
+    LandscapeFixture f;
+    auto s = f.make(false);
+    ShellHeaderButtonsModel* header = s->headerButtonsModel();
+    ShellPanesModel* panes = s->panesModel();
+    QSignalSpy reset(header, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(header, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(header, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changedRows(header, &QAbstractItemModel::dataChanged);
+    QSignalSpy paneRows(panes, &QAbstractItemModel::rowsInserted);
+    s->go("logs");
+    EXPECT_EQ(changedRows.count(), 1);  // only the logs button became current
+    EXPECT_EQ(header->data(header->index(1), Qt::UserRole + 3).toBool(), true);
+    s->go("settings");
+    EXPECT_EQ(changedRows.count(), 3);
+    EXPECT_EQ(removed.count() + inserted.count(), 0);
+    f.speed->set(SpeedTestMode::hidden);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(removed.at(0).at(2).toInt(), 0);
+    EXPECT_EQ(header->rowCount(), 2);
+    f.speed->set(SpeedTestMode::full);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(paneRows.count(), 0);
+    EXPECT_EQ(panes->rowCount(), 5);
+    const QHash<int, QByteArray> roles = header->roleNames();
+    EXPECT_EQ(roles.value(Qt::UserRole), QByteArray("dest"));
+    EXPECT_EQ(roles.value(Qt::UserRole + 1), QByteArray("tooltipText"));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ Item {
                 Repeater {
                     model: body.sheet ? body.sheet.tiles : []
                     onItemAdded: (index, item) => item.chosen.connect(body.picked)
-                    delegate: AbstractButton {
+                    delegate: RadioButton {
                         id: tile
                         required property var modelData
                         signal chosen(string tileId)
@@ -67,6 +67,12 @@ Item {
                         width: content.width
                         padding: 12
                         focusPolicy: Qt.StrongFocus
+                        // A radio button only so that a screen reader is told so (Qt 6.4's controls put their own
+                        // role over the one set here); the model decides what is checked.
+                        indicator: null
+                        spacing: 0
+                        autoExclusive: false
+                        checked: modelData.checked
                         Accessible.role: Accessible.RadioButton
                         Accessible.name: modelData.title
                         Accessible.description: modelData.subtitle

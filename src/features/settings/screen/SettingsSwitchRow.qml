@@ -4,8 +4,10 @@ import Harlix.Design
 // qmllint disable deferred-property-id
 
 // A settings row with a switch: the switch reports its new value, a tap anywhere else on the row
-// the opposite of the value the row shows. The row itself changes nothing.
-AbstractButton {
+// the opposite of the value the row shows. The row itself changes nothing: it is a check box
+// only so that a screen reader is told so (Qt 6.4's controls put their own role over the one
+// set here), and its check follows the stored value.
+CheckBox {
     id: row
 
     required property string rowKey
@@ -19,6 +21,11 @@ AbstractButton {
     width: parent ? parent.width : 0
     implicitHeight: Math.max(texts.implicitHeight, toggle.implicitHeight) + 28
     focusPolicy: Qt.StrongFocus
+    padding: 0
+    spacing: 0
+    indicator: null
+    checked: row.value
+    nextCheckState: () => row.value ? Qt.Checked : Qt.Unchecked
     Accessible.role: Accessible.CheckBox
     Accessible.name: title
     Accessible.description: subtitle

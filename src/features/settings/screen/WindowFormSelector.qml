@@ -43,7 +43,7 @@ Column {
             Repeater {
                 model: selector.options
                 onItemAdded: (index, item) => item.chosen.connect(selector.picked)
-                delegate: AbstractButton {
+                delegate: RadioButton {
                     id: option
                     required property var modelData
                     signal chosen(string form)
@@ -51,6 +51,12 @@ Column {
                     width: parent ? parent.width : 0
                     padding: 12
                     focusPolicy: Qt.StrongFocus
+                    // A radio button only so that a screen reader is told so (Qt 6.4's controls put their own
+                    // role over the one set here); the model decides what is checked.
+                    indicator: null
+                    spacing: 0
+                    autoExclusive: false
+                    checked: modelData.selected
                     Accessible.role: Accessible.RadioButton
                     Accessible.name: modelData.title
                     Accessible.description: modelData.subtitle
