@@ -125,7 +125,7 @@ TEST_F(SpeedPaint, TheTraceReadsTheSameInPersian) {
     const std::vector<SpeedSample> samples = climbing();
     const QImage english = trace(samples);
     const QImage persian = inPersian([&] { return trace(samples); });
-    // "900 Mbps" laid out right to left would read "Mbps 900"; and nothing runs from the right.
+    // The label keeps reading "900 Mbps" and nothing runs from the right.
     EXPECT_TRUE(persian == english);
 }
 
