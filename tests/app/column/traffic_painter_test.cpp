@@ -1,6 +1,9 @@
 // The chart painted into an image: the baseline alone for one sample, nothing in a box 4 high,
-// the download area under its curve and the upload line above the download for more upload.
+// the download area under its curve and the upload line above the download for more upload, and
+// in a right-to-left (Persian) application still the oldest on the left, the newest on the right.
+#include <QGuiApplication>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,28 @@ TEST(TrafficPaint, DownloadFilledUnderItsCurveUploadAbove) {
     EXPECT_TRUE(blueNearTop);
     EXPECT_GT(img.pixelColor(230, 52).green(), 0);  // the area under the download curve
     EXPECT_EQ(img.pixelColor(20, 30).alpha(), 0);   // left of the oldest sample
+}
+
+// The topmost row holding the download colour in a column, or the height when there is none.
+int downloadTop(const QImage& img, int x) {
+    for (int y = 0; y < img.height(); ++y)
+        if (img.pixelColor(x, y).green() > 150) return y;
+    return img.height();
+}
+
+TEST(TrafficPaint, PersianStillRunsFromTheOldestOnTheLeft) {
+    // A full minute, quiet but for a burst at the newest second.
+    TrafficSeries s(60, {1'000, 500});
+    s.back() = {4'000'000, 500};
+    const QImage english = paint(s, QSize(236, 56));
+    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const QImage persian = paint(s, QSize(236, 56));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    QLocale::setDefault(QLocale(QLocale::English));
+    EXPECT_TRUE(persian == english);
+    EXPECT_LT(downloadTop(persian, 235), 20) << "the burst at the right edge";
+    EXPECT_GT(downloadTop(persian, 2), 40) << "the quiet start at the left";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The landscape column connected for an hour of samples compressed into 3,600 frames (one list a
 // frame): the gaps, the chart's paints per list and its paint time, how often anything else was
-// rebuilt, and the resident growth from the 60th sample on, when the chart holds its 60.
+// rebuilt, and the resident growth from the hour's 60th sample on, when the chart holds its 60.
+// The hour follows a warm-up of 2,400 samples: in the first few hundred lists the script heap fills
+// up to its first collection (about 0.9 MB) and the text caches take about 0.4 MB, once; the
+// resident size over the warm-up is printed too.
 #include "frame/frame_kit.h"
 
 #include "app/column/control_column_state.h"
@@ -11,6 +14,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +35,13 @@ long residentKb() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The bytes malloc has handed out and not had back (its own mappings too); QML's script heap
+// lies outside it.
+long heapKb() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }
 
 double median(std::vector<double> v) {
@@ -79,13 +90,19 @@ void runColumnHour() {
     std::lognormal_distribution<double> rate(12.0, 1.2);
     int sent = 0;
     long rssAt60 = 0;
+    long heapAt60 = 0;
+    constexpr int kWarm = 2400;
+    constexpr int kHour = 3600;
+    long rssAtStart = 0;
+    std::vector<long> rssCurve;  // every 600 samples from the first's 60th: warm-up or steady growth
+    rssCurve.reserve(12);
     std::vector<double> paintMs;
     QImage canvas(chart->size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     Recorder rec(scene.view);
-    const int paintsBefore = chart->paints();
+    int paintsBefore = chart->paints();
     // One per-second record and one sample every frame.
     auto feed = QObject::connect(&scene.view, &QQuickWindow::frameSwapped, [&] {
-        if (sent >= 3600) return;
+        if (sent >= kWarm + kHour) return;
         r.stats.downDelta = static_cast<std::int64_t>(rate(random));
         r.stats.upDelta = static_cast<std::int64_t>(rate(random) / 6);
         r.stats.downTotal += r.stats.downDelta;
@@ -93,8 +110,19 @@ void runColumnHour() {
         column.setRuntime(r);
         timers->advanceTo(timers->now() + ControlColumnState::kSamplePeriod);
         ++sent;
-        if (sent == 60) rssAt60 = residentKb();
-        if (sent % 60 == 0) {
+        const int hour = sent - kWarm;  // the sample of the measured hour
+        if (sent == 60) rssAtStart = residentKb();
+        if (sent % 600 == 60) rssCurve.push_back(residentKb() - rssAtStart);
+        if (hour == 0) {
+            lists = 0;
+            paintsBefore = chart->paints();
+            rec.open(true);
+        }
+        if (hour == 60) {
+            rssAt60 = residentKb();
+            heapAt60 = heapKb();
+        }
+        if (hour > 0 && hour % 60 == 0) {
             canvas.fill(Qt::transparent);
             QPainter p(&canvas);
             const auto t0 = Clock::now();
@@ -102,18 +130,23 @@ void runColumnHour() {
             paintMs.push_back(msSince(t0, Clock::now()));
         }
     });
-    rec.open(true);
-    spinUntil([&] { return sent >= 3600; }, std::chrono::minutes(10));
+    spinUntil([&] { return sent >= kWarm + kHour; }, std::chrono::minutes(10));
     spinFor(std::chrono::milliseconds(200));
     rec.close();
     QObject::disconnect(feed);
     const long rssEnd = residentKb();
+    const long heapEnd = heapKb();
     printGaps("column: hour of samples", rec.gaps());
     std::printf("column: lists %d, chart paints %d (%.2f a list), rebuilds of the rest %d, held %zu\n", lists,
                 chart->paints() - paintsBefore, lists ? double(chart->paints() - paintsBefore) / lists : 0.0,
                 rebuilds, column.held().size());
-    std::printf("column: chart paint median %.3f ms (of %zu), resident growth from sample 60: %ld KB\n",
-                median(paintMs), paintMs.size(), rssEnd - rssAt60);
+    std::printf(
+        "column: chart paint median %.3f ms (of %zu), resident growth from the hour's sample 60: %ld KB\n",
+        median(paintMs), paintMs.size(), rssEnd - rssAt60);
+    std::printf("column: malloc heap growth from the hour's sample 60: %ld KB\n", heapEnd - heapAt60);
+    std::printf("column: resident growth from the warm-up's sample 60 (the hour starts after %d):", kWarm);
+    for (std::size_t i = 0; i < rssCurve.size(); ++i) std::printf(" %zu: %ld KB", 60 + 600 * i, rssCurve[i]);
+    std::printf("\n");
 }
 
 const FrameSceneAdd kColumnHour{"column-hour", runColumnHour};

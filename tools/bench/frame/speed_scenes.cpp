@@ -9,7 +9,11 @@
 #include "features/speed/screen/speed_screen_state.h"
 #include "features/speed/screen/trace_painter.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <memory>
@@ -156,6 +160,20 @@ void runSpeedTest(const char* name, QSize size) {
                 orb->paints() - orbBefore - orbHidden, framesShown, trace->paints() - traceBefore, samples);
     std::printf("%s: hidden 5 s: orb paints %d, states that arrived %zu, phase at the end %s\n", name,
                 orbHidden, stateMoved, qPrintable(speedPhaseText(state.phase())));
+
+    // The orb's own drawing, off the frame clock: what one repaint of it costs.
+    QImage canvas(orb->size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> paintMs;
+    for (int i = 0; i < 60; ++i) {
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        const auto t0 = Clock::now();
+        orb->paint(&p);
+        paintMs.push_back(msSince(t0, Clock::now()));
+    }
+    std::sort(paintMs.begin(), paintMs.end());
+    std::printf("%s: orb paint median %.2f ms (%dx%d)\n", name, paintMs[paintMs.size() / 2], canvas.width(),
+                canvas.height());
 }
 
 void runSpeedPane() { runSpeedTest("speed: pane", QSize(420, 700)); }

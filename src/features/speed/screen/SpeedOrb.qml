@@ -16,7 +16,7 @@ Item {
     readonly property bool enabledNow: screenState !== null && screenState.orbEnabled
     readonly property bool atRest: !screenState || !screenState.running
     readonly property alias model: orbModel
-    readonly property color ink: orbModel.level > 0.47 || TolmarTokens.dark ? "white" : TolmarTokens.textPrimary
+    readonly property color ink: orbModel.deep || TolmarTokens.dark ? "white" : TolmarTokens.textPrimary
 
     width: side * 1.3
     height: side * 1.3

@@ -13,21 +13,23 @@ GlassCard {
         id: cells
         width: parent.width
         Repeater {
-            model: card.steps
+            // The three cells stay; a new state only changes what they read.
+            model: card.steps.length
             // A delegate's bound scope is not known to Qt 6.4's linter: it cannot see the ids here.
             // qmllint disable unqualified
             delegate: Item {
                 id: cell
-                required property var modelData
+                objectName: "speedStepCell"
                 required property int index
-                readonly property bool none: modelData.value === "-"
+                readonly property var step: card.steps[index] || ({})
+                readonly property bool none: step.value === "-"
                 readonly property color tone: index === 0 ? TolmarTokens.textSecondary
                                               : index === 1 ? TolmarTokens.accentInk : TolmarTokens.successTone
                 width: cells.width / 3
                 implicitHeight: inner.implicitHeight + 24
                 height: cells.height
                 Accessible.role: Accessible.StaticText
-                Accessible.name: modelData.label + " " + modelData.value + " " + modelData.unit
+                Accessible.name: step.label + " " + step.value + " " + step.unit
                 Rectangle {
                     visible: cell.index > 0
                     width: 1
@@ -42,10 +44,10 @@ GlassCard {
                     Text {
                         width: parent.width
                         elide: Text.ElideRight
-                        text: cell.modelData.label
+                        text: cell.step.label
                         font.pixelSize: 12
-                        font.bold: cell.modelData.active
-                        color: cell.modelData.active ? TolmarTokens.textPrimary : TolmarTokens.textSecondary
+                        font.bold: cell.step.active
+                        color: cell.step.active ? TolmarTokens.textPrimary : TolmarTokens.textSecondary
                     }
                     Item { width: 1; height: 6 }
                     Row {
@@ -54,27 +56,27 @@ GlassCard {
                         spacing: 3
                         Text {
                             id: valueText
-                            text: cell.modelData.value
+                            text: cell.step.value
                             font.pixelSize: 22
                             font.bold: true
                             color: cell.none ? TolmarTokens.textFaint : TolmarTokens.textPrimary
                         }
                         Text {
                             anchors.baseline: valueText.baseline
-                            text: cell.modelData.unit
+                            text: cell.step.unit
                             font.pixelSize: 12
                             color: TolmarTokens.textFaint
                         }
                     }
                     Text {
-                        visible: cell.modelData.jitter !== ""
+                        visible: cell.step.jitter !== ""
                         topPadding: 4
-                        text: cell.modelData.jitter
+                        text: cell.step.jitter
                         font.pixelSize: 12
                         color: TolmarTokens.textFaint
                     }
                     Item {
-                        visible: cell.modelData.active
+                        visible: cell.step.active
                         width: parent.width
                         height: visible ? 10 : 0
                         Rectangle {
@@ -84,7 +86,7 @@ GlassCard {
                             color: TolmarTokens.hairline
                             Rectangle {
                                 height: 2
-                                width: parent.width * cell.modelData.progress
+                                width: parent.width * cell.step.progress
                                 color: cell.tone
                                 Behavior on width { NumberAnimation { duration: Motion.d(Motion.media, 280); easing.type: Easing.InOutCubic } }
                             }

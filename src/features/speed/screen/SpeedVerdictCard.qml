@@ -32,6 +32,7 @@ Column {
                 // qmllint disable unqualified
                 delegate: Item {
                     id: row
+                    objectName: "speedVerdictRow"
                     required property var modelData
                     required property int index
                     width: list.width

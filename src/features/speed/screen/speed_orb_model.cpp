@@ -119,6 +119,15 @@ void SpeedOrbModel::setReduced(bool reduced) {
 void SpeedOrbModel::_bump() {
     ++repaint_;
     Q_EMIT repaintChanged();
+    const Centre now = _centre();
+    if (now == centre_) return;
+    centre_ = now;
+    Q_EMIT centreChanged();
+}
+
+SpeedOrbModel::Centre SpeedOrbModel::_centre() const {
+    const double v = numberValue();
+    return {state_.phase, std::isnan(v) ? std::nullopt : std::optional<double>(v), deep()};
 }
 
 QString SpeedOrbModel::number() const {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "features/speed/screen/speed_screen_state.h"
@@ -25,13 +26,15 @@ class SpeedOrbModel : public QObject {
     Q_PROPERTY(harlix::SpeedScreenState* screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(bool reduced READ reduced WRITE setReduced NOTIFY reducedChanged)
     Q_PROPERTY(int repaint READ repaint NOTIFY repaintChanged)
-    Q_PROPERTY(QString number READ number NOTIFY repaintChanged)
-    Q_PROPERTY(double numberValue READ numberValue NOTIFY repaintChanged)
-    Q_PROPERTY(QString unit READ unit NOTIFY repaintChanged)
-    Q_PROPERTY(QString labelKey READ labelKey NOTIFY repaintChanged)
-    Q_PROPERTY(QString nameKey READ nameKey NOTIFY repaintChanged)
-    Q_PROPERTY(bool idle READ idle NOTIFY repaintChanged)
-    Q_PROPERTY(bool upload READ upload NOTIFY repaintChanged)
+    // The centre column's values tell only when one of them changed, not on every frame.
+    Q_PROPERTY(QString number READ number NOTIFY centreChanged)
+    Q_PROPERTY(double numberValue READ numberValue NOTIFY centreChanged)
+    Q_PROPERTY(QString unit READ unit NOTIFY centreChanged)
+    Q_PROPERTY(QString labelKey READ labelKey NOTIFY centreChanged)
+    Q_PROPERTY(QString nameKey READ nameKey NOTIFY centreChanged)
+    Q_PROPERTY(bool idle READ idle NOTIFY centreChanged)
+    Q_PROPERTY(bool upload READ upload NOTIFY centreChanged)
+    Q_PROPERTY(bool deep READ deep NOTIFY centreChanged)
     Q_PROPERTY(double level MEMBER level NOTIFY repaintChanged)
 
 public:
@@ -68,6 +71,8 @@ public:
     QString nameKey() const;  // what a screen reader names the button
     bool idle() const { return state_.phase == SpeedPhase::idle; }
     bool upload() const { return state_.phase == SpeedPhase::upload; }
+    // The liquid covers the centre: the texts turn white.
+    bool deep() const { return level > 0.47; }
     // How many streaks the painter draws now (none outside the transfers).
     int streaks() const;
 
@@ -86,15 +91,24 @@ Q_SIGNALS:
     void screenChanged();
     void reducedChanged();
     void repaintChanged();
+    void centreChanged();
 
 private:
     void _bump();
+    struct Centre {
+        SpeedPhase phase = SpeedPhase::idle;
+        std::optional<double> value;
+        bool deep = false;
+        bool operator==(const Centre&) const = default;
+    };
+    Centre _centre() const;
 
     QPointer<SpeedScreenState> screen_;
     SpeedState state_;
     double last_ = 0;
     bool reduced_ = false;
     int repaint_ = 0;
+    Centre centre_;
 };
 
 }  // namespace harlix

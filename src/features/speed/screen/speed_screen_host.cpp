@@ -36,7 +36,7 @@ void SpeedScreenHost::componentComplete() {
     if (!c) return;
     screen_ = std::make_unique<SpeedScreenState>(speedScreenParts(*c));
     connect(c->get(speedTestModeProvider).get(), &NotifierBase::changed, screen_.get(),
-            &SpeedScreenState::speedChanged);
+            &SpeedScreenState::refresh);
     Q_EMIT screenChanged();
 }
 

@@ -15,8 +15,12 @@ SpeedScreenState::SpeedScreenState(SpeedScreenParts parts, QObject* parent)
     connect(parts_.speed.get(), &NotifierBase::changed, this, &SpeedScreenState::_onSpeed);
     connect(parts_.vpn.get(), &NotifierBase::changed, this, [this] {
         runtime_ = parts_.vpn->state();
-        Q_EMIT speedChanged();
+        _changed();
     });
+    stabilityView_ = _stabilityView();
+    stepsView_ = _stepsView();
+    verdictView_ = _verdictView();
+    historyView_ = _historyView();
 }
 
 SpeedScreenState::~SpeedScreenState() = default;
@@ -105,6 +109,21 @@ void SpeedScreenState::_onSpeed() {
         }
     }
     if (samplesMoved) Q_EMIT samplesChanged();
+    _changed();
+}
+
+void SpeedScreenState::refresh() { _changed(); }
+
+void SpeedScreenState::_changed() {
+    const auto renew = [this](auto& held, auto fresh, void (SpeedScreenState::*told)()) {
+        if (fresh == held) return;
+        held = std::move(fresh);
+        Q_EMIT(this->*told)();
+    };
+    renew(stabilityView_, _stabilityView(), &SpeedScreenState::stabilityChanged);
+    renew(stepsView_, _stepsView(), &SpeedScreenState::stepsChanged);
+    renew(verdictView_, _verdictView(), &SpeedScreenState::verdictChanged);
+    renew(historyView_, _historyView(), &SpeedScreenState::historyChanged);
     Q_EMIT speedChanged();
 }
 
@@ -167,10 +186,10 @@ void SpeedScreenState::_poll() {
     const bool busy = parts_.sweepBusy();
     if (busy == sweepBusy_) return;
     sweepBusy_ = busy;
-    Q_EMIT speedChanged();
+    _changed();
 }
 
-QVariantMap SpeedScreenState::stabilityLineView() const {
+QVariantMap SpeedScreenState::_stabilityView() const {
     const std::optional<SpeedStabilityLine> line = stability();
     if (!line) return {};
     return {{QStringLiteral("key"), line->key},
@@ -178,7 +197,7 @@ QVariantMap SpeedScreenState::stabilityLineView() const {
             {QStringLiteral("tone"), line->tone}};
 }
 
-QVariantList SpeedScreenState::stepsView() const {
+QVariantList SpeedScreenState::_stepsView() const {
     const Strings strings = parts_.strings();
     QVariantList out;
     for (const SpeedStep& s : speedSteps(strings, *speed_)) {
@@ -193,7 +212,7 @@ QVariantList SpeedScreenState::stepsView() const {
     return out;
 }
 
-QVariantList SpeedScreenState::verdictView() const {
+QVariantList SpeedScreenState::_verdictView() const {
     const std::optional<std::vector<SpeedVerdict::Row>> rows = verdict();
     if (!rows) return {};
     const Strings strings = parts_.strings();
@@ -208,7 +227,7 @@ QVariantList SpeedScreenState::verdictView() const {
     return out;
 }
 
-QVariantList SpeedScreenState::historyView() const {
+QVariantList SpeedScreenState::_historyView() const {
     QVariantList out;
     for (const SpeedHistoryRow& r : history()) {
         out.append(QVariantMap{{QStringLiteral("title"), r.title},

@@ -67,10 +67,12 @@ class SpeedScreenState : public QObject {
     Q_PROPERTY(bool tickers READ tickers WRITE setTickers NOTIFY tickersChanged)
     Q_PROPERTY(int sampleCount READ sampleCount NOTIFY samplesChanged)
     Q_PROPERTY(bool traceShown READ traceShown NOTIFY samplesChanged)
-    Q_PROPERTY(QVariantMap stabilityLine READ stabilityLineView NOTIFY speedChanged)
-    Q_PROPERTY(QVariantList steps READ stepsView NOTIFY speedChanged)
-    Q_PROPERTY(QVariantList verdictRows READ verdictView NOTIFY speedChanged)
-    Q_PROPERTY(QVariantList historyRows READ historyView NOTIFY speedChanged)
+    // The blocks under the orb tell only when what they show changed: each new list re-creates
+    // the rows of its card.
+    Q_PROPERTY(QVariantMap stabilityLine READ stabilityLineView NOTIFY stabilityChanged)
+    Q_PROPERTY(QVariantList steps READ stepsView NOTIFY stepsChanged)
+    Q_PROPERTY(QVariantList verdictRows READ verdictView NOTIFY verdictChanged)
+    Q_PROPERTY(QVariantList historyRows READ historyView NOTIFY historyChanged)
 
 public:
     static constexpr std::chrono::milliseconds kPollPeriod{400};
@@ -88,6 +90,8 @@ public:
     Q_INVOKABLE void noteOutside() { answerNote(std::nullopt); }
     bool tickers() const { return tickers_; }
     void setTickers(bool on);
+    // Something read on every build changed outside the two notifiers (the test mode).
+    void refresh();
 
     // Outputs.
     const SpeedState& speed() const { return *speed_; }
@@ -116,10 +120,10 @@ public:
     std::vector<SpeedHistoryRow> history() const;
     bool pollRunning() const { return poll_ != nullptr; }
     Q_INVOKABLE QString text(const QString& key) const { return parts_.strings().t(key); }
-    QVariantMap stabilityLineView() const;
-    QVariantList stepsView() const;
-    QVariantList verdictView() const;
-    QVariantList historyView() const;
+    QVariantMap stabilityLineView() const { return stabilityView_; }
+    QVariantList stepsView() const { return stepsView_; }
+    QVariantList verdictView() const { return verdictView_; }
+    QVariantList historyView() const { return historyView_; }
     bool sweepBusySeen() const { return sweepBusy_; }
 
 Q_SIGNALS:
@@ -127,12 +131,22 @@ Q_SIGNALS:
     void samplesChanged();
     void noteChanged();
     void tickersChanged();
+    void stabilityChanged();
+    void stepsChanged();
+    void verdictChanged();
+    void historyChanged();
 
 private:
     void _onSpeed();
     void _armPoll();
     void _poll();
     QCoro::Task<void> _acceptAndStart();
+    // After any change: the blocks' views made again, each told only when it differs.
+    void _changed();
+    QVariantMap _stabilityView() const;
+    QVariantList _stepsView() const;
+    QVariantList _verdictView() const;
+    QVariantList _historyView() const;
 
     SpeedScreenParts parts_;
     std::shared_ptr<const SpeedState> speed_;
@@ -143,6 +157,10 @@ private:
     bool noteOpen_ = false;
     std::unique_ptr<LineNoteTimer> poll_;
     std::unique_ptr<LineNoteTimer> spentPoll_;
+    QVariantMap stabilityView_;
+    QVariantList stepsView_;
+    QVariantList verdictView_;
+    QVariantList historyView_;
 };
 
 }  // namespace harlix

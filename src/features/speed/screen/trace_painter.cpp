@@ -75,6 +75,8 @@ void paintTrace(QPainter& p, QSizeF size, const std::vector<SpeedSample>& sample
         QFont font(QStringLiteral("Vazirmatn"));
         font.setPointSizeF(10.5 * 72.0 / 96.0);  // 10.5 logical pixels; a pixel size takes whole ones
         p.setFont(font);
+        // A number with its unit, left to right whatever the application's direction.
+        p.setLayoutDirection(Qt::LeftToRight);
         p.setPen(colors.label);
         const QString label = speedMbps(g.peak) + QStringLiteral(" Mbps");
         const QFontMetricsF metrics(font);

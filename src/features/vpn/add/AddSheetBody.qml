@@ -164,6 +164,9 @@ FocusScope {
             Accessible.role: Accessible.CheckBox
             Accessible.name: text
             Accessible.description: body.sheet.groupHint
+            // A screen reader's toggle would flip the switch alone, not the sheet's choice.
+            Accessible.onToggleAction: body.sheet.setSaveAsGroup(!body.sheet.saveAsGroup)
+            Accessible.onPressAction: body.sheet.setSaveAsGroup(!body.sheet.saveAsGroup)
             onToggled: body.sheet.setSaveAsGroup(checked)
         }
 

@@ -1,5 +1,6 @@
 // The speed orb's model stepped with fixed frame times: where the liquid settles, the ripples of
-// the latency probes, the streaks, the completion ring, and reduced motion.
+// the latency probes, the streaks, the completion ring, reduced motion, and what of it the centre
+// column hears.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -202,6 +203,33 @@ TEST(SpeedOrbModel, NumbersOnTheWayReadAsTheirPhaseWritesThem) {
     SpeedOrbModel idle;
     EXPECT_TRUE(std::isnan(idle.numberValue()));
     EXPECT_EQ(idle.numberText(5), QString()) << "nothing at rest";
+}
+
+// Every frame repaints the painter; the centre column hears only of a new phase, a new number
+// or the liquid rising over the centre.
+TEST(SpeedOrbModel, TheCentreHearsOfNewValuesNotOfFrames) {
+    SpeedOrbModel m;
+    int repaints = 0;
+    int centre = 0;
+    QObject::connect(&m, &SpeedOrbModel::repaintChanged, [&] { ++repaints; });
+    QObject::connect(&m, &SpeedOrbModel::centreChanged, [&] { ++centre; });
+    m.setState(at(SpeedPhase::download, 40));
+    EXPECT_EQ(centre, 1);
+    m.setState(at(SpeedPhase::download, 40));
+    EXPECT_EQ(centre, 1) << "the same state again";
+    double t = 1;
+    int frames = 0;
+    while (!m.deep() && frames < 600) {
+        m.frame(t += 0.016);
+        ++frames;
+    }
+    ASSERT_TRUE(m.deep()) << "40 Mbit/s fills the sphere past its centre";
+    EXPECT_EQ(centre, 2) << "once, when the liquid covered the centre";
+    for (int i = 0; i < 30; ++i) m.frame(t += 0.016);
+    EXPECT_EQ(centre, 2);
+    EXPECT_EQ(repaints, 2 + frames + 30);
+    m.setState(at(SpeedPhase::download, 41));
+    EXPECT_EQ(centre, 3) << "a new rate";
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // accessibility, the note as a dialog, the trace after the second sample, the verdict and the
 // orb's painter stepping only while the screen is shown.
 #include <QAccessible>
+#include <QPointer>
 #include <QQuickItem>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "features/speed/screen/speed_orb_painter.h"
 #include "speed_fixture.h"
@@ -83,6 +85,54 @@ TEST(SpeedScreenView, VerdictAfterAFinishedTest) {
     ASSERT_TRUE(view.waitFrame());
     EXPECT_TRUE(view.require("speedVerdict")->isVisible());
     EXPECT_EQ(accessible(view.require("speedOrb"))->text(QAccessible::Name).toStdString(), "Test again");
+}
+
+// Every item of that name in the tree under `at`.
+void collect(QQuickItem* at, const QString& name, std::vector<QPointer<QQuickItem>>& out) {
+    if (!at) return;
+    if (at->objectName() == name) out.emplace_back(at);
+    for (QQuickItem* c : at->childItems()) collect(c, name, out);
+}
+std::vector<QPointer<QQuickItem>> named(const QuickLoader& view, const char* name) {
+    std::vector<QPointer<QQuickItem>> out;
+    collect(view.root(), QString::fromLatin1(name), out);
+    return out;
+}
+
+TEST(SpeedScreenView, CardsKeepTheirRowsWhileWhatTheyShowStays) {
+    test::guiApp();
+    test::SpeedRig rig;
+    QuickLoader view(kScreen, QSize(420, 900));
+    ASSERT_TRUE(view.loaded());
+    view.root()->setProperty("screenState", QVariant::fromValue(rig.screen.get()));
+    rig.phase(SpeedPhase::preparing);
+    rig.phase(SpeedPhase::download, 12.5);
+    ASSERT_TRUE(view.waitFrame());
+    const std::vector<QPointer<QQuickItem>> cells = named(view, "speedStepCell");
+    ASSERT_EQ(cells.size(), 3u);
+    rig.phase(SpeedPhase::download, 80);
+    ASSERT_TRUE(view.waitFrame());
+    EXPECT_EQ(named(view, "speedStepCell"), cells) << "a new rate changes the cells' texts, not the cells";
+    ASSERT_TRUE(cells[1]);
+    EXPECT_EQ(accessible(cells[1])->text(QAccessible::Name).toStdString(), "Download 80.0 Mbps");
+
+    rig.speed->set(rig.speed->state()->copyWith({.phase = SpeedPhase::done,
+                                                 .pingMs = std::optional<int>(40),
+                                                 .downMbps = std::optional<double>(80),
+                                                 .upMbps = std::optional<double>(10)}));
+    ASSERT_TRUE(view.waitFrame());
+    const std::vector<QPointer<QQuickItem>> rows = named(view, "speedVerdictRow");
+    ASSERT_EQ(rows.size(), 5u);
+    // The connection and the sweep flag change what the orb may do, not the verdict: its rows
+    // do not rise in again.
+    rig.screen->setTickers(true);
+    rig.status(VpnState::connecting);
+    rig.sweep = true;
+    rig.timers->advanceTo(rig.timers->now() + SpeedScreenState::kPollPeriod);
+    ASSERT_TRUE(view.waitFrame());
+    EXPECT_FALSE(rig.screen->orbEnabled());
+    EXPECT_EQ(named(view, "speedVerdictRow"), rows);
+    EXPECT_EQ(named(view, "speedStepCell"), cells);
 }
 
 TEST(SpeedScreenView, TheOrbPaintsOnlyWhileShown) {
