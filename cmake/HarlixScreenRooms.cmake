@@ -35,4 +35,5 @@ harlix_screen_room(harlix_app_shells app/shells URI Harlix.App.Shells
   LINKS harlix_features_vpn_connect harlix_features_vpn_editor harlix_features_vpn_proxy_mode
     harlix_features_announcement harlix_features_vpn_add harlix_features_vpn_actions harlix_features_settings_screen
     harlix_features_logs_screen harlix_features_speed_screen harlix_features_tv harlix_app_column harlix_core_desktop
-  IMPORTS ${screen_imports} Harlix.Vpn.Blocks Harlix.Vpn.Connect Harlix.Vpn.Editor Harlix.Vpn.ProxyMode)
+  IMPORTS ${screen_imports} Harlix.Vpn.Blocks Harlix.Vpn.Connect Harlix.Vpn.Editor Harlix.Vpn.ProxyMode
+    Harlix.Settings Harlix.Logs Harlix.Speed Harlix.Tv Harlix.App.Column)

@@ -1,6 +1,9 @@
 import QtQuick
+import QtQuick.Controls
 import Harlix.Design
 import Harlix.Vpn.Connect
+import Harlix.Settings
+import Harlix.Speed
 import Harlix.App.Shells
 // Delegates and inline components here read the outer items by id.
 // qmllint disable unqualified
@@ -112,16 +115,22 @@ Item {
             }
             Component {
                 id: settingsPage
-                ScreenPlaceholder {
-                    objectName: "settingsScreen"
-                    title: dashboard.text("tabSettings")
+                // The settings' Logs row pushes the logs page here; its back pops it.
+                StackView {
+                    id: settingsStack
+                    initialItem: SettingsScreen {}
+                    Connections {
+                        target: settingsStack.currentItem
+                        ignoreUnknownSignals: true
+                        function onBackRequested() { settingsStack.pop() }
+                    }
                 }
             }
             Component {
                 id: speedPage
-                ScreenPlaceholder {
-                    objectName: "speedScreen"
-                    title: dashboard.text("speedTitle")
+                SpeedScreen {
+                    navPadding: true
+                    showTitle: true
                 }
             }
 

@@ -3,6 +3,11 @@ import QtQml
 import Harlix.Design
 import Harlix.Shell
 import Harlix.Vpn.Connect
+import Harlix.Settings
+import Harlix.Logs
+import Harlix.Speed
+import Harlix.Tv
+import Harlix.App.Column
 import Harlix.App.Shells
 // Delegates and inline components here read the outer items by id.
 // qmllint disable unqualified
@@ -71,12 +76,11 @@ Item {
             buttons: shellState.headerButtons
             onGo: dest => shellState.toggle(dest)
         }
-        ScreenPlaceholder {
-            objectName: "controlColumn"
+        ControlColumn {
             anchors.top: columnHeader.bottom
             anchors.bottom: parent.bottom
             width: parent.width
-            title: "Harlix"
+            chrome: shell.chrome
         }
     }
 
@@ -128,6 +132,33 @@ Item {
                     }
                 }
                 Component {
+                    id: tvPane
+                    TvPairPanel {
+                        onGoConnect: shellState.go("connect")
+                    }
+                }
+                Component {
+                    id: settingsPane
+                    // The Logs row opens the logs pane beside it.
+                    SettingsScreen {
+                        chrome: shell.chrome
+                        onLogsRequested: shellState.go("logs")
+                    }
+                }
+                Component {
+                    id: logsPane
+                    LogsScreen {
+                        chrome: shell.chrome
+                        live: slot.shown
+                    }
+                }
+                Component {
+                    id: speedPane
+                    SpeedScreen {
+                        shown: slot.shown
+                    }
+                }
+                Component {
                     id: framedPane
                     PaneWithHeader {
                         chrome: shell.chrome
@@ -136,12 +167,11 @@ Item {
                         maxWidth: slot.maxWidth
                         backLabel: shellState.text("shellBack", true)
                         onBack: shellState.go("connect")
-                        ScreenPlaceholder {
-                            objectName: slot.dest === "tv" ? "tvPairPanel"
-                                : slot.dest === "settings" ? "settingsScreen"
-                                : slot.dest === "logs" ? "logsScreen" : "speedScreen"
+                        Loader {
                             anchors.fill: parent
-                            title: slot.title
+                            sourceComponent: slot.dest === "tv" ? tvPane
+                                : slot.dest === "settings" ? settingsPane
+                                : slot.dest === "logs" ? logsPane : speedPane
                         }
                     }
                 }
