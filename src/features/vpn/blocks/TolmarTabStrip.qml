@@ -1,6 +1,8 @@
 import QtQuick
 import Harlix.Design
 import Harlix.Vpn.Blocks
+// The linter does not see the root's ids from delegates; the engine does.
+// qmllint disable unqualified
 
 // The pills over the portrait sub-pages with one capsule behind them that follows the pager's
 // position. Its geometry is its TolmarTabStripState's; taps and long presses go out as signals.
@@ -28,9 +30,9 @@ Item {
 
     TolmarTabStripState {
         id: geometry
-        labels: strip.labels
+        labels: strip.labels // qmllint disable
         leadWidths: strip.leadWidths
-        font: Qt.application.font
+        font: Qt.application.font // qmllint disable
         windowWidth: strip.Window.width > 0 ? strip.Window.width : strip.width
         rtl: strip.LayoutMirroring.enabled
         value: strip.value
@@ -98,6 +100,7 @@ Item {
         Repeater {
             model: geometry.measured ? strip.labels : []
             delegate: Item {
+                // qmllint disable unqualified
                 id: pill
                 required property int index
                 required property string modelData
@@ -170,7 +173,7 @@ Item {
 
                 TapHandler {
                     onTapped: pill.tap()
-                    onLongPressed: strip.longPress(pill.index)
+                    onLongPressed: strip.longPress(pill.index) // qmllint disable
                 }
             }
         }

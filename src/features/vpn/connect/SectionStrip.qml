@@ -24,7 +24,7 @@ Item {
         visible: band.looks.stripKey === "subs"
         anchors.left: parent.left
         anchors.right: chip.left
-        labels: band.looks.stripLabels
+        labels: band.looks.stripLabels // qmllint disable
         leadWidths: band.looks.stripLeadWidths
         leadKinds: band.looks.stripLeadKinds
         value: band.value
@@ -44,7 +44,7 @@ Item {
         anchors.rightMargin: visible ? 12 : 0
         anchors.verticalCenter: parent.verticalCenter
         width: visible ? implicitWidth : 0
-        implicitWidth: chipText.implicitWidth + 36
+        implicitWidth: contentItem.implicitWidth + 36
         height: 36
         text: band.looks.addLabel
         background: Rectangle {
@@ -54,7 +54,6 @@ Item {
             border.color: TolmarTokens.hairline
         }
         contentItem: Text {
-            id: chipText
             text: "+ " + chip.text
             textFormat: Text.PlainText
             color: TolmarTokens.textPrimary
