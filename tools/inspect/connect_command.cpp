@@ -2,9 +2,12 @@
 // environment's data file with the real settings and texts; the lists and the tunnel are scripted on standard
 // input and the connect gate is recorded. One JSON object a line, each run after the previous
 // one's rebuild and after-frame steps, then {"done": i}. Events between: "gate", "publish",
-// "setting", "toast", "addSheet", "dashboardTab", "engine", "haptic". The portrait header is driven
-// by "window", "page", "scroll" with a key, "pointer" and "hero", the pager by "swipe"; "header" and
-// "pages" read them. End of input or SIGTERM: teardown, exit 0.
+// "setting", "toast", "addSheet", "dashboardTab", "engine", "haptic", "action", "reorderInGroup",
+// "applyLocalOrder". The portrait header is driven by "window", "page", "scroll" with a key,
+// "pointer" and "hero", the pager by "swipe" and "pill"; "header" and "pages" read them. "subs",
+// "imports", "fetch" and "clock" set what the cards and the imported page read beside the lists;
+// "card" and "imported" read them, "section" taps a header and "reorder" drops an imported row.
+// End of input or SIGTERM: teardown, exit 0.
 #include "tools/inspect/commands.h"
 #include "tools/inspect/configs_state_json.h"
 #include "tools/inspect/json_lines.h"
@@ -23,8 +26,11 @@
 #include "features/links/link_intake_provider.h"
 #include "features/settings/settings_providers.h"
 #include "features/settings/strings_provider.h"
+#include "features/vpn/blocks/tab_strip_geometry.h"
 #include "features/vpn/connect/connect_screen_state.h"
+#include "features/vpn/connect/group_card_model.h"
 #include "features/vpn/connect/group_rows_model.h"
+#include "features/vpn/connect/imported_page_model.h"
 #include "features/vpn/connect/portrait_header.h"
 #include "features/vpn/connect/sub_pager.h"
 
@@ -36,6 +42,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -323,6 +330,24 @@ public:
             emitLine({{"state", _show()}});
         } else if (op == "group") {
             emitLine(_group(needText(call, "group")));
+        } else if (op == "subs") {
+            _subs(call);
+        } else if (op == "imports") {
+            _imports(call);
+        } else if (op == "fetch") {
+            fetch_[needText(call, "group")] = needText(call, "state");
+        } else if (op == "clock") {
+            clock_ = QDateTime::fromSecsSinceEpoch(qint64(numberOf(call, "epoch")), Qt::UTC);
+        } else if (op == "pill") {
+            _pill(int(numberOf(call, "index")), call.value("how", std::string("tap")));
+        } else if (op == "section") {
+            s.toggleCollapsed(needText(call, "key"));
+        } else if (op == "reorder") {
+            _reorder(needText(call, "group"), int(numberOf(call, "from")), int(numberOf(call, "to")));
+        } else if (op == "card") {
+            emitLine({{"card", _card(needText(call, "group"))}});
+        } else if (op == "imported") {
+            emitLine({{"imported", _imported()}});
         } else {
             throw Refusal{"unknown op \"" + op + "\""};
         }
@@ -337,6 +362,125 @@ private:
     }
 
     bool headerMoving() const { return state_->header() && state_->header()->pending(); }
+
+    void _subs(const Json& call) {
+        const auto items = call.find("items");
+        if (items == call.end() || !items->is_array()) throw Refusal{"items is not a list"};
+        subs_.clear();
+        for (const Json& item : *items) {
+            if (!item.is_object()) throw Refusal{"items holds an entry that is not an object"};
+            const Subscription sub = Subscription::fromJson(item);
+            subs_.insert_or_assign(QStringLiteral("sub_") + sub.id, sub);
+        }
+    }
+
+    void _imports(const Json& call) {
+        ImportedState next;
+        const Json configs = call.value("configs", Json::array());
+        const Json groups = call.value("groups", Json::array());
+        if (!configs.is_array() || !groups.is_array()) throw Refusal{"configs and groups are lists"};
+        for (const Json& c : configs) {
+            if (!c.is_object()) throw Refusal{"configs holds an entry that is not an object"};
+            CustomConfig cc;
+            cc.uri = textOf(c, "uri").value_or(QString());
+            cc.groupId = textOf(c, "groupId").value_or(QString());
+            cc.id = cc.uri;
+            next.configs.push_back(std::move(cc));
+        }
+        for (const Json& g : groups) {
+            if (!g.is_object()) throw Refusal{"groups holds an entry that is not an object"};
+            next.groups.push_back({needText(g, "id"), textOf(g, "name").value_or(QString()), {}});
+        }
+        imported_ = std::move(next);
+    }
+
+    // A tap on the shown, settled pill hands its index to the owner; another tap settles the pages
+    // there; a long press always hands it over.
+    void _pill(int index, const std::string& how) {
+        const SubPager* p = state_->pager();
+        if (!p || index < 0 || index >= p->ids().size()) throw Refusal{"no pill at that index"};
+        if (how != "tap" && how != "long") throw Refusal{"how is tap or long"};
+        if (how == "long" || TabStripGeometry::reselects(index, p->index(), false, p->value())) {
+            Q_EMIT state_->hapticRequested(QStringLiteral("medium"));
+            emitLine({{"action", "onSubPill"}, {"args", Json::array({index})}});
+            return;
+        }
+        Q_EMIT state_->hapticRequested(QStringLiteral("selection"));
+        state_->setPagerValue(index);
+        state_->swipeTo(index);
+    }
+
+    ImportedPage _importedPage() const {
+        const Strings texts = state_->texts();
+        return ImportedPageModel::page(
+            state_->configsState().importedConfigs, imported_, state_->collapsedSections(), texts,
+            [&texts](const ImportGroup& g, int i) { return ImportedPageModel::groupLabel(g, i, texts); });
+    }
+
+    void _reorder(const QString& group, int from, int to) {
+        const ImportedPage page = _importedPage();
+        for (const ImportedSection& sec : page.sections) {
+            if (sec.groupId != group) continue;
+            if (const std::optional<ImportedMove> m = ImportedPageModel::drop(sec, from, to)) {
+                emitLine({{"reorderInGroup", Json::array({toStd(m->groupId), m->from, m->to})}});
+                emitLine({{"applyLocalOrder", true}});
+            }
+            return;
+        }
+        throw Refusal{"no imported section of that group"};
+    }
+
+    Json _imported() const {
+        const ImportedPage page = _importedPage();
+        Json sections = Json::array();
+        for (const ImportedSection& sec : page.sections) {
+            Json rows = Json::array();
+            for (const ImportedRow& r : sec.rows)
+                rows.push_back(
+                    {{"uri", toStd(r.uri)}, {"drag", r.dragIndex ? Json(*r.dragIndex) : Json(nullptr)}});
+            sections.push_back({{"key", toStd(sec.key)},
+                                {"label", toStd(sec.label)},
+                                {"count", sec.count},
+                                {"collapsed", sec.collapsed},
+                                {"rows", rows}});
+        }
+        return {{"empty", page.empty}, {"sections", sections}};
+    }
+
+    Json _card(const QString& id) const {
+        GroupCardInputs in;
+        bool found = false;
+        for (const ConfigGroup& g : state_->configsState().groups) {
+            if (g.id == id) {
+                in.group = g;
+                found = true;
+            }
+        }
+        if (!found) throw Refusal{"no group " + toStd(id)};
+        if (const auto sub = subs_.find(id); sub != subs_.end()) {
+            in.subscription = sub->second;
+            if (!sub->second.webPageUrl.value_or(QString()).isEmpty()) in.browserUrl = sub->second.webPageUrl;
+        }
+        if (const auto f = fetch_.find(id); f != fetch_.end()) in.fetchState = f->second;
+        in.now = clock_.isValid() ? clock_ : QDateTime::currentDateTimeUtc();
+        const GroupCard c = GroupCardModel::card(in, state_->texts());
+        const Json bar = c.meta.bar
+                             ? Json({{"fraction", c.meta.bar->fraction}, {"tone", toStd(c.meta.bar->tone)}})
+                             : Json(nullptr);
+        Json renew = nullptr;
+        if (c.renew) renew = c.renewTarget ? Json({{"target", toStd(*c.renewTarget)}}) : Json("ask");
+        return {{"meta",
+                 {{"key", toStd(c.meta.key)},
+                  {"text", toStd(c.meta.text)},
+                  {"tone", toStd(c.meta.tone)},
+                  {"bar", bar}}},
+                {"busy", c.busy},
+                {"browser", c.browser ? Json(toStd(*c.browser)) : Json(nullptr)},
+                {"announce", toStd(c.announce)},
+                {"renew", renew},
+                {"note",
+                 c.note ? Json({{"key", toStd(c.note->key)}, {"spinner", c.note->spinner}}) : Json(nullptr)}};
+    }
 
     PortraitHeader& _needHeader() const {
         if (!state_->header()) throw Refusal{"the desktop form has no header"};
@@ -550,6 +694,11 @@ private:
     std::vector<ConfigEntry> members_;
     std::optional<QString> pick_;
     std::unique_ptr<ConnectScreenState> state_;
+    // What the cards and the imported page read beside the lists.
+    std::map<QString, Subscription> subs_;
+    std::map<QString, QString> fetch_;
+    ImportedState imported_;
+    QDateTime clock_;
 };
 
 int usage() {

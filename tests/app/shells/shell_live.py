@@ -23,6 +23,13 @@ def shown(tree, role, name=None):
     return tree.find(role=role, name=name, state="showing")
 
 
+def bar_item(tree, name):
+    """The bar's item of that name: the bar lies over the pages and is read after them, after any
+    screen's own button of the same name (the connect orb reads "Connect" too)."""
+    found = tree.find_all(role="push button", name=name, state="showing")
+    return found[-1] if found else None
+
+
 def shown_names(tree, role):
     return {n.name for n in tree.find_all(role=role, state="showing")}
 
@@ -39,16 +46,16 @@ class Dashboard(unittest.TestCase):
     def test_portrait_bar_moves_the_page_and_only_it_is_read(self):
         with a11y.Screen(1280, 1000) as screen:
             app = screen.launch(a11y.args.program, "shell", "nav", "--view", "--size", "420", "860", env=folders())
-            tree = screen.wait_tree(app, lambda t: shown(t, "push button", "Settings")
-                                    and shown(t, "push button", "Connect"), "the bar")
-            self.assertIn("checked", shown(tree, "push button", "Connect").states, tree.dump())
-            self.assertNotIn("checked", shown(tree, "push button", "Settings").states)
+            tree = screen.wait_tree(app, lambda t: bar_item(t, "Settings")
+                                    and bar_item(t, "Connect"), "the bar")
+            self.assertIn("checked", bar_item(tree, "Connect").states, tree.dump())
+            self.assertNotIn("checked", bar_item(tree, "Settings").states)
             self.assertNotIn("Settings", shown_names(tree, "panel"), "a hidden page is not read")
-            self.assertTrue(shown(tree, "push button", "Settings").do("Press"))
+            self.assertTrue(bar_item(tree, "Settings").do("Press"))
             tree = screen.wait_tree(app, lambda t: "Settings" in shown_names(t, "panel")
-                                    and "checked" in shown(t, "push button", "Settings").states,
+                                    and "checked" in bar_item(t, "Settings").states,
                                     "the settings page, its bar item checked")
-            self.assertNotIn("checked", shown(tree, "push button", "Connect").states)
+            self.assertNotIn("checked", bar_item(tree, "Connect").states)
             self.assertNotIn("Speed test", shown_names(tree, "panel"))
             screen.screenshot("dashboard-portrait-settings")
             code, left, out = left_at(screen, app)

@@ -1,249 +1,286 @@
 import QtQuick
 import QtQuick.Controls
 import Harlix.Design
+import Harlix.Vpn.Blocks
 import Harlix.Vpn.Connect
+// The linter does not see the root's ids from delegates; the engine does.
+// qmllint disable unqualified
 
-// The connect screen in portrait: the orb over one page per page id (the free list, each
-// subscription group, the imported list), moved between by the screen's state, never by a drag.
-// It owns no state: taps, pointers and scrolling go out as signals.
+// The connect screen in portrait: the pages under a folding header. Bottom to top: the pager of
+// pages, the scrim, the section strip, the sticky bar's place and the hero. Every number comes
+// from the header and the looks; gestures go out to the screen's state or as signals.
 Item {
     id: form
     objectName: "connectPortraitForm"
 
-    // One entry per page, each {id, label, rows}; rows is the page's group row model, or null.
-    property var pages: []
-    property int currentPage: 0
-    // What the orb shows until the screen's own orb takes its place.
-    property string orbLabel: ""
+    required property ConnectScreenState screenState
+    readonly property PortraitHeader header: screenState.header
     readonly property alias pager: pager
+    readonly property alias looks: looks
+    // Announced only when it changes, unlike the header's layers, which change on every scroll.
+    readonly property real foldRoom: header.distanceMax
+    // What the host puts in the sticky selection bar's layer.
+    default property alias barContent: barLayer.data
 
-    signal orbTapped()
-    signal pageTapped(string id)
-    signal rowTapped(string groupId, string uri)
-    signal rowActivated(string groupId, string uri)
-    signal infoTapped(string groupId, string uri)
-    signal autoTapped(string groupId)
-    signal betterServerTapped(string groupId)
-    signal sectionToggled(string key)
-    signal pointerDown()
-    signal pointerUp()
-    signal scrollStarted()
-    signal scrollEnded()
+    signal rowSheetRequested(string groupId, string uri, bool free, bool imported)
+    signal rowMenuRequested(point at, string groupId, string uri, bool free, bool imported)
+    signal pingRequested(string groupId, string uri)
+    signal subPillPressed(int index)
+    signal addRequested()
 
-    function tap(kind: string, groupId: string, uri: string, section: string) {
-        if (kind === "auto")
-            form.autoTapped(groupId)
-        else if (kind === "info")
-            form.infoTapped(groupId, uri)
-        else if (kind === "server")
-            form.rowTapped(groupId, uri)
-        else
-            form.sectionToggled(section)
+    ConnectPortraitLooks {
+        id: looks
+        screen: form.screenState
     }
 
-    Column {
-        id: head
-        width: parent.width
-        spacing: 8
+    function pageOf(key: string) {
+        for (let i = 0; i < pager.count; ++i) {
+            const page = pager.itemAtIndex(i)
+            if (page && page.objectName === "pageRows:" + key)
+                return page
+        }
+        return null
+    }
 
-        Button {
-            id: orb
-            objectName: "orb"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: form.orbLabel
-            contentItem: Label {
-                text: orb.text
-                textFormat: Text.PlainText
-                horizontalAlignment: Text.AlignHCenter
-            }
-            Accessible.role: Accessible.Button
-            Accessible.name: text
-            Accessible.onPressAction: form.orbTapped()
-            onClicked: form.orbTapped()
+    onWidthChanged: sized()
+    onHeightChanged: sized()
+    Component.onCompleted: sized()
+    function sized() {
+        if (form.header && width > 0 && height > 0)
+            form.header.windowSized(width, height, 0)
+    }
+
+    Connections {
+        target: form.header
+        function onScrollTo(key: string, offset: real) {
+            const page = form.pageOf(key)
+            if (page)
+                page.contentY = page.originY + offset // qmllint disable
+        }
+    }
+    Connections {
+        target: looks
+        function onChanged() {
+            if (!pager.moving && pager.currentIndex !== looks.pageIndex)
+                pager.currentIndex = looks.pageIndex
+        }
+    }
+
+    ListView {
+        id: pager
+        objectName: "pager"
+        anchors.fill: parent
+        clip: true
+        orientation: ListView.Horizontal
+        layoutDirection: form.LayoutMirroring.enabled ? Qt.RightToLeft : Qt.LeftToRight
+        snapMode: ListView.SnapOneItem
+        highlightRangeMode: ListView.StrictlyEnforceRange
+        highlightMoveDuration: Motion.d(Motion.media, 280)
+        boundsBehavior: Flickable.StopAtBounds
+        currentIndex: 0
+        model: looks.pages
+        // The continuous page position, 0 at the first page in either reading direction: a
+        // right-to-left list counts its content from the first page too.
+        readonly property real position: width <= 0 || count === 0 ? 0 : (contentX - originX) / width
+        onPositionChanged: form.screenState.setPagerValue(position)
+        onMovementEnded: form.screenState.swipeTo(currentIndex)
+        onCurrentIndexChanged: if (!moving) settled.restart()
+
+        // A move made by a pill or by the state lands when its animation ends.
+        Timer {
+            id: settled
+            interval: pager.highlightMoveDuration + 20
+            onTriggered: if (!pager.moving) form.screenState.swipeTo(pager.currentIndex)
         }
 
-        Row {
-            id: strip
-            objectName: "pageStrip"
-            // The linter does not see the root's id from delegates; the engine does.
+        delegate: ListView {
             // qmllint disable unqualified
-            Repeater {
-                model: form.pages
-                TabButton {
-                    id: pill
-                    required property int index
-                    required property var modelData
-                    objectName: "page:" + modelData.id
-                    text: modelData.label
-                    checkable: false
-                    checked: index === form.currentPage
-                    contentItem: Label {
-                        text: pill.text
-                        textFormat: Text.PlainText
-                        font.bold: pill.checked
-                        horizontalAlignment: Text.AlignHCenter
+            id: page
+            required property var modelData
+            required property int index
+            readonly property string key: modelData.key
+            readonly property string pageId: modelData.id
+            readonly property bool current: index === pager.currentIndex
+            property bool dragEnded: false
+            objectName: "pageRows:" + key
+            width: pager.width
+            height: pager.height
+            clip: true
+            boundsBehavior: Flickable.DragOverBounds
+            flickableDirection: Flickable.VerticalFlick
+            reuseItems: true
+            model: modelData.rows ? modelData.rows : null
+            // Pages not in sight are not read.
+            Accessible.ignored: !current
+            // Everything but the footer; kept by hand, since the footer's own height is in the content's.
+            property real restHeight: 0
+            // The room above the floating bar, and enough blank that even a short page folds the
+            // header fully.
+            footer: Item {
+                width: page.width
+                height: Math.max(88, page.height + form.foldRoom - page.restHeight)
+            }
+
+            function report() {
+                form.header.report(key, contentY - originY, Math.max(0, contentHeight - height))
+            }
+            // The last offset seen: an update's delta is the finger's, negative upward.
+            property real lastOffset: 0
+            onContentYChanged: {
+                const offset = contentY - originY
+                if (moving)
+                    form.header.scrollUpdate(key, offset, lastOffset - offset)
+                else
+                    report()
+                lastOffset = offset
+            }
+            // Later: the footer's height follows it, and would change the content in its own turn.
+            function measureRest() {
+                restHeight = contentHeight - (footerItem ? footerItem.height : 0)
+            }
+            onContentHeightChanged: {
+                Qt.callLater(page.measureRest) // qmllint disable
+                report()
+            }
+            onMovementStarted: {
+                dragEnded = false
+                form.header.scrollStart(key) // qmllint disable
+                form.screenState.scrollStarted()
+            }
+            // The finger's velocity, negative upward; the list's has the other sign.
+            onDragEnded: {
+                dragEnded = true
+                form.header.scrollEndWith(key, -verticalVelocity) // qmllint disable
+            }
+            onMovementEnded: {
+                if (!dragEnded)
+                    form.header.scrollEndNoDrag(key) // qmllint disable
+                dragEnded = false
+                form.screenState.scrollEnded()
+            }
+            Component.onCompleted: {
+                const offset = form.header.offsetOf(key)
+                if (offset > 0)
+                    contentY = originY + offset
+                report()
+            }
+            Component.onDestruction: form.header.detach(key) // qmllint disable
+
+            header: Column {
+                width: page.width // qmllint disable
+                Item {
+                    // The blank the header stands over.
+                    width: page.width // qmllint disable
+                    height: form.header.topReserve // qmllint disable
+                }
+                Loader {
+                    width: page.width // qmllint disable
+                    active: page.pageId !== "free" && page.pageId !== "imported" // qmllint disable
+                    sourceComponent: GroupCard {
+                        looks: form.looks // qmllint disable
+                        groupId: page.pageId // qmllint disable
                     }
-                    Accessible.role: Accessible.PageTab
-                    Accessible.name: text
-                    Accessible.selected: checked
-                    Accessible.onPressAction: form.pageTapped(modelData.id)
-                    onClicked: form.pageTapped(modelData.id)
+                }
+                Loader {
+                    width: page.width // qmllint disable
+                    active: page.pageId === "imported" && page.count === 0 // qmllint disable
+                    sourceComponent: ImportedPage {
+                        looks: form.looks // qmllint disable
+                        onAddTapped: form.screenState.addFromEmpty() // qmllint disable
+                    }
                 }
             }
+
+            delegate: ConfigRow {
+                id: line
+                imported: page.pageId === "imported" // qmllint disable
+                onTapped: {
+                    if (line.kind === "server" || line.kind === "info") {
+                        if (form.screenState.pressRow(line.group, line.uri, false) === "sheet") // qmllint disable
+                            form.rowSheetRequested(line.group, line.uri, line.group === "free", line.imported)
+                    } else if (line.kind === "auto") {
+                        form.screenState.tapAuto(line.group)
+                    } else {
+                        form.screenState.toggleCollapsed(line.section)
+                    }
+                }
+                onLongPressed: {
+                    if (line.kind === "server" && form.screenState.pressRow(line.group, line.uri, true) === "sheet") // qmllint disable
+                        form.rowSheetRequested(line.group, line.uri, line.group === "free", line.imported)
+                }
+                onMenuRequested: at => form.rowMenuRequested(at, line.group, line.uri, line.group === "free", line.imported)
+                onPingTapped: form.pingRequested(line.group, line.uri) // qmllint disable
+                onActionTapped: form.screenState.connectBest(line.group) // qmllint disable
+            }
         }
+    }
+
+    // Above the pages and passive: it sees every press without taking it from the rows or the
+    // flick, which a handler under them would never get to.
+    Item {
+        anchors.fill: parent
+        PointHandler {
+            onActiveChanged: active ? form.screenState.pointerDown() : form.screenState.pointerUp()
+        }
+    }
+
+    HeaderScrim {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        coverHeight: form.header.scrimHeight
+        progress: form.header.cover
+    }
+
+    SectionStrip {
+        id: strip
+        anchors.left: parent.left
+        anchors.right: parent.right
+        y: form.header.stripY
+        looks: form.looks
+        value: pager.position
+        moving: pager.moving || settled.running
+        opacity: form.header.stripOpacity
+        enabled: form.header.stripTakesPointers
+        // Faded below half, it is neither pressed nor read.
+        shown: form.header.stripOpacity >= 0.5
+        Accessible.ignored: !shown
+        onMoveTo: index => {
+            form.screenState.hapticRequested("selection")
+            pager.currentIndex = index
+        }
+        onPillAction: index => {
+            form.screenState.hapticRequested("medium")
+            form.subPillPressed(index)
+        }
+        onAddTapped: form.addRequested()
     }
 
     Item {
-        id: body
-        anchors.top: head.bottom
+        id: barLayer
+        objectName: "stickyBarLayer"
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.bottom: parent.bottom
-
-        ListView {
-            id: pager
-            objectName: "pager"
-            anchors.fill: parent
-            clip: true
-            orientation: ListView.Horizontal
-            interactive: false
-            snapMode: ListView.SnapOneItem
-            highlightRangeMode: ListView.StrictlyEnforceRange
-            highlightMoveDuration: Motion.d(Motion.media, 280)
-            currentIndex: form.currentPage
-            model: form.pages
-            delegate: ListView {
-                id: page
-                required property var modelData
-                objectName: "pageRows:" + modelData.id
-                width: pager.width
-                height: pager.height
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                model: modelData.rows
-                onMovementStarted: form.scrollStarted()
-                onMovementEnded: form.scrollEnded()
-                delegate: GroupRow {
-                    onTapped: form.tap(kind, group, uri, section)
-                    onActivated: kind === "server" ? form.rowActivated(group, uri) : form.tap(kind, group, uri, section)
-                    onActionTapped: form.betterServerTapped(group)
-                }
-                // qmllint enable unqualified
-            }
-        }
-
-        // Above the list and passive: it sees every press without taking it from the rows or the
-        // flick, which a handler under them would never get to.
-        Item {
-            anchors.fill: parent
-            PointHandler {
-                onActiveChanged: active ? form.pointerDown() : form.pointerUp()
-            }
-        }
+        y: form.header.barY - form.header.barSlide
+        height: childrenRect.height
+        visible: form.header.barVisible
+        opacity: form.header.barOpacity
+        enabled: visible
+        Accessible.ignored: !visible
     }
 
-    // One line of a group: its header, the automatic choice, an information line, a protocol
-    // section's header or a server. The outer item is what a screen reader reads: a control would
-    // put its own role over the one chosen here.
-    component GroupRow: Item {
-        id: row
-        required property string kind
-        required property string key
-        required property string title
-        required property string uri
-        required property int latency
-        required property bool pinging
-        required property bool selected
-        required property string section
-        required property int count
-        required property bool collapsed
-        required property string lineText
-        required property string actionText
-        required property string flag
-        required property string group
-        signal tapped()
-        signal activated()
-        signal actionTapped()
-
-        readonly property bool heading: kind === "group" || kind === "header"
-        readonly property string detail: kind === "auto" ? lineText
-            : kind === "server" ? (pinging ? "\u2026" : (latency >= 0 ? latency + " ms" : ""))
-            : heading ? String(count) : ""
-
-        objectName: "row:" + key
-        width: ListView.view ? ListView.view.width : implicitWidth
-        implicitWidth: face.implicitWidth
-        implicitHeight: Math.max(face.implicitBackgroundHeight, content.implicitHeight + face.topPadding + face.bottomPadding)
-        activeFocusOnTab: true
-
-        Accessible.role: kind === "server" || kind === "info" ? Accessible.ListItem : Accessible.Button
-        Accessible.name: title
-        Accessible.description: detail
-        Accessible.selected: selected
-        Accessible.focusable: true
-        Accessible.onPressAction: row.tapped()
-        Keys.onReturnPressed: row.activated()
-        Keys.onEnterPressed: row.activated()
-
-        ItemDelegate {
-            id: face
-            anchors.fill: parent
-            highlighted: row.selected || row.activeFocus
-            focusPolicy: Qt.NoFocus
-            Accessible.ignored: true
-            onClicked: row.tapped()
-            onDoubleClicked: row.activated()
-        }
-
-        Row {
-            id: content
-            anchors.fill: face
-            anchors.leftMargin: face.leftPadding
-            anchors.rightMargin: face.rightPadding
-            anchors.topMargin: face.topPadding
-            anchors.bottomMargin: face.bottomPadding
-            spacing: 8
-            Column {
-                width: parent.width - (better.visible ? better.width + 8 : 0) - (flagText.visible ? flagText.width + 8 : 0)
-                Label {
-                    width: parent.width
-                    text: row.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.bold: row.heading || (row.kind === "auto" && row.selected)
-                }
-                Label {
-                    width: parent.width
-                    visible: text !== ""
-                    text: row.detail
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    opacity: 0.7
-                }
-            }
-            Label {
-                id: flagText
-                visible: row.flag !== ""
-                text: row.flag
-                textFormat: Text.PlainText
-                Accessible.ignored: true
-            }
-            Button {
-                id: better
-                objectName: "better:" + row.group
-                visible: row.actionText !== ""
-                text: row.actionText
-                flat: true
-                contentItem: Label {
-                    text: better.text
-                    textFormat: Text.PlainText
-                    font.bold: true
-                }
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: row.actionTapped()
-                onClicked: row.actionTapped()
-            }
+    Item {
+        id: heroClip
+        anchors.left: parent.left
+        anchors.right: parent.right
+        y: form.header.heroY
+        // Never over the strip or the list.
+        height: Math.max(0, form.header.stripTop)
+        clip: true
+        HeroBlock {
+            width: parent.width
+            header: form.header
+            looks: form.looks
+            onOrbTapped: form.screenState.tapOrb()
         }
     }
 }

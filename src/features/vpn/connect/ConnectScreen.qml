@@ -13,6 +13,12 @@ Item {
     property var chrome: null
     readonly property alias screenState: connectState
 
+    // The row and group actions the host's action layer opens.
+    signal rowSheetRequested(string groupId, string uri, bool free, bool imported)
+    signal rowMenuRequested(point at, string groupId, string uri, bool free, bool imported)
+    signal pingRequested(string groupId, string uri)
+    signal subPillPressed(int index)
+
     ConnectScreenState {
         id: connectState
         desktop: screen.desktop
@@ -25,7 +31,8 @@ Item {
     Loader {
         id: form
         anchors.fill: parent
-        sourceComponent: screen.desktop ? desktopForm : portraitForm
+        // The portrait form draws the state's header, made when the state starts.
+        sourceComponent: screen.desktop ? desktopForm : connectState.header ? portraitForm : null
     }
 
     Component {
@@ -54,19 +61,12 @@ Item {
         id: portraitForm
         // qmllint disable unqualified
         ConnectPortraitForm {
-            pages: connectState.pages
-            orbLabel: connectState.orbLabel
-            onOrbTapped: connectState.tapOrb()
-            onRowTapped: (groupId, uri) => connectState.tapRow(groupId, uri)
-            onRowActivated: (groupId, uri) => connectState.activateRow(groupId, uri)
-            onInfoTapped: (groupId, uri) => connectState.tapRow(groupId, uri)
-            onAutoTapped: groupId => connectState.tapAuto(groupId)
-            onBetterServerTapped: groupId => connectState.connectBest(groupId)
-            onSectionToggled: key => connectState.toggleCollapsed(key)
-            onPointerDown: connectState.pointerDown()
-            onPointerUp: connectState.pointerUp()
-            onScrollStarted: connectState.scrollStarted()
-            onScrollEnded: connectState.scrollEnded()
+            screenState: connectState
+            onRowSheetRequested: (groupId, uri, free, imported) => screen.rowSheetRequested(groupId, uri, free, imported)
+            onRowMenuRequested: (at, groupId, uri, free, imported) => screen.rowMenuRequested(at, groupId, uri, free, imported)
+            onPingRequested: (groupId, uri) => screen.pingRequested(groupId, uri)
+            onSubPillPressed: index => screen.subPillPressed(index)
+            onAddRequested: connectState.addFromEmpty()
         }
         // qmllint enable unqualified
     }

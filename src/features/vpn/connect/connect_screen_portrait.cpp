@@ -4,9 +4,11 @@
 
 #include "features/configs/selection_resolver.h"
 #include "features/settings/settings_controller.h"
+#include "features/vpn/connect/group_rows_model.h"
 #include "features/vpn/connect/portrait_header.h"
 #include "features/vpn/connect/section_strip_model.h"
 #include "features/vpn/connect/sub_pager.h"
+#include "vpn_core/parse/config_parser.h"
 
 namespace harlix {
 
@@ -65,6 +67,34 @@ void ConnectScreenState::_subPageSettled(int index) {
 
 void ConnectScreenState::swipeTo(int index) { _subPageSettled(index); }
 
+QString ConnectScreenState::pressRow(const QString& groupId, const QString& uri, bool longPress) {
+    if (!mounted_ || !started_) return {};
+    const PingedConfig* row = _rowOf(groupId, uri);
+    if (!row) return {};
+    const bool free = groupId == QLatin1String("free");
+    const bool imported = groupId == QLatin1String("imported");
+    const Tab tab = imported ? Tab::imported : Tab::subs;
+    const bool selecting = !free && selectingTab == tab;
+    if (longPress) {
+        Q_EMIT hapticRequested(QStringLiteral("medium"));
+        if (free) return QStringLiteral("sheet");
+        if (selecting)
+            _toggleSelected(groupId, uri);
+        else
+            _beginSelection(tab, groupId, uri);
+        return {};
+    }
+    if (selecting) {
+        _toggleSelected(groupId, uri);
+    } else if (row->isInfo()) {
+        const Strings texts = parts_.strings();
+        _toast(QStringLiteral("infoRowHint"), texts.t("infoRowHint"), 2000, QStringLiteral("info"));
+    } else {
+        _onConfigTap(*row, free);
+    }
+    return {};
+}
+
 void ConnectScreenState::setPagerValue(double v) {
     if (pager_) pager_->setValue(v);
 }
@@ -94,7 +124,12 @@ SectionStrip ConnectScreenState::sectionStrip() {
     in.pagerTabs = pager_->exists() ? int(pager_->ids().size()) : -1;
     in.restored = configs_.cacheLoaded;
     in.anyImported = !configs_.importedConfigs.empty();
-    return strip_->build(in, subs, parts_.strings());
+    // The rows models have asked the same question of every link in this rebuild.
+    const InfoOf infoOf = [this](const QString& groupId, const QString& link) {
+        GroupRowsModel* rows = groupModel(groupId);
+        return rows ? rows->linkFacts().of(link).info : ConfigParser::isInfoUri(link);
+    };
+    return strip_->build(in, subs, parts_.strings(), infoOf);
 }
 
 }  // namespace harlix

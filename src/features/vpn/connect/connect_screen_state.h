@@ -238,9 +238,15 @@ public:
     const SubPager* pager() const { return pager_.get(); }
     // The pager settled on a page (a swipe or a pill's move ended there).
     Q_INVOKABLE void swipeTo(int index);
+    // A row's tap or long press on the portrait form (group id "free", "imported" or a group's):
+    // toggles it while selecting, starts a selection, shows the hint of an information row or
+    // taps it; "sheet" when the caller is to open the row's action sheet instead.
+    Q_INVOKABLE QString pressRow(const QString& groupId, const QString& uri, bool longPress);
     // The pager's continuous position while its pages move.
     Q_INVOKABLE void setPagerValue(double v);
     HeroStatus heroStatus() const;
+    // The texts in the screen's language.
+    Strings texts() const { return parts_.strings ? parts_.strings() : Strings(QLocale::c()); }
     QString pillLabel() const;
     SectionStrip sectionStrip();
     bool _nothingToConnect() const;
@@ -280,6 +286,7 @@ public:
     // What the last after-frame step published (or found equal and left).
     const std::optional<SelectedConnect>& lastPublished() const { return lastPublished_; }
     bool groupByProtocol() const { return _groupByProtocol; }
+    const QSet<QString>& collapsedSections() const { return _collapsedSections; }
     int pointersDown() const { return _pointersDown; }
     bool scrolling() const { return _scrolling; }
     bool resortHeld() const { return _resortHeld; }

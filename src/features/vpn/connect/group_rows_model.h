@@ -117,6 +117,8 @@ public:
     Update update(const ConfigGroup& group, const GroupRowsInputs& inputs, const Strings& texts);
 
     QString groupId() const { return groupId_; }
+    // What each of the group's links is, as the last update asked it.
+    RowLinkFacts& linkFacts() { return facts_; }
     bool autoShown() const { return autoRow_.shown; }
     const AutoRowView& autoRow() const { return autoRow_; }
     const std::vector<PingedConfig>& infoRows() const { return info_; }

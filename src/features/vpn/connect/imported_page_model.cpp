@@ -1,5 +1,7 @@
 #include "features/vpn/connect/imported_page_model.h"
 
+#include "core/l10n/text_format.h"
+
 #include <QHash>
 
 namespace harlix {
@@ -73,6 +75,11 @@ std::optional<ImportedMove> ImportedPageModel::drop(const ImportedSection& secti
     const std::optional<int> to = section.rows[size_t(toRow)].dragIndex;
     if (!from || !to || *from == *to) return std::nullopt;
     return ImportedMove{section.groupId, *from, *to};
+}
+
+QString ImportedPageModel::groupLabel(const ImportGroup& group, int index, const Strings& texts) {
+    const QString name = group.name.trimmed();
+    return name.isEmpty() ? fmt(texts.t("groupDefaultName"), index + 1) : name;
 }
 
 }  // namespace harlix

@@ -51,6 +51,8 @@ public:
     static ImportedPage page(const std::vector<PingedConfig>& rows, const ImportedState& store,
                              const QSet<QString>& collapsed, const Strings& texts,
                              const std::function<QString(const ImportGroup&, int)>& label);
+    // An import group's shown name: its own, else the numbered default of its position.
+    static QString groupLabel(const ImportGroup& group, int index, const Strings& texts);
     // A drag of row `fromRow` to the place of row `toRow` (both positions among the section's
     // shown rows); none when either row has no handle or nothing moves.
     static std::optional<ImportedMove> drop(const ImportedSection& section, int fromRow, int toRow);

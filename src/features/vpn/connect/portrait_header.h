@@ -61,6 +61,18 @@ class PortraitHeader : public QObject {
     Q_PROPERTY(double topReserve READ topReserve NOTIFY layersChanged)
     Q_PROPERTY(double distanceMax READ distanceMax NOTIFY layersChanged)
     Q_PROPERTY(double connectValue READ connectValue NOTIFY layersChanged)
+    Q_PROPERTY(double pull READ pullDistance NOTIFY layersChanged)
+    Q_PROPERTY(bool stripTakesPointers READ stripTakesPointers NOTIFY layersChanged)
+    Q_PROPERTY(double heroPadTop READ heroPadTop NOTIFY layersChanged)
+    Q_PROPERTY(double heroPadBottom READ heroPadBottom NOTIFY layersChanged)
+    Q_PROPERTY(double statusHeightFactor READ statusHeightFactor NOTIFY layersChanged)
+    Q_PROPERTY(double statusOpacity READ statusOpacity NOTIFY layersChanged)
+    Q_PROPERTY(double statusShift READ statusShift NOTIFY layersChanged)
+    Q_PROPERTY(bool barVisible READ barVisible NOTIFY layersChanged)
+    Q_PROPERTY(double barY READ barY NOTIFY layersChanged)
+    Q_PROPERTY(double barSlide READ barSlide NOTIFY layersChanged)
+    Q_PROPERTY(double barOpacity READ barOpacity NOTIFY layersChanged)
+    Q_PROPERTY(bool tallWindow READ tall NOTIFY layersChanged)
 
 public:
     PortraitHeader(PortraitHeaderParts parts, bool desktop, QObject* parent = nullptr);
@@ -68,12 +80,17 @@ public:
 
     // The first call fixes the tall window's extra.
     void setWindow(QSizeF window, double topInset);
+    Q_INVOKABLE void windowSized(double width, double height, double topInset) {
+        setWindow(QSizeF(width, height), topInset);
+    }
     void setActiveKey(const QString& key);
     const QString& activeKey() const { return activeKey_; }
 
     // From the page views.
     Q_INVOKABLE void report(const QString& key, double offset, double max);
     Q_INVOKABLE void detach(const QString& key);
+    // The offset a page last reported or was moved to: a re-created page restores it.
+    Q_INVOKABLE double offsetOf(const QString& key) const { return scrolls_.value(key).offset; }
     Q_INVOKABLE void scrollStart(const QString& key);
     Q_INVOKABLE void scrollUpdate(const QString& key, double offset, double delta);
     // `velocity`: the finger's, negative upward; none for a scroll end without a drag.
@@ -123,6 +140,17 @@ public:
     // The collapse distance of a connected hero: a page's minimum height adds it.
     double distanceMax() const { return hero_.heroExtra() + HeroHeader::kLive - HeaderCollapse::kStripFloor; }
     double connectValue() const { return connectV_; }
+    double pullDistance() const { return pull_.pull(); }
+    bool stripTakesPointers() const { return layers().stripTakesPointers; }
+    double heroPadTop() const { return layers().heroPadTop; }
+    double heroPadBottom() const { return layers().heroPadBottom; }
+    double statusHeightFactor() const { return layers().statusHeightFactor; }
+    double statusOpacity() const { return layers().statusOpacity; }
+    double statusShift() const { return layers().statusShift; }
+    bool barVisible() const { return layers().barVisible; }
+    double barY() const { return layers().barY; }
+    double barSlide() const { return layers().barSlide; }
+    double barOpacity() const { return layers().barEase; }
     double pinValue() const { return pinV_; }
     double barValue() const { return barV_; }
 

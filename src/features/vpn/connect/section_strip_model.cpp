@@ -57,7 +57,7 @@ std::optional<PillGlyphs> SectionStripModel::glyphsOf(const std::vector<QString>
     return out;
 }
 
-std::optional<PillGlyphs> SectionStripModel::pillGlyphs(const ConfigGroup& group) {
+std::optional<PillGlyphs> SectionStripModel::pillGlyphs(const ConfigGroup& group, const InfoOf& infoOf) {
     if (group.kind != GroupKind::customSub) return std::nullopt;
     // Whether a link is an information entry depends on its text alone, so the same links in
     // the same order need no such test: the whole list's hash settles most builds at once.
@@ -69,7 +69,7 @@ std::optional<PillGlyphs> SectionStripModel::pillGlyphs(const ConfigGroup& group
     std::vector<QString> links;
     links.reserve(group.configs.size());
     for (const PingedConfig& r : group.configs) {
-        if (!r.isInfo()) links.push_back(r.entry.uri);
+        if (!(infoOf ? infoOf(group.id, r.entry.uri) : r.isInfo())) links.push_back(r.entry.uri);
     }
     const size_t hash = linksHash(links);
     if (it != cache_.end() && it->servers == hash) {
@@ -84,7 +84,7 @@ std::optional<PillGlyphs> SectionStripModel::pillGlyphs(const ConfigGroup& group
 }
 
 SectionStrip SectionStripModel::build(const SectionStripInputs& in, const std::vector<ConfigGroup>& subGroups,
-                                      const Strings& texts) {
+                                      const Strings& texts, const InfoOf& infoOf) {
     SectionStrip out;
     const bool onlyImported = in.pageIds == QStringList{QStringLiteral("imported")};
     if (in.pagerTabs >= 0 && in.pagerTabs == in.pageIds.size() && !onlyImported) {
@@ -100,7 +100,7 @@ SectionStrip SectionStripModel::build(const SectionStripInputs& in, const std::v
                 const auto g = std::find_if(subGroups.begin(), subGroups.end(),
                                             [&](const ConfigGroup& c) { return c.id == id; });
                 out.labels.append(g == subGroups.end() ? QString() : g->name);
-                out.leads.push_back(g == subGroups.end() ? std::nullopt : pillGlyphs(*g));
+                out.leads.push_back(g == subGroups.end() ? std::nullopt : pillGlyphs(*g, infoOf));
             }
         }
         return out;

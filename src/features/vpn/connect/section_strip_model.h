@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -36,15 +37,20 @@ struct SectionStripInputs {
     bool anyImported = false;
 };
 
+// Whether a group's link is an information entry; the screen answers from the memo its rows
+// already filled, since a parse per link is most of a first build's time.
+using InfoOf = std::function<bool(const QString& groupId, const QString& link)>;
+
 // The section strip over the screen's pages, with the glyphs of each subscription's pill
 // memoised per group by the hash of its links.
 class SectionStripModel {
 public:
     static constexpr int kCacheLimit = 64;
 
+    // Without `infoOf`, each link is asked of the parser.
     SectionStrip build(const SectionStripInputs& in, const std::vector<ConfigGroup>& subGroups,
-                       const Strings& texts);
-    std::optional<PillGlyphs> pillGlyphs(const ConfigGroup& group);
+                       const Strings& texts, const InfoOf& infoOf = {});
+    std::optional<PillGlyphs> pillGlyphs(const ConfigGroup& group, const InfoOf& infoOf = {});
 
     // Glyph records computed (not taken from the memo) so far.
     int computed() const { return computed_; }

@@ -1,7 +1,7 @@
-// The two forms offscreen over group row models filled here: every row, automatic row, section
-// header, tab and page pill is read and pressed the way a screen reader does it, mouse and keys
-// reach the same signals, texts from configurations stay plain, and the portrait pages move only
-// when told to.
+// The desktop form offscreen over group row models filled here: every row, automatic row, section
+// header and tab is read and pressed the way a screen reader does it, mouse and keys reach the
+// same signals and texts from configurations stay plain. The portrait form runs over a real state
+// in its own test.
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QQuickItem>
@@ -51,11 +51,6 @@ const QByteArray kLog = R"(
 QByteArray desktopScene() {
     return "import QtQuick\nimport Harlix.Vpn.Connect\nConnectDesktopForm {\n" + kLog +
            "    onTabTapped: key => log += \"tab \" + key + \";\"\n}\n";
-}
-
-QByteArray portraitScene() {
-    return "import QtQuick\nimport Harlix.Vpn.Connect\nConnectPortraitForm {\n" + kLog +
-           "    onOrbTapped: log += \"orb;\"\n    onPageTapped: id => log += \"page \" + id + \";\"\n}\n";
 }
 
 PingedConfig row(const QString& uri, std::optional<int> ping, QString remark) {
@@ -264,64 +259,6 @@ TEST_F(ConnectForms, DesktopDropsAGroupThatGoes) {
     work.reset();
     ASSERT_TRUE(view.waitFrame());
     EXPECT_EQ(listed(view, QStringLiteral("rows")), (QStringList{QStringLiteral("row:sub_2|%1|0").arg(C)}));
-}
-
-TEST_F(ConnectForms, PortraitPagesAndOrb) {
-    GroupRowsModel work, home;
-    GroupRowsInputs in;
-    in.selectedKey = A;
-    work.update(group("sub_1", "Work", {row(A, 40, QStringLiteral("Alpha")), row(B, 60, kMarkup)}), in, en);
-    home.update(group("sub_2", "Home", {row(C, 10, QStringLiteral("Gamma"))}), in, en);
-
-    test::QuickLoader view(portraitScene(), QSize(360, 750));
-    ASSERT_TRUE(view.loaded());
-    view.root()->setProperty("orbLabel", QStringLiteral("Connect"));
-    view.root()->setProperty("pages", QVariantList{entry({{"id", QStringLiteral("sub_1")},
-                                                          {"label", QStringLiteral("Work")},
-                                                          {"rows", QVariant::fromValue<QObject*>(&work)}}),
-                                                   entry({{"id", QStringLiteral("sub_2")},
-                                                          {"label", QStringLiteral("Home")},
-                                                          {"rows", QVariant::fromValue<QObject*>(&home)}}),
-                                                   entry({{"id", QStringLiteral("imported")},
-                                                          {"label", QStringLiteral("Mine")},
-                                                          {"rows", QVariant()}})});
-    ASSERT_TRUE(view.waitFrame());
-
-    const Reading readings[] = {
-        {"the orb", QStringLiteral("orb"), QAccessible::Button, QStringLiteral("Connect"), false,
-         QStringLiteral("orb;")},
-        {"the current page's pill", QStringLiteral("page:sub_1"), QAccessible::PageTab,
-         QStringLiteral("Work"), true, QStringLiteral("page sub_1;")},
-        {"another page's pill", QStringLiteral("page:imported"), QAccessible::PageTab, QStringLiteral("Mine"),
-         false, QStringLiteral("page imported;")},
-        {"the automatic row", QStringLiteral("row:auto:sub_1"), QAccessible::Button, en.t("autoRowTitle"),
-         false, QStringLiteral("auto sub_1;")},
-        {"the chosen row", QStringLiteral("row:sub_1|%1|0").arg(A), QAccessible::ListItem,
-         QStringLiteral("Alpha"), true, QStringLiteral("row sub_1 %1;").arg(A)},
-        {"a name with markup", QStringLiteral("row:sub_1|%1|0").arg(B), QAccessible::ListItem, kMarkup, false,
-         QStringLiteral("row sub_1 %1;").arg(B)},
-    };
-    for (const Reading& r : readings) readAndPress(view, r);
-    expectPlainText(view.root());
-
-    // Paged by code only: the pager takes no drags and follows currentPage.
-    auto* pager = view.require(QStringLiteral("pager"));
-    ASSERT_NE(pager, nullptr);
-    EXPECT_FALSE(pager->property("interactive").toBool());
-    EXPECT_EQ(pager->property("currentIndex").toInt(), 0);
-    view.root()->setProperty("currentPage", 1);
-    EXPECT_EQ(pager->property("currentIndex").toInt(), 1);
-    ASSERT_TRUE(test::spinUntil([&] {
-        auto* page = shown(view, QStringLiteral("pageRows:sub_2"));
-        return page && std::abs(page->mapToItem(pager, QPointF(0, 0)).x()) < 1;
-    }));
-    readAndPress(view,
-                 {"the second page's row", QStringLiteral("row:sub_2|%1|0").arg(C), QAccessible::ListItem,
-                  QStringLiteral("Gamma"), false, QStringLiteral("row sub_2 %1;").arg(C)});
-    // The third page has no rows yet and still loads.
-    view.root()->setProperty("currentPage", 2);
-    EXPECT_EQ(pager->property("currentIndex").toInt(), 2);
-    ASSERT_TRUE(view.waitFrame());
 }
 
 }  // namespace

@@ -157,5 +157,28 @@ TEST(SectionStripModel, TheMemoComputesOnlyChangedGroupsAndEmptiesPast64) {
     EXPECT_EQ(m.cached(), 1) << "a new entry past 64 empties the memo first";
 }
 
+TEST(SectionStripModel, InformationEntriesAsTheScreensMemoAnswers) {
+    // The screen answers from its rows' memo; the strip asks nothing else.
+    QStringList asked;
+    const InfoOf infoOf = [&](const QString& groupId, const QString& link) {
+        asked.append(groupId + QLatin1Char(' ') + link);
+        return link.startsWith(QLatin1String("hysteria2://"));
+    };
+    SectionStripModel m;
+    const ConfigGroup g = sub(QStringLiteral("sub_1"), QStringLiteral("One"),
+                              {hy2(1), hy2(2), vless(3), info(QStringLiteral("x"))});
+    const std::optional<PillGlyphs> glyphs = m.pillGlyphs(g, infoOf);
+    ASSERT_TRUE(glyphs);
+    // The links it called information are left out, and the one it called a server counts.
+    EXPECT_EQ(glyphs->kinds, std::vector<ProtoGlyphKind>{ProtoGlyphKind::core});
+    EXPECT_EQ(asked.size(), 4);
+    EXPECT_TRUE(asked.contains(QStringLiteral("sub_1 ") + info(QStringLiteral("x"))));
+    // Unchanged links: nothing asked, nothing computed.
+    asked.clear();
+    EXPECT_EQ(m.pillGlyphs(g, infoOf), glyphs);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(m.computed(), 1);
+}
+
 }  // namespace
 }  // namespace harlix

@@ -1,0 +1,217 @@
+import QtQuick
+import QtQuick.Controls
+import Harlix.Design
+import Harlix.Vpn.Blocks
+import Harlix.Vpn.Connect
+
+// One line of a page's card: a server row (badge, name, masked host, latency, menu), the
+// automatic choice, an information note or a protocol section's header. What it marks and says
+// comes from the group's rows model; gestures go out as signals.
+Item {
+    id: row
+    required property string kind
+    required property string key
+    required property string title
+    required property string uri
+    required property int latency
+    required property bool pinging
+    required property bool active
+    required property bool checked
+    required property bool selected
+    required property string section
+    required property int count
+    required property bool collapsed
+    required property string lineText
+    required property string actionText
+    required property string group
+    property bool imported: false
+    signal tapped()
+    signal longPressed()
+    // In window coordinates.
+    signal menuRequested(point at)
+    signal pingTapped()
+    signal actionTapped()
+
+    readonly property bool server: kind === "server"
+    readonly property bool heading: kind === "group" || kind === "header"
+    readonly property rowBadges badges: RowBadgeRules.of(uri, latency >= 0 ? latency : null, pinging, null)
+
+    objectName: "row:" + key
+    width: ListView.view ? ListView.view.width : implicitWidth
+    implicitHeight: kind === "info" ? Math.max(36, note.implicitHeight + 12) : 52
+    activeFocusOnTab: true
+
+    // A header is a button that folds its section, checked while open (Qt 6.4 has no expanded
+    // state to give); a server or the automatic row a list item
+    // that reports itself selected.
+    Accessible.role: heading ? Accessible.Button : Accessible.ListItem
+    Accessible.name: title
+    Accessible.description: server ? badges.label + (badges.host !== "" ? ", " + badges.host : "")
+        + (badges.pingText !== "" ? ", " + badges.pingText : "") : kind === "auto" ? lineText : ""
+    Accessible.selected: selected
+    Accessible.checkable: heading
+    Accessible.checked: heading && !collapsed
+    Accessible.focusable: true
+    Accessible.onPressAction: row.tapped()
+    Keys.onReturnPressed: row.tapped()
+    Keys.onSpacePressed: row.tapped()
+
+    Rectangle {
+        // The card under the rows: one surface from the group's first line to its last.
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        color: TolmarTokens.glassFill
+    }
+
+    Rectangle {
+        id: face
+        anchors.fill: parent
+        anchors.leftMargin: 18
+        anchors.rightMargin: 18
+        anchors.topMargin: 2
+        anchors.bottomMargin: 2
+        radius: 12
+        color: row.checked ? Qt.rgba(TolmarTokens.accentInk.r, TolmarTokens.accentInk.g, TolmarTokens.accentInk.b, 0.18)
+            : row.active && row.server ? TolmarTokens.selectedFill : "transparent"
+        Behavior on color {
+            ColorAnimation {
+                duration: Motion.d(Motion.media, 180)
+                easing.type: Easing.OutCubic
+            }
+        }
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.LeftButton
+        // A tap on the latency measures again, unless the row is being measured.
+        onTapped: (point) => {
+            const inSlot = slot.visible && slot.contains(slot.mapFromItem(row, point.position))
+            if (inSlot && !row.pinging)
+                row.pingTapped()
+            else
+                row.tapped()
+        }
+        onLongPressed: row.longPressed()
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: (point) => row.menuRequested(row.mapToItem(null, point.position))
+    }
+
+    Text {
+        id: note
+        visible: row.kind === "info"
+        anchors.left: face.left
+        anchors.right: face.right
+        anchors.leftMargin: 10
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        text: "\u24D8  " + row.title
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        font.pixelSize: 13
+        color: TolmarTokens.textSecondary
+        Accessible.ignored: true
+    }
+
+    Row {
+        id: content
+        visible: row.kind !== "info"
+        anchors.left: face.left
+        anchors.right: face.right
+        anchors.leftMargin: 10
+        anchors.rightMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 8
+
+        ConfigTypeBadge {
+            id: badge
+            visible: row.server
+            badges: row.badges
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.ignored: true
+        }
+        Column {
+            width: content.width - (badge.visible ? badge.width + 8 : 0) - (slot.visible ? slot.width + 8 : 0)
+                - (menu.visible ? menu.width + 8 : 0) - (countText.visible ? countText.width + 8 : 0)
+                - (better.visible ? better.width + 8 : 0)
+            anchors.verticalCenter: parent.verticalCenter
+            Text {
+                width: parent.width
+                text: row.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: row.heading ? 13 : 14
+                font.bold: row.heading || row.active
+                color: row.heading ? TolmarTokens.textSecondary : TolmarTokens.textPrimary
+                Accessible.ignored: true
+            }
+            Text {
+                width: parent.width
+                visible: text !== ""
+                text: row.server ? row.badges.host : row.kind === "auto" ? row.lineText : ""
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: 12
+                color: row.active ? TolmarTokens.textSecondary : TolmarTokens.textFaint
+                // Hosts read left to right in any language.
+                horizontalAlignment: row.server && !row.LayoutMirroring.enabled ? Text.AlignLeft
+                    : row.server ? Text.AlignRight : Text.AlignLeft
+                Accessible.ignored: true
+            }
+        }
+        Text {
+            id: countText
+            visible: row.heading
+            anchors.verticalCenter: parent.verticalCenter
+            text: String(row.count) + (row.collapsed ? "  \u25BE" : "  \u25B4")
+            textFormat: Text.PlainText
+            font.pixelSize: 12
+            color: TolmarTokens.textFaint
+            Accessible.ignored: true
+        }
+        Button {
+            id: better
+            objectName: "better:" + row.group
+            visible: row.actionText !== ""
+            anchors.verticalCenter: parent.verticalCenter
+            text: row.actionText
+            flat: true
+            contentItem: Text {
+                text: better.text
+                textFormat: Text.PlainText
+                font.bold: true
+                color: TolmarTokens.accentInk
+            }
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            Accessible.onPressAction: row.actionTapped()
+            onClicked: row.actionTapped()
+        }
+        PingSlot {
+            id: slot
+            visible: row.server
+            anchors.verticalCenter: parent.verticalCenter
+            badges: row.badges
+            placeholder: Component {
+                Text {
+                    text: "\u21BB"
+                    color: TolmarTokens.dangerTone
+                    opacity: 0.85
+                    font.pixelSize: 16
+                }
+            }
+        }
+        RowMenuButton {
+            id: menu
+            visible: row.server
+            anchors.verticalCenter: parent.verticalCenter
+            onTap: row.menuRequested(menu.mapToItem(null, menu.width / 2, menu.height))
+        }
+    }
+}

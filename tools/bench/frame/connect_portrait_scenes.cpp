@@ -1,0 +1,278 @@
+// The portrait connect screen's frame pacing and the section strip's glyphs: a page of 3,000 rows
+// in protocol sections scrolled through the collapse and back while latencies republish, a swipe
+// across 12 sub-pages, a connect with the header collapsed, and the pill glyphs of 50 groups of
+// 2,000 links built first and built again unchanged.
+#include "frame/frame_kit.h"
+
+#include "core/app_storage.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/providers.h"
+#include "core/state/notifier.h"
+#include "design/motion.h"
+#include "features/connect/idle_connect_gate.h"
+#include "features/settings/settings_controller.h"
+#include "features/settings/settings_providers.h"
+#include "features/vpn/connect/connect_screen_state.h"
+#include "features/vpn/connect/group_rows_model.h"
+#include "features/vpn/connect/portrait_header.h"
+#include "features/vpn/connect/section_strip_model.h"
+#include "features/vpn/connect/sub_pager.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace harlix::bench {
+
+namespace {
+
+// One link of group g, row i, in one of four protocols.
+QString link(int g, int i) {
+    const QString host = QStringLiteral("10.%1.%2.%3").arg(g).arg(i / 256).arg(i % 256);
+    switch (i % 4) {
+        case 0:
+            return QStringLiteral("vless://11111111-2222-3333-4444-555555555555@%1:443?type=tcp#R%2")
+                .arg(host)
+                .arg(i);
+        case 1:
+            return QStringLiteral("trojan://secret@%1:443#R%2").arg(host).arg(i);
+        case 2:
+            return QStringLiteral("hysteria2://pw@%1:8443#R%2").arg(host).arg(i);
+        default:
+            return QStringLiteral("tuic://11111111-2222-3333-4444-555555555555:pw@%1:443#R%2")
+                .arg(host)
+                .arg(i);
+    }
+}
+
+ConfigGroup makeGroup(int g, int rows, int pingSeed) {
+    ConfigGroup out;
+    out.id = QStringLiteral("sub_%1").arg(g);
+    out.name = QStringLiteral("Sub %1").arg(g);
+    out.kind = GroupKind::customSub;
+    out.configs.reserve(size_t(rows));
+    for (int i = 0; i < rows; ++i) {
+        PingedConfig r;
+        r.entry = ConfigEntry{QStringLiteral("R%1").arg(i), link(g, i)};
+        r.ping = 20 + (i * 37 + pingSeed * 11) % 400;
+        out.configs.push_back(std::move(r));
+    }
+    return out;
+}
+
+void runGlyphs() {
+    std::vector<ConfigGroup> groups;
+    for (int g = 0; g < 50; ++g) groups.push_back(makeGroup(g, 2000, 0));
+    const Strings texts(QLocale(QLocale::English));
+    SectionStripInputs in;
+    for (const ConfigGroup& g : groups) in.pageIds.append(g.id);
+    in.pagerTabs = int(in.pageIds.size());
+    in.restored = true;
+
+    // The screen's way: the rows models first, which ask every link once, then the strip.
+    std::map<QString, std::unique_ptr<GroupRowsModel>> models;
+    const auto rowsFrom = Clock::now();
+    for (const ConfigGroup& g : groups) {
+        auto m = std::make_unique<GroupRowsModel>();
+        m->update(g, GroupRowsInputs{}, texts);
+        models.emplace(g.id, std::move(m));
+    }
+    const double rowsMs = msSince(rowsFrom, Clock::now());
+    const InfoOf infoOf = [&](const QString& id, const QString& l) {
+        return models.at(id)->linkFacts().of(l).info;
+    };
+    SectionStripModel strip;
+    const auto first = Clock::now();
+    strip.build(in, groups, texts, infoOf);
+    const double firstMs = msSince(first, Clock::now());
+    const int firstComputed = strip.computed();
+    const auto again = Clock::now();
+    strip.build(in, groups, texts, infoOf);
+    const double againMs = msSince(again, Clock::now());
+    std::printf(
+        "%-22s rows models first %.1f ms; strip first %.1f ms (%d computed), unchanged %.1f ms (%d "
+        "computed)\n",
+        "portrait: glyphs", rowsMs, firstMs, firstComputed, againMs, strip.computed() - firstComputed);
+    // Asking the parser instead of the rows' memo, for comparison.
+    SectionStripModel alone;
+    const auto parsed = Clock::now();
+    alone.build(in, groups, texts);
+    std::printf("%-22s strip first without the rows' memo %.1f ms\n", "portrait: glyphs",
+                msSince(parsed, Clock::now()));
+}
+
+class Lists final : public Notifier<ConfigsState> {
+public:
+    Lists() : Notifier<ConfigsState>(ConfigsState{}) {}
+    void set(ConfigsState s) { publish(std::move(s)); }
+};
+
+class Tunnel final : public Notifier<VpnRuntime> {
+public:
+    Tunnel() : Notifier<VpnRuntime>(VpnRuntime{}) {}
+    void set(VpnRuntime r) { publish(std::move(r)); }
+};
+
+ConfigsState listsOf(int groups, int rows, int pingSeed) {
+    ConfigsState s;
+    for (int g = 0; g < groups; ++g) s.groups.push_back(makeGroup(g, rows, pingSeed));
+    s.cacheLoaded = true;
+    s.subsSettled = true;
+    return s;
+}
+
+const QByteArray kForm =
+    "import QtQuick\nimport Harlix.Vpn.Connect\n"
+    "Item {\n"
+    "  id: root\n"
+    "  property ConnectScreenState screenState: null\n"
+    "  Loader {\n"
+    "    anchors.fill: parent\n"
+    "    active: root.screenState !== null && root.screenState.header !== null\n"
+    "    sourceComponent: ConnectPortraitForm { screenState: root.screenState }\n"
+    "  }\n"
+    "}\n";
+
+// The screen's real state over lists held here, drawn by the portrait form at 360 x 750.
+struct PortraitBench {
+    QTemporaryDir home;
+    ProviderContainer container;
+    std::shared_ptr<Lists> lists = std::make_shared<Lists>();
+    std::shared_ptr<Tunnel> tunnel = std::make_shared<Tunnel>();
+    std::unique_ptr<ConnectScreenState> state;
+    std::unique_ptr<Scene> scene;
+
+    PortraitBench(int groups, int rows) {
+        for (const char* var :
+             {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            qputenv(var, home.filePath(QString::fromLatin1(var)).toUtf8());
+        Motion::setAppMedia(MotionMedia{false});
+        auto settings = container.get(settingsProvider);
+        QCoro::waitFor(settings->loaded());
+        lists->set(listsOf(groups, rows, 0));
+        ConnectScreenParts p;
+        p.container = &container;
+        p.settings = settings;
+        p.configs = [l = lists] { return *l->state(); };
+        p.configsChanges = lists;
+        p.runtime = [t = tunnel] { return *t->state(); };
+        p.runtimeChanges = tunnel;
+        p.gate = std::make_shared<IdleGate>();
+        p.liveMembers = [] { return std::vector<ConfigEntry>{}; };
+        p.urltestNow = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        p.appShown = [] { return true; };
+        p.strings = [] { return Strings(QLocale(QLocale::English)); };
+        state = std::make_unique<ConnectScreenState>(p, false);
+        state->start();
+        spinUntil([&] { return !state->pending() && state->header(); }, std::chrono::seconds(30));
+        scene = std::make_unique<Scene>(kForm, QSize(360, 750));
+        if (!scene->root()) return;
+        scene->root()->setProperty("screenState", QVariant::fromValue(state.get()));
+        scene->showAndSettle();
+        spinFor(std::chrono::milliseconds(500));
+    }
+    ~PortraitBench() {
+        scene.reset();
+        state.reset();
+        Motion::setAppMedia(std::nullopt);
+        if (auto storage = container.get(appStorageProvider); storage->store())
+            QCoro::waitFor(storage->store()->settled());
+    }
+    QQuickItem* page() const {
+        return findNamed(scene->root(), QStringLiteral("pageRows:") + state->pager()->activeKey());
+    }
+};
+
+void runScroll() {
+    PortraitBench b(1, 3000);
+    QQuickItem* list = b.page();
+    if (!list) return;
+    const double origin = list->property("originY").toDouble();
+    const double span = 1500.0 * 5;  // 5 s down at 1,500 px/s, 5 s back
+    Recorder rec(b.scene->view);
+    rec.open(true);
+    const auto start = Clock::now();
+    auto lastPing = start;
+    int seed = 0;
+    while (msSince(start, Clock::now()) < 10000) {
+        const double t = msSince(start, Clock::now()) / 1000;
+        list->setProperty("contentY", origin + (t < 5 ? 1500 * t : span - 1500 * (t - 5)));
+        if (msSince(lastPing, Clock::now()) >= 120) {
+            lastPing = Clock::now();
+            b.lists->set(listsOf(1, 3000, ++seed));
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    rec.close();
+    printGaps("portrait: scroll+pings", rec.gaps());
+    // The scroll alone: no rebuild.
+    const int rebuilds = b.state->rebuilds();
+    const auto again = Clock::now();
+    while (msSince(again, Clock::now()) < 3000) {
+        const double t = msSince(again, Clock::now()) / 1000;
+        list->setProperty("contentY", origin + 1500 * t);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    std::printf("%-22s %d republications, %d rebuilds during 3 s of scroll alone\n", "portrait: scroll+pings",
+                seed, b.state->rebuilds() - rebuilds);
+}
+
+void runSwipe() {
+    PortraitBench b(12, 200);
+    QQuickItem* pager = findNamed(b.scene->root(), QStringLiteral("pager"));
+    if (!pager) return;
+    Recorder rec(b.scene->view);
+    rec.open(true);
+    const auto start = Clock::now();
+    const double width = pager->width();
+    // 400 ms a page, across all 12 and back.
+    while (msSince(start, Clock::now()) < 8800) {
+        const double t = msSince(start, Clock::now()) / 400;
+        const double v = t < 11 ? t : 22 - t;
+        pager->setProperty("contentX", std::max(0.0, v) * width);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    rec.close();
+    printGaps("portrait: swipe x12", rec.gaps());
+}
+
+void runConnectCollapsed() {
+    PortraitBench b(1, 500);
+    QQuickItem* list = b.page();
+    if (!list) return;
+    list->setProperty("contentY", list->property("originY").toDouble() + 600);
+    spinFor(std::chrono::milliseconds(500));
+    QQuickItem* row = nullptr;
+    for (QQuickItem* c : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+        const double y = c->mapToScene(QPointF(0, 0)).y();
+        if (c->objectName().startsWith(QStringLiteral("row:")) && y > 300 && y < 500) row = c;
+    }
+    const double before = row ? row->mapToScene(QPointF(0, 0)).y() : 0;
+    double moved = 0;
+    Recorder rec(b.scene->view);
+    rec.open(true);
+    VpnRuntime r;
+    r.status = VpnState::connected;
+    r.activeUri = link(0, 0);
+    r.activeRemark = QStringLiteral("R0");
+    b.tunnel->set(r);
+    const auto start = Clock::now();
+    while (msSince(start, Clock::now()) < 1500) {
+        if (row) moved = std::max(moved, std::abs(row->mapToScene(QPointF(0, 0)).y() - before));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    rec.close();
+    printGaps("portrait: connect", rec.gaps());
+    std::printf("%-22s a row on screen moved at most %.2f px\n", "portrait: connect", row ? moved : -1.0);
+}
+
+}  // namespace
+
+const FrameSceneAdd kPortraitGlyphs{"portrait-glyphs", runGlyphs};
+const FrameSceneAdd kPortraitScroll{"portrait-scroll", runScroll};
+const FrameSceneAdd kPortraitSwipe{"portrait-swipe", runSwipe};
+const FrameSceneAdd kPortraitConnect{"portrait-connect", runConnectCollapsed};
+
+}  // namespace harlix::bench
