@@ -280,6 +280,8 @@ public:
     // What the last after-frame step published (or found equal and left).
     const std::optional<SelectedConnect>& lastPublished() const { return lastPublished_; }
     bool groupByProtocol() const { return _groupByProtocol; }
+    const QSet<QString>& collapsedSections() const { return _collapsedSections; }
+    const ConnectScreenParts& parts() const { return parts_; }
     int pointersDown() const { return _pointersDown; }
     bool scrolling() const { return _scrolling; }
     bool resortHeld() const { return _resortHeld; }
