@@ -115,7 +115,10 @@ void DesktopList::_onRebuilt() {
     list_.invalidate();
     list_.show(now);
     tabIndex_ = tabIndex();
-    if (now != before || tabIndex_ != indexBefore) Q_EMIT tabChanged();
+    const QStringList labels = tabLabels();
+    const bool relabelled = labels != tabLabels_;
+    tabLabels_ = labels;
+    if (now != before || tabIndex_ != indexBefore || relabelled) Q_EMIT tabChanged();
     Q_EMIT viewChanged();
 }
 

@@ -169,6 +169,7 @@ private:
     bool pointer_ = true;
     bool reordering_ = false;
     int tabIndex_ = -1;
+    QStringList tabLabels_;  // as last told
     // Gone with the list: a step that finds it unset after a wait ends there.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

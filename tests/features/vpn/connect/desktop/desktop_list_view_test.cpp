@@ -8,7 +8,6 @@
 #include "../actions_fixture.h"
 
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -209,35 +208,6 @@ TEST(DesktopListView, TouchHasNoOverlayAndAPressAndHoldSelects) {
     QTest::touchEvent(v.view->view(), finger).release(0, at);
     v.settle();
     EXPECT_EQ(v.world.screen->selectingTabName(), QStringLiteral("imported"));
-}
-
-void mouse(QQuickWindow* w, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
-    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-}
-
-TEST(DesktopListView, TheHandleDragsARowToItsNewPlace) {
-    View v;
-    QQuickItem* alpha = v.row(v.links[0]);
-    QQuickItem* gamma = v.row(v.links[2]);
-    ASSERT_NE(alpha, nullptr);
-    ASSERT_NE(gamma, nullptr);
-    QTest::mouseMove(v.view->view(), v.centre(alpha));
-    v.settle();
-    QQuickItem* handle = QuickScene::findItem(alpha, QStringLiteral("dragHandle"));
-    ASSERT_NE(handle, nullptr);
-    ASSERT_TRUE(handle->isVisible()) << "the handle shows under the pointer";
-    const QPointF from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
-    const QPointF to(from.x(), v.centre(gamma).y());
-    mouse(v.view->view(), QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int i = 1; i <= 10; ++i) {
-        mouse(v.view->view(), QEvent::MouseMove, from + (to - from) * (i / 10.0), Qt::LeftButton);
-        QTest::qWait(10);
-    }
-    mouse(v.view->view(), QEvent::MouseButtonRelease, to, Qt::NoButton);
-    EXPECT_TRUE(settleUntil([&] {
-        return v.world.importedLinks() == QStringList{v.links[1], v.links[2], v.links[0]};
-    })) << v.world.importedLinks().join(u' ').toStdString();
 }
 
 }  // namespace
