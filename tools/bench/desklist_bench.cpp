@@ -16,6 +16,7 @@
 
 #include "core/l10n/strings.h"
 #include "features/vpn/connect/desktop/desktop_list_model.h"
+#include "features/vpn/connect/desktop/desktop_list_state.h"
 
 using namespace harlix;
 
@@ -189,5 +190,48 @@ int main() {
                  sSubs.removes + sConfigs.removes, sSubs.layouts + sConfigs.layouts,
                  sSubs.changes + sConfigs.changes};
     print("latency republish, sorted", wall, cpu, planMs, both);
+
+    // The same keystrokes through the list's state, which plans only the shown tab (the others
+    // when they are shown again).
+    in.sortByPing = false;
+    DesktopListState list(DesktopListState::Hooks{
+        .inputs = [&](DesktopTab) { return in; }, .tap = {}, .activate = {}, .ctrlTap = {}, .remove = {}});
+    list.show(DesktopTab::subs);
+    Signals sList;
+    count(*list.subsModel(), sList, ctx);
+    for (bool sort : {false, true}) {
+        list.setSortByPing(sort);
+        list.setSearchText(QString());
+        sList = {};
+        std::vector<double> w, c;
+        int n = 0, dir = 1;
+        for (int step = 0; step < kSteps; ++step) {
+            n += dir;
+            if (n == word.size()) dir = -1;
+            if (n == 0) dir = 1;
+            QElapsedTimer t;
+            t.start();
+            const double c0 = cpuMs();
+            list.setSearchText(word.left(n));
+            c.push_back(cpuMs() - c0);
+            w.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        print(sort ? "state keystroke, sorted" : "state keystroke, list order", w, c, 0, sList);
+    }
+    list.setSearchText(QString());
+    sList = {};
+    std::vector<double> rw, rc;
+    for (int step = 0; step < kSteps; ++step) {
+        for (ConfigGroup& g : state.groups)
+            for (size_t i = 0; i < g.configs.size(); ++i)
+                if (g.configs[i].ping) g.configs[i].ping = int((i * 41 + size_t(step) * 19) % 900);
+        QElapsedTimer t;
+        t.start();
+        const double c0 = cpuMs();
+        list.replan();
+        rc.push_back(cpuMs() - c0);
+        rw.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    print("state republish, sorted", rw, rc, 0, sList);
     return 0;
 }

@@ -17,7 +17,10 @@
 #include "data/models/json.h"
 #include "design/shell/shell_input.h"
 #include "features/configs/config_entry.h"
+#include "features/vpn/connect/action_context.h"
+#include "features/vpn/connect/desktop/desktop_list.h"
 #include "features/vpn/connect/desktop/desktop_list_state.h"
+#include "features/vpn/connect/row_actions.h"
 
 namespace harlix::inspect {
 
@@ -34,6 +37,8 @@ int usage() {
         "{\"tab\": \"free\"|\"subs\"|\"imported\"},\n"
         "  {\"search\": TEXT}, {\"sort\": true}, {\"chip\": ID}, {\"collapse\": KEY}, {\"click\": "
         "{\"section\", \"uri\", \"at\", \"ctrl\"}},\n"
+        "  {\"menu\": {\"section\", \"uri\", \"point\"}}, {\"addmenu\": true}, {\"pick\": {\"key\"|\"n\", "
+        "\"answers\"}},\n"
         "  {\"key\": {\"key\": SEQUENCE, \"focus\": {\"section\", \"uri\"}|\"search\"|null}}, {\"drop\": "
         "{\"group\", \"from\", \"to\"}}, {\"show\": true};\n"
         "  each answered by its events and {\"done\": i}\n");
@@ -131,6 +136,7 @@ public:
     Driver(ShellInput input, int width, QLocale locale)
         : input_(input),
           width_(width),
+          texts_locale_(locale),
           texts_(std::move(locale)),
           state_(DesktopListState::Hooks{
               .inputs = [this](DesktopTab) { return inputs(); },
@@ -141,6 +147,12 @@ public:
           }) {
         state_.setPointer(input == ShellInput::pointer);
         state_.show(DesktopTab::subs);
+        ActionContext context;
+        context.parts.runtime = [] { return VpnRuntime{}; };
+        const QLocale loc = texts_locale_;
+        context.parts.strings = [loc] { return Strings(loc); };
+        rowActions_ = std::make_shared<RowActions>(std::make_shared<const ActionContext>(std::move(context)),
+                                                   nullptr, nullptr);
     }
 
     void feed(const Json& op, int index) {
@@ -228,6 +240,12 @@ public:
                                                                        : Json(toStd(state_.focusKey()))}});
         } else if (name == "drop") {
             drop(arg);
+        } else if (name == "menu") {
+            menu(arg);
+        } else if (name == "addmenu") {
+            addMenu();
+        } else if (name == "pick") {
+            pick(arg);
         } else if (name == "show") {
             events_.push_back({{"view", view()}});
         } else {
@@ -286,6 +304,80 @@ private:
         events_.push_back({{"call", "ConfigsController::applyLocalOrder"}, {"args", Json::array()}});
     }
 
+    // The row menu at the point with pointer input, else the action sheet; the entries wait for
+    // a pick.
+    void menu(const Json& arg) {
+        const QString key = rowKey(str(arg, "section"), str(arg, "uri"));
+        const DesktopListModel& m = state_.model(state_.shownTab());
+        const int at = m.indexOf(key);
+        if (at < 0) {
+            events_.push_back({{"refused", "no such row"}});
+            return;
+        }
+        const DesktopBlock& b = m.blocks()[size_t(at)];
+        if (input_ != ShellInput::pointer || !arg.value("point", true)) {
+            pending_.clear();
+            events_.push_back({{"sheet", "configActions"}});
+            return;
+        }
+        const PingedConfig row{{b.title, b.uri}, b.ping, b.pinging};
+        pending_.clear();
+        pendingRow_ = b;
+        Json entries = Json::array();
+        for (const RowAction& a : rowActions_->list(row, RowPlace{b.section, b.free, b.imported})) {
+            pending_.push_back({a.key, a.danger});
+            entries.push_back({{"key", toStd(a.key)}, {"label", toStd(a.label)}, {"danger", a.danger}});
+        }
+        addPending_ = false;
+        events_.push_back({{"menu", entries}});
+    }
+
+    void addMenu() {
+        int subs = 0;
+        for (const ConfigGroup& g : configs_.groups) subs += g.kind == GroupKind::customSub ? 1 : 0;
+        Json entries = Json::array();
+        addEntries_ = desktopAddMenu(state_.shownTab(), !imported_.groups.empty(), subs);
+        for (const DesktopAddEntry& e : addEntries_)
+            entries.push_back({{"n", e.n}, {"key", toStd(e.key)}, {"label", toStd(texts_.tvT(e.key))}});
+        addPending_ = true;
+        events_.push_back({{"menu", entries}});
+    }
+
+    // The chosen entry runs once the menu has closed: a danger entry asks first.
+    void pick(const Json& arg) {
+        const Json answers = arg.is_object() ? arg.value("answers", Json::array()) : Json::array();
+        if (addPending_) {
+            addPending_ = false;
+            if (!arg.is_object() || !arg.contains("n") || !arg["n"].is_number_integer()) return;
+            const int n = arg["n"].get<int>();
+            const char* calls[] = {"DesktopList::_smartPaste", "ConnectScreenState::_openAddSheet",
+                                   "ImportedConfigsController::createGroup",
+                                   "ConnectScreenState::_manageGroupsSheet",
+                                   "ConnectScreenState::_sortSubsSheet"};
+            for (const DesktopAddEntry& e : addEntries_)
+                if (e.n == n) events_.push_back({{"call", calls[n]}, {"args", Json::array()}});
+            return;
+        }
+        const QString key = str(arg, "key");
+        const auto chosen =
+            std::find_if(pending_.begin(), pending_.end(), [&](const auto& e) { return e.first == key; });
+        const bool had = chosen != pending_.end();
+        const bool danger = had && chosen->second;
+        pending_.clear();
+        if (!had) return;
+        if (danger) {
+            const bool yes =
+                answers.is_array() && !answers.empty() && answers[0].is_boolean() && answers[0].get<bool>();
+            events_.push_back({{"dialog",
+                                {{"kind", "confirm"},
+                                 {"body", toStd(texts_.tvT(QStringLiteral("deleteOneConfigBody")))},
+                                 {"confirmLabel", toStd(texts_.tvT(QStringLiteral("delete")))},
+                                 {"answer", yes}}}});
+            if (!yes) return;
+        }
+        call(("RowActions::" + key.toStdString()).c_str(), pendingRow_);
+    }
+
     Json view() {
         const int maxContent = input_ == ShellInput::pointer ? 980
                                : input_ == ShellInput::touch ? 1020
@@ -312,7 +404,13 @@ private:
 
     ShellInput input_;
     int width_;
+    QLocale texts_locale_;
     TvStrings texts_;
+    std::shared_ptr<RowActions> rowActions_;
+    std::vector<std::pair<QString, bool>> pending_;  // the open row menu: key, danger
+    DesktopBlock pendingRow_;
+    std::vector<DesktopAddEntry> addEntries_;
+    bool addPending_ = false;
     ConfigsState configs_;
     ImportedState imported_;
     QSet<QString> collapsed_;

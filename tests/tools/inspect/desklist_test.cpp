@@ -131,5 +131,32 @@ TEST(InspectDesklist, SubscriptionsAndRefusals) {
     EXPECT_EQ(out[6].at(0)["error"], "unknown op");
 }
 
+TEST(InspectDesklist, MenusAndTheirPicks) {
+    const auto out = run({}, {kImported,
+                              {{"tab", "imported"}},
+                              {{"menu", {{"section", "imported"}, {"uri", kA}, {"point", true}}}},
+                              {{"pick", {{"key", "delete"}, {"answers", Json::array({false})}}}},
+                              {{"menu", {{"section", "imported"}, {"uri", kA}, {"point", true}}}},
+                              {{"pick", {{"key", "delete"}, {"answers", Json::array({true})}}}},
+                              {{"menu", {{"section", "imported"}, {"uri", kA}, {"point", false}}}},
+                              {{"addmenu", true}},
+                              {{"pick", {{"n", 2}}}}});
+    std::vector<std::string> keys;
+    for (const Json& e : out[2].at(0)["menu"])
+        keys.push_back(e["key"].get<std::string>() + (e["danger"] ? "!" : ""));
+    EXPECT_EQ(keys, (std::vector<std::string>{"connect", "ping", "selectSeveral", "copyUri", "showQr",
+                                              "editConfig", "moveToGroup", "delete!"}));
+    // Delete asks first; refused, nothing runs.
+    ASSERT_EQ(out[3].size(), 1u);
+    EXPECT_EQ(out[3][0]["dialog"]["confirmLabel"], "Delete");
+    ASSERT_EQ(out[5].size(), 2u);
+    EXPECT_EQ(out[5][1]["call"], "RowActions::delete");
+    EXPECT_EQ(out[6].at(0)["sheet"], "configActions") << "no point: the sheet";
+    std::vector<int> numbers;
+    for (const Json& e : out[7].at(0)["menu"]) numbers.push_back(e["n"].get<int>());
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(out[8].at(0)["call"], "ImportedConfigsController::createGroup");
+}
+
 }  // namespace
 }  // namespace harlix

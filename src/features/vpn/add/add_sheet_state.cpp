@@ -1,6 +1,9 @@
 #include "features/vpn/add/add_sheet_state.h"
 
 #include "features/vpn/add/add_sheet_view.h"
+#include "features/vpn/add/desktop_intake.h"
+#include "features/vpn/add/system_clipboard.h"
+#include "features/vpn/connect/desktop/desktop_list.h"
 
 #include "core/l10n/text_format.h"
 #include "core/off_loop.h"
@@ -20,6 +23,26 @@ namespace harlix {
 // Plugged beside the type the room's QML module registers, so every program with the module shows
 // the sheet; a file of its own would be left out of a program that names nothing in it.
 [[maybe_unused]] const bool addSheetPlugged = (plugAddSheetShow(&showAddSheetFromScreen), true);
+
+namespace {
+
+QCoro::Task<QString> readSystemPasteForAdd() {
+    SystemClipboard clipboard;
+    auto reading = readPasteForAdd(clipboard);
+    co_return co_await reading;
+}
+
+QCoro::Task<QString> readDroppedForAdd(QList<QUrl> urls, QString text) {
+    DropInput drop = dropInputOf(urls, text);
+    auto reading = readDropForAdd(std::move(drop));
+    co_return co_await reading;
+}
+
+}  // namespace
+
+// The desktop list's paste and drop read through the same intake as the sheet.
+[[maybe_unused]] const bool desktopIntakePlugged =
+    (plugDesktopIntake({&readSystemPasteForAdd, &readDroppedForAdd, &usableForAdd}), true);
 
 bool clipboardOfferAccepted(const QString& text, const AddVerdict& verdict) {
     switch (verdict.kind) {

@@ -1,213 +1,300 @@
 import QtQuick
 import QtQuick.Controls
+import Harlix.Design
+import Harlix.Shell
+import Harlix.Vpn.Blocks
 import Harlix.Vpn.Connect
 
-// The connect screen in the desktop window: the screen's sections as tabs, and the current
-// section as one column over all of its groups' rows. It owns no state: taps, pointers and
-// scrolling go out as signals, the screen's state answers through the properties.
+// The connect screen in the desktop window: the toolbar, the selection bar's slot and the shown
+// tab's blocks in one list, with a copy of the pinned section header over it and the file drop
+// overlay. Every decision is the DesktopList's; this only lays out and forwards input.
 Item {
     id: form
     objectName: "connectDesktopForm"
 
-    // The sections in order, each {key, label}.
-    property var tabs: []
-    property int currentIndex: 0
-    // The current section's group row models, in list order.
-    property var groups: []
-    readonly property alias list: list
+    required property ConnectScreenState screenState
+    property shellChrome chrome: Shell.pointerChrome
+    readonly property DesktopList desk: listHost
+    readonly property DesktopTabBody shownBody: listHost.tabName === "free" ? freeBody
+        : listHost.tabName === "imported" ? importedBody : subsBody
 
-    signal tabTapped(string key)
-    signal rowTapped(string groupId, string uri)
-    signal rowActivated(string groupId, string uri)
-    signal infoTapped(string groupId, string uri)
-    signal autoTapped(string groupId)
-    signal betterServerTapped(string groupId)
-    signal sectionToggled(string key)
-    signal pointerDown()
-    signal pointerUp()
-    signal scrollStarted()
-    signal scrollEnded()
+    // Asked of whoever shows the row actions (the screen's host): the row menu at a window point
+    // (negative: the sheet), a group's menu, and the add menu's store entries.
+    signal rowMenuRequested(point at, string groupId, string uri, bool free, bool imported)
+    signal headerMenuRequested(point at, string groupId)
+    signal addMenuRunRequested(int n)
+    signal deleteRequested(string groupId, string uri)
 
-    function tap(kind: string, groupId: string, uri: string, section: string) {
-        if (kind === "auto")
-            form.autoTapped(groupId)
-        else if (kind === "info")
-            form.infoTapped(groupId, uri)
-        else if (kind === "server")
-            form.rowTapped(groupId, uri)
-        else
-            form.sectionToggled(section)
+    readonly property real sideGap: Math.max(0, (width - (listHost.pointer ? 980 : 1020)) / 2)
+
+    DesktopList {
+        id: listHost
+        screen: form.screenState
+        pointer: Shell.inputText(form.chrome.input) === "ShellInput.pointer"
+        onRowMenuRequested: (at, groupId, uri, free, imported) => form.rowMenuRequested(at, groupId, uri, free, imported)
+        onHeaderMenuRequested: (at, groupId) => form.headerMenuRequested(at, groupId)
+        onAddMenuRunRequested: n => form.addMenuRunRequested(n)
+        onDeleteRequested: (groupId, uri) => form.deleteRequested(groupId, uri)
+    }
+
+    // The state moves the keyboard focus; the view follows it and brings the row into view.
+    Connections {
+        target: listHost.list
+        function onFocusChanged() {
+            if (listHost.list.searchFocused) {
+                if (!search.activeFocus) search.forceActiveFocus()
+                return
+            }
+            const body = form.shownBody
+            const at = listHost.model.indexOf(listHost.list.focusKey)
+            if (at < 0) return
+            body.currentIndex = at
+            body.positionViewAtIndex(at, ListView.Contain)
+            if (body.currentItem) body.currentItem.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
+
+    Shortcut {
+        sequences: ["Ctrl+F", "Meta+F"]
+        onActivated: search.forceActiveFocus()
+    }
+    Shortcut {
+        sequences: ["Ctrl+R", "Meta+R"]
+        onActivated: listHost.refresh()
+    }
+    // A text field takes its own Ctrl+V first.
+    Shortcut {
+        sequence: "Ctrl+V"
+        onActivated: listHost.smartPaste()
+    }
+    Shortcut {
+        sequence: "Ctrl+Tab"
+        onActivated: listHost.cycleSubFilter(1)
+    }
+    Shortcut {
+        sequences: ["Ctrl+Shift+Tab", "Ctrl+Backtab"]
+        onActivated: listHost.cycleSubFilter(-1)
     }
 
     Row {
-        id: strip
-        objectName: "tabStrip"
-        width: parent.width
-        // The linter does not see the root's id from delegates; the engine does.
-        // qmllint disable unqualified
-        Repeater {
-            model: form.tabs
-            TabButton {
-                id: tab
-                required property int index
-                required property var modelData
-                objectName: "tab:" + modelData.key
-                text: modelData.label
-                checkable: false
-                checked: index === form.currentIndex
-                contentItem: Label {
-                    text: tab.text
-                    textFormat: Text.PlainText
-                    font.bold: tab.checked
-                    horizontalAlignment: Text.AlignHCenter
-                }
-                Accessible.role: Accessible.PageTab
-                Accessible.name: text
-                Accessible.selected: checked
-                Accessible.onPressAction: form.tabTapped(modelData.key)
-                onClicked: form.tabTapped(modelData.key)
-            }
+        id: toolbar
+        objectName: "desktopToolbar"
+        x: form.sideGap + 14
+        y: 10
+        width: form.width - 2 * x
+        height: form.chrome.controlHeight
+        spacing: 6
+
+        ShellSegmented {
+            id: tabs
+            objectName: "desktopTabs"
+            chrome: form.chrome
+            availableWidth: toolbar.width * 0.45
+            value: listHost.tabIndex
+            options: listHost.tabLabels.map((label, i) => ({ value: i, label: label }))
+            accessibleName: listHost.tabName
+            onChanged: value => listHost.goTab(value)
         }
+        Item { width: 4; height: 1 }
+        SearchField {
+            id: search
+            desk: listHost
+            chrome: form.chrome
+            width: Math.max(0, Math.min(300, toolbar.width - tabs.width - 10 - sort.width - refresh.width
+                - (add.visible ? add.width + 6 : 0) - 3 * toolbar.spacing))
+        }
+        ShellIconButton {
+            id: sort
+            objectName: "sortToggle"
+            chrome: form.chrome
+            tooltip: listHost.sortTooltip
+            active: listHost.list.sortByPing
+            fillActive: true
+            onTap: listHost.toggleSort()
+        }
+        ShellIconButton {
+            id: refresh
+            objectName: "refreshButton"
+            chrome: form.chrome
+            tooltip: listHost.refreshTooltip
+            iconView: listHost.refreshBusy ? spinner : null
+            onTap: listHost.refresh()
+        }
+        AddButton {
+            id: add
+            visible: listHost.addShown
+            chrome: form.chrome
+            compact: listHost.addCompact(toolbar.width)
+            label: listHost.t("add")
+            moreLabel: listHost.t("shellMoreAdd")
+            onTap: listHost.openAddSheet()
+            onMenu: at => addMenu.openWith(at)
+        }
+    }
+
+    Component {
+        id: spinner
+        Spinner { chrome: form.chrome }
     }
 
     Item {
-        id: body
-        anchors.top: strip.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
+        id: selectionSlot
+        objectName: "selectionSlot"
+        anchors.top: toolbar.bottom
+        anchors.topMargin: 10
+        width: form.width
+        height: listHost.selectionBar ? form.chrome.controlHeight + 6 : 0
+        clip: true
+        Behavior on height { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    }
 
-        ListView {
-            id: list
-            objectName: "rows"
+    Rectangle {
+        id: rule
+        anchors.top: selectionSlot.bottom
+        width: form.width
+        height: 1
+        color: TolmarTokens.hairline
+    }
+
+    // One body per tab, only the current one shown: the others keep their delegates and their
+    // scroll offsets.
+    Item {
+        id: bodies
+        anchors.top: rule.bottom
+        anchors.bottom: form.bottom
+        anchors.topMargin: 6
+        x: form.sideGap
+        width: form.width - 2 * form.sideGap
+        onHeightChanged: listHost.setPageRows(Math.floor(height / 50))
+        DesktopTabBody {
+            id: freeBody
             anchors.fill: parent
-            clip: true
-            reuseItems: true
-            boundsBehavior: Flickable.StopAtBounds
-            model: GroupRowsChain {
-                models: form.groups
-            }
-            onMovementStarted: form.scrollStarted()
-            onMovementEnded: form.scrollEnded()
-            delegate: GroupRow {
-                onTapped: form.tap(kind, group, uri, section)
-                onActivated: kind === "server" ? form.rowActivated(group, uri) : form.tap(kind, group, uri, section)
-                onActionTapped: form.betterServerTapped(group)
-            }
-            // qmllint enable unqualified
+            name: "free"
+            desk: listHost
+            chrome: form.chrome
+            tabModel: listHost.list.freeModel
+            shown: listHost.tabName === "free"
         }
-
-        // Above the list and passive: it sees every press without taking it from the rows or the
-        // flick, which a handler under them would never get to.
-        Item {
+        DesktopTabBody {
+            id: subsBody
             anchors.fill: parent
-            PointHandler {
-                onActiveChanged: active ? form.pointerDown() : form.pointerUp()
-            }
+            name: "subs"
+            desk: listHost
+            chrome: form.chrome
+            tabModel: listHost.list.subsModel
+            shown: listHost.tabName === "subs"
+        }
+        DesktopTabBody {
+            id: importedBody
+            anchors.fill: parent
+            name: "imported"
+            desk: listHost
+            chrome: form.chrome
+            tabModel: listHost.list.importedModel
+            shown: listHost.tabName === "imported"
         }
     }
 
-    // One line of a group: its header, the automatic choice, an information line, a protocol
-    // section's header or a server. The outer item is what a screen reader reads: a control would
-    // put its own role over the one chosen here.
-    component GroupRow: Item {
-        id: row
-        required property string kind
-        required property string key
-        required property string title
-        required property string uri
-        required property int latency
-        required property bool pinging
-        required property bool selected
-        required property string section
-        required property int count
-        required property bool collapsed
-        required property string lineText
-        required property string actionText
-        required property string flag
-        required property string group
-        signal tapped()
-        signal activated()
-        signal actionTapped()
+    // The copy of the pinned header over the list's top; the real one scrolls away under it.
+    PinnedSectionHeader {
+        id: pinnedCopy
+        objectName: "pinnedCopy"
+        readonly property var block: form.shownBody.pinned
+        x: bodies.x
+        y: bodies.y
+        width: bodies.width
+        visible: block.key !== undefined && form.shownBody.contentY > 0
+        chrome: form.chrome
+        title: block.title !== undefined ? block.title : ""
+        count: block.count !== undefined ? block.count : 0
+        collapsed: block.collapsed === true
+        background: Shell.paneColor
+        overlapsContent: true
+        Accessible.ignored: true
+        onTap: listHost.toggleCollapsed(block.key)
+    }
 
-        readonly property bool heading: kind === "group" || kind === "header"
-        readonly property string detail: kind === "auto" ? lineText
-            : kind === "server" ? (pinging ? "\u2026" : (latency >= 0 ? latency + " ms" : ""))
-            : heading ? String(count) : ""
-
-        objectName: "row:" + key
-        width: ListView.view ? ListView.view.width : implicitWidth
-        implicitWidth: face.implicitWidth
-        implicitHeight: Math.max(face.implicitBackgroundHeight, content.implicitHeight + face.topPadding + face.bottomPadding)
-        activeFocusOnTab: true
-
-        Accessible.role: kind === "server" || kind === "info" ? Accessible.ListItem : Accessible.Button
-        Accessible.name: title
-        Accessible.description: detail
-        Accessible.selected: selected
-        Accessible.focusable: true
-        Accessible.onPressAction: row.tapped()
-        Keys.onReturnPressed: row.activated()
-        Keys.onEnterPressed: row.activated()
-
-        ItemDelegate {
-            id: face
-            anchors.fill: parent
-            highlighted: row.selected || row.activeFocus
-            focusPolicy: Qt.NoFocus
-            Accessible.ignored: true
-            onClicked: row.tapped()
-            onDoubleClicked: row.activated()
+    Menu {
+        id: addMenu
+        objectName: "addMenu"
+        property int chosen: -1
+        function openWith(at: point) {
+            addMenuEntries.model = listHost.addMenu()
+            const p = form.mapFromItem(null, at.x, at.y)
+            addMenu.popup(form, p.x, p.y)
         }
-
-        Row {
-            id: content
-            anchors.fill: face
-            anchors.leftMargin: face.leftPadding
-            anchors.rightMargin: face.rightPadding
-            anchors.topMargin: face.topPadding
-            anchors.bottomMargin: face.bottomPadding
-            spacing: 8
-            Column {
-                width: parent.width - (better.visible ? better.width + 8 : 0) - (flagText.visible ? flagText.width + 8 : 0)
-                Label {
-                    width: parent.width
-                    text: row.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font.bold: row.heading || (row.kind === "auto" && row.selected)
-                }
-                Label {
-                    width: parent.width
-                    visible: text !== ""
-                    text: row.detail
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    opacity: 0.7
-                }
+        // The chosen entry runs once the pop-up has closed.
+        onClosed: {
+            const n = addMenu.chosen
+            addMenu.chosen = -1
+            listHost.pickAdd(n)
+        }
+        Instantiator {
+            id: addMenuEntries
+            model: []
+            // qmllint disable
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "addMenu_" + modelData.key
+                text: modelData.label
+                height: 36
+                font.pixelSize: 13
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.label
+                Accessible.onPressAction: triggered()
+                onTriggered: addMenu.chosen = modelData.n
             }
-            Label {
-                id: flagText
-                visible: row.flag !== ""
-                text: row.flag
+            // qmllint enable
+            onObjectAdded: (index, object) => addMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => addMenu.removeItem(object)
+        }
+    }
+
+    DropArea {
+        id: drop
+        objectName: "dropArea"
+        anchors.fill: parent
+        enabled: listHost.pointer
+        onEntered: drag => { listHost.dragEntered(); drag.accept(Qt.CopyAction) }
+        onExited: listHost.dragLeft()
+        onDropped: dropped => {
+            listHost.dropped(dropped.urls, dropped.hasText ? dropped.text : "")
+            dropped.accept(Qt.CopyAction)
+        }
+    }
+
+    Rectangle {
+        id: overlay
+        objectName: "dropOverlay"
+        anchors.fill: parent
+        anchors.margins: 10
+        radius: 12
+        color: Qt.rgba(Shell.paneColor.r, Shell.paneColor.g, Shell.paneColor.b, 0.88)
+        border.width: 2
+        border.color: TolmarTokens.accent
+        opacity: listHost.list.dropHover ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity { NumberAnimation { duration: 180 } }
+        Column {
+            anchors.centerIn: parent
+            spacing: 8
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "\u2B07"
+                font.pixelSize: 32
+                color: TolmarTokens.accent
                 textFormat: Text.PlainText
                 Accessible.ignored: true
             }
-            Button {
-                id: better
-                objectName: "better:" + row.group
-                visible: row.actionText !== ""
-                text: row.actionText
-                flat: true
-                contentItem: Label {
-                    text: better.text
-                    textFormat: Text.PlainText
-                    font.bold: true
-                }
-                Accessible.role: Accessible.Button
+            Text {
+                objectName: "dropText"
+                text: listHost.t("shellDropHere")
+                font.pixelSize: 15
+                font.bold: true
+                color: TolmarTokens.textPrimary
+                textFormat: Text.PlainText
+                Accessible.role: Accessible.StaticText
                 Accessible.name: text
-                Accessible.onPressAction: row.actionTapped()
-                onClicked: row.actionTapped()
             }
         }
     }

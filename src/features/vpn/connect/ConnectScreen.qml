@@ -1,5 +1,6 @@
 import QtQuick
 import Harlix.Design
+import Harlix.Shell
 import Harlix.Vpn.Connect
 
 // The connect screen: one state, drawn by the desktop form in the landscape shell and by the
@@ -18,6 +19,9 @@ Item {
     signal rowMenuRequested(point at, string groupId, string uri, bool free, bool imported)
     signal pingRequested(string groupId, string uri)
     signal subPillPressed(int index)
+    signal headerMenuRequested(point at, string groupId)
+    signal addMenuRunRequested(int n)
+    signal deleteRequested(string groupId, string uri)
 
     ConnectScreenState {
         id: connectState
@@ -39,20 +43,12 @@ Item {
         id: desktopForm
         // qmllint disable unqualified
         ConnectDesktopForm {
-            tabs: connectState.tabItems
-            currentIndex: connectState.currentTabIndex
-            groups: connectState.sectionGroups
-            onTabTapped: key => connectState.goSection(key)
-            onRowTapped: (groupId, uri) => connectState.tapRow(groupId, uri)
-            onRowActivated: (groupId, uri) => connectState.activateRow(groupId, uri)
-            onInfoTapped: (groupId, uri) => connectState.tapRow(groupId, uri)
-            onAutoTapped: groupId => connectState.tapAuto(groupId)
-            onBetterServerTapped: groupId => connectState.connectBest(groupId)
-            onSectionToggled: key => connectState.toggleCollapsed(key)
-            onPointerDown: connectState.pointerDown()
-            onPointerUp: connectState.pointerUp()
-            onScrollStarted: connectState.scrollStarted()
-            onScrollEnded: connectState.scrollEnded()
+            screenState: connectState
+            chrome: screen.chrome ? screen.chrome : Shell.pointerChrome
+            onRowMenuRequested: (at, groupId, uri, free, imported) => screen.rowMenuRequested(at, groupId, uri, free, imported)
+            onHeaderMenuRequested: (at, groupId) => screen.headerMenuRequested(at, groupId)
+            onAddMenuRunRequested: n => screen.addMenuRunRequested(n)
+            onDeleteRequested: (groupId, uri) => screen.deleteRequested(groupId, uri)
         }
         // qmllint enable unqualified
     }

@@ -287,6 +287,7 @@ public:
     const std::optional<SelectedConnect>& lastPublished() const { return lastPublished_; }
     bool groupByProtocol() const { return _groupByProtocol; }
     const QSet<QString>& collapsedSections() const { return _collapsedSections; }
+    const ConnectScreenParts& parts() const { return parts_; }
     int pointersDown() const { return _pointersDown; }
     bool scrolling() const { return _scrolling; }
     bool resortHeld() const { return _resortHeld; }

@@ -105,14 +105,11 @@ TEST(ConnectScreenView, TheDesktopFormReadAndPressed) {
     EXPECT_TRUE(settleUntil([&] { return here.screen.storedKey() == uriB(); }));
     EXPECT_TRUE(here.screen.gate->calls.isEmpty());
 
-    // The automatic row, while disconnected, selects the group and connects it.
-    ASSERT_TRUE(press(named(view.root(), QStringLiteral("Best server"))));
-    settle(state);
-    EXPECT_EQ(state->selectedKeyText(), QStringLiteral("auto:sub_1"));
-    EXPECT_EQ(here.screen.gate->calls, QStringList{QStringLiteral("connectBestWithAds \u26A1 Mine [B,A]")});
-
     // A tab pressed is the current section, and stored.
-    ASSERT_TRUE(press(view.find("tab:imported")));
+    // The last segment of the tab switch is the configs tab.
+    QQuickItem* tabs = view.find("desktopTabs");
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(press(view.find(QStringLiteral("shellSegment%1").arg(state->tabNames().size() - 1))));
     settle(state);
     EXPECT_EQ(state->currentTabName(), QStringLiteral("imported"));
     EXPECT_TRUE(settleUntil([&] { return here.screen.settings->state()->lastConnectTabIndex == 2; }));

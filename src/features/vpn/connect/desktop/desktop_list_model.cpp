@@ -9,8 +9,17 @@ namespace harlix {
 
 DesktopListModel::DesktopListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-int DesktopListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(blocks_.size());
+int DesktopListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : size(); }
+
+int DesktopListModel::size() const {
+    if (removing_) return int(headSize_ + tail_->size());
+    return int(blocks_.size()) + (inserting_ ? int(rest_->size() - restAt_) : 0);
+}
+
+const DesktopBlock& DesktopListModel::at(int row) const {
+    const size_t r = size_t(row);
+    if (removing_) return r < headSize_ ? blocks_[r] : (*tail_)[tail_->size() - 1 - (r - headSize_)];
+    return r < blocks_.size() ? blocks_[r] : (*rest_)[restAt_ + (r - blocks_.size())];
 }
 
 QString DesktopListModel::kindName(DesktopBlock::Kind kind) {
@@ -112,7 +121,7 @@ QVariant DesktopListModel::value(const DesktopBlock& b, int role) const {
 QVariant DesktopListModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return QVariant();
-    return value(blocks_[size_t(index.row())], role);
+    return value(at(index.row()), role);
 }
 
 QHash<int, QByteArray> DesktopListModel::roleNames() const {
@@ -150,38 +159,53 @@ QHash<int, QByteArray> DesktopListModel::roleNames() const {
 }
 
 int DesktopListModel::indexOf(const QString& key) const {
-    for (size_t i = 0; i < blocks_.size(); ++i)
-        if (blocks_[i].key == key) return int(i);
+    const int n = size();
+    for (int i = 0; i < n; ++i)
+        if (at(i).key == key) return i;
     return -1;
 }
 
 QVariantMap DesktopListModel::get(int row) const {
     QVariantMap out;
-    if (row < 0 || row >= int(blocks_.size())) return out;
+    if (row < 0 || row >= size()) return out;
     const QHash<int, QByteArray> names = roleNames();
     for (auto it = names.cbegin(); it != names.cend(); ++it)
-        out.insert(QString::fromLatin1(it.value()), value(blocks_[size_t(row)], it.key()));
+        out.insert(QString::fromLatin1(it.value()), value(at(row), it.key()));
     return out;
 }
 
-void DesktopListModel::apply(DesktopPlan next) {
-    const int before = int(blocks_.size());
+std::vector<char> DesktopListModel::step(DesktopPlan& next) {
     QHash<QString, int> nextAt;
     nextAt.reserve(qsizetype(next.size()));
     for (size_t i = 0; i < next.size(); ++i) nextAt.insert(next[i].key, int(i));
 
     // Removes, from the end so that the rows before each range keep their numbers.
-    for (int i = int(blocks_.size()) - 1; i >= 0;) {
-        if (nextAt.contains(blocks_[size_t(i)].key)) {
-            --i;
-            continue;
+    bool removes = false;
+    for (const DesktopBlock& b : blocks_) removes = removes || !nextAt.contains(b.key);
+    if (removes) {
+        DesktopPlan tail;
+        tail.reserve(blocks_.size());
+        headSize_ = blocks_.size();
+        tail_ = &tail;
+        removing_ = true;
+        for (int i = int(blocks_.size()) - 1; i >= 0;) {
+            if (nextAt.contains(blocks_[size_t(i)].key)) {
+                tail.push_back(std::move(blocks_[size_t(i)]));
+                headSize_ = size_t(i);
+                --i;
+                continue;
+            }
+            int first = i;
+            while (first > 0 && !nextAt.contains(blocks_[size_t(first - 1)].key)) --first;
+            beginRemoveRows(QModelIndex(), first, i);
+            headSize_ = size_t(first);
+            endRemoveRows();
+            i = first - 1;
         }
-        int first = i;
-        while (first > 0 && !nextAt.contains(blocks_[size_t(first - 1)].key)) --first;
-        beginRemoveRows(QModelIndex(), first, i);
-        blocks_.erase(blocks_.begin() + first, blocks_.begin() + i + 1);
-        endRemoveRows();
-        i = first - 1;
+        removing_ = false;
+        tail_ = nullptr;
+        std::reverse(tail.begin(), tail.end());
+        blocks_ = std::move(tail);
     }
 
     // What stayed, in the new order when that differs (a sort, a reorder): one layout change.
@@ -208,22 +232,44 @@ void DesktopListModel::apply(DesktopPlan next) {
         Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
-    // Inserts: the blocks left are now the new plan's kept ones, in its order.
+    // Inserts: the blocks left are now the new plan's kept ones, in its order. The final list is
+    // made front to back; a vector insert per range moved the tail each time.
     std::vector<char> kept(next.size(), 0);
     for (int t : target) kept[size_t(t)] = 1;
-    for (size_t i = 0; i < next.size();) {
-        if (kept[i]) {
-            ++i;
-            continue;
+    if (std::find(kept.begin(), kept.end(), 0) != kept.end()) {
+        DesktopPlan rest = std::move(blocks_);
+        blocks_ = DesktopPlan();
+        blocks_.reserve(next.size());
+        rest_ = &rest;
+        restAt_ = 0;
+        inserting_ = true;
+        for (size_t i = 0; i < next.size();) {
+            if (kept[i]) {
+                blocks_.push_back(std::move(rest[restAt_++]));
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < next.size() && !kept[end]) ++end;
+            beginInsertRows(QModelIndex(), int(i), int(end) - 1);
+            std::move(next.begin() + qsizetype(i), next.begin() + qsizetype(end),
+                      std::back_inserter(blocks_));
+            endInsertRows();
+            i = end;
         }
-        size_t end = i;
-        while (end < next.size() && !kept[end]) ++end;
-        beginInsertRows(QModelIndex(), int(i), int(end) - 1);
-        blocks_.insert(blocks_.begin() + qsizetype(i), std::make_move_iterator(next.begin() + qsizetype(i)),
-                       std::make_move_iterator(next.begin() + qsizetype(end)));
-        endInsertRows();
-        i = end;
+        inserting_ = false;
+        rest_ = nullptr;
     }
+    return kept;
+}
+
+void DesktopListModel::apply(DesktopPlan next) {
+    const int before = int(blocks_.size());
+    // A publish that moves nothing (latencies while in list order, a selection) needs no index
+    // of the keys.
+    bool sameKeys = blocks_.size() == next.size();
+    for (size_t i = 0; sameKeys && i < next.size(); ++i) sameKeys = blocks_[i].key == next[i].key;
+    const std::vector<char> kept = sameKeys ? std::vector<char>(next.size(), 1) : step(next);
 
     // Changes of the blocks that stayed, one signal per run; inserted ones were moved out of `next`.
     for (size_t i = 0; i < next.size();) {

@@ -6,6 +6,8 @@
 #include <QAbstractListModel>
 #include <QVariantMap>
 
+#include <vector>
+
 namespace harlix {
 
 // One tab body as a flat list of blocks. A new plan arrives as removes, one reorder and inserts
@@ -58,14 +60,16 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(blocks_.size()); }
+    int count() const { return size(); }
     const DesktopPlan& blocks() const { return blocks_; }
     // The row of a key, or -1.
     Q_INVOKABLE int indexOf(const QString& key) const;
     // The block at a row by role name, for the pinned header's copy; empty out of range.
     Q_INVOKABLE QVariantMap get(int row) const;
     // The pinned header over the first visible row, or -1.
-    Q_INVOKABLE int pinnedAt(int firstVisible) const { return pinnedHeaderAt(blocks_, firstVisible); }
+    Q_INVOKABLE int pinnedAt(int firstVisible) const {
+        return inserting_ || removing_ ? -1 : pinnedHeaderAt(blocks_, firstVisible);
+    }
 
     // Steps to the new plan; keys must be unique within it.
     void apply(DesktopPlan next);
@@ -76,8 +80,22 @@ Q_SIGNALS:
 private:
     static QString kindName(DesktopBlock::Kind kind);
     QVariant value(const DesktopBlock& b, int role) const;
+    // Removes, one reorder and inserts; which rows of `next` were kept (the others moved in).
+    std::vector<char> step(DesktopPlan& next);
+
+    // While removes run (from the end), the rows are the first `headSize_` blocks, then the kept
+    // ones after them, gathered in reverse; while inserts run, the final rows made so far, then
+    // the kept ones still to place. Each block moves once, however many ranges come and go.
+    int size() const;
+    const DesktopBlock& at(int row) const;
 
     DesktopPlan blocks_;
+    bool removing_ = false;
+    size_t headSize_ = 0;
+    const DesktopPlan* tail_ = nullptr;
+    bool inserting_ = false;
+    const DesktopPlan* rest_ = nullptr;
+    size_t restAt_ = 0;
 };
 
 }  // namespace harlix

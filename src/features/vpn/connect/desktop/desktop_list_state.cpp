@@ -58,6 +58,10 @@ void DesktopListState::replan() {
     plan(shown_);
 }
 
+void DesktopListState::invalidate() {
+    for (bool& s : stale_) s = true;
+}
+
 void DesktopListState::show(DesktopTab tab) {
     shown_ = tab;
     if (stale_[slot(tab)]) plan(tab);

@@ -61,6 +61,8 @@ public:
     void show(DesktopTab tab);
     // The stores or the screen changed: the shown tab replans now, the others when shown.
     void replan();
+    // The same without planning now: the next `show` plans its tab.
+    void invalidate();
 
     // A click on the row `key` of the shown tab at `atMs` on the list's clock.
     Q_INVOKABLE void click(const QString& key, qint64 atMs, bool ctrl);

@@ -1,0 +1,206 @@
+// The desktop list's frame pacing over the real connect screen state and the real form, 1100 x 700:
+// 8 keys a second typed into the search for 10 s (10,000 rows: 40 subscriptions of 250 servers),
+// and the subscriptions tab scrolled at 2,000 px/s for 10 s with the latency order on while every
+// row's latency is republished each 120 ms. Printed: the gaps and the delegates made per key.
+#include "frame/frame_kit.h"
+
+#include "core/app_storage.h"
+#include "core/providers/provider_container.h"
+#include "core/providers/providers.h"
+#include "core/state/notifier.h"
+#include "design/motion.h"
+#include "features/connect/idle_connect_gate.h"
+#include "features/settings/settings_controller.h"
+#include "features/settings/settings_providers.h"
+#include "features/vpn/connect/connect_screen_state.h"
+#include "features/vpn/connect/desktop/desktop_list.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+
+namespace harlix::bench {
+
+namespace {
+
+constexpr int kSubs = 40;
+constexpr int kPerSub = 250;
+
+QString serverLink(int g, int i) {
+    const QString host = QStringLiteral("s%1-%2.example%3.com").arg(g).arg(i).arg(i % 7);
+    return i % 2 ? QStringLiteral("trojan://pw@%1:443#TR %1").arg(host)
+                 : QStringLiteral("vless://11111111-2222-3333-4444-555555555555@%1:443?security=tls#VL %1")
+                       .arg(host);
+}
+
+class Lists final : public Notifier<ConfigsState> {
+public:
+    Lists() : Notifier<ConfigsState>(ConfigsState{}) {}
+    void set(ConfigsState s) { publish(std::move(s)); }
+};
+
+ConfigsState lists(int round) {
+    ConfigsState s;
+    for (int g = 0; g < kSubs; ++g) {
+        ConfigGroup group;
+        group.id = QStringLiteral("sub_%1").arg(g);
+        group.name = QStringLiteral("Subscription %1").arg(g);
+        for (int i = 0; i < kPerSub; ++i) {
+            const QString uri = serverLink(g, i);
+            group.configs.push_back(
+                {{ConfigEntry::remarkFromUri(uri), uri}, (i * 37 + g + round * 17) % 900, false});
+        }
+        s.groups.push_back(std::move(group));
+    }
+    return s;
+}
+
+const QByteArray kForm =
+    "import QtQuick\nimport Harlix.Vpn.Connect\n"
+    "Item {\n"
+    "  id: root\n"
+    "  property ConnectScreenState st: null\n"
+    "  ConnectDesktopForm { objectName: \"form\"; anchors.fill: parent; screenState: root.st }\n"
+    "}\n";
+
+struct World {
+    QTemporaryDir home;
+    std::unique_ptr<ProviderContainer> container;
+    std::shared_ptr<Lists> source = std::make_shared<Lists>();
+    std::unique_ptr<ConnectScreenState> screen;
+
+    World() {
+        for (const char* var :
+             {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+            qputenv(var, home.filePath(QString::fromLatin1(var)).toUtf8());
+        Motion::setAppMedia(MotionMedia{false});
+        container = std::make_unique<ProviderContainer>();
+        auto settings = container->get(settingsProvider);
+        QCoro::waitFor(settings->loaded());
+        source->set(lists(0));
+        ConnectScreenParts p;
+        p.container = container.get();
+        p.settings = settings;
+        p.configs = [s = source] { return *s->state(); };
+        p.configsChanges = source;
+        p.runtime = [] { return VpnRuntime{}; };
+        p.gate = std::make_shared<IdleGate>();
+        p.liveMembers = [] { return std::vector<ConfigEntry>{}; };
+        p.urltestNow = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        p.appShown = [] { return true; };
+        p.strings = [] { return Strings(QLocale(QLocale::English)); };
+        screen = std::make_unique<ConnectScreenState>(p, true);
+        screen->start();
+        spinUntil([&] { return !screen->pending(); }, std::chrono::seconds(20));
+        screen->goSection(QStringLiteral("subs"));
+        spinUntil([&] { return !screen->pending(); }, std::chrono::seconds(20));
+    }
+    ~World() {
+        screen->dispose();
+        screen.reset();
+        spinFor(std::chrono::milliseconds(50));
+        if (auto storage = container->get(appStorageProvider); storage->store())
+            QCoro::waitFor(storage->store()->settled());
+    }
+};
+
+void key(QQuickWindow& w, int k, const QString& text) {
+    QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QGuiApplication::sendEvent(&w, &down);
+    QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QGuiApplication::sendEvent(&w, &up);
+}
+
+void runTyping() {
+    World world;
+    Scene scene(kForm);
+    if (!scene.root()) return;
+    scene.root()->setProperty("st", QVariant::fromValue(world.screen.get()));
+    scene.showAndSettle();
+    QQuickItem* search = findNamed(scene.root(), QStringLiteral("desktopSearch"));
+    QQuickItem* rows = findNamed(scene.root(), QStringLiteral("desktopRows:subs"));
+    if (!search || !rows) return;
+    search->forceActiveFocus();
+    spinFor(std::chrono::milliseconds(300));
+    const QString word = QStringLiteral("s17-1.exam");
+    Recorder rec(scene.view);
+    std::vector<double> calls;
+    std::vector<int> made;
+    rec.open(true);
+    const auto start = Clock::now();
+    int n = 0, dir = 1;
+    for (int k = 0; k < 80; ++k) {
+        const auto due = start + std::chrono::milliseconds(125 * k);
+        while (Clock::now() < due) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        const int before = rows->property("made").toInt();
+        const auto t0 = Clock::now();
+        if (dir > 0)
+            key(scene.view, word.at(n).toUpper().unicode(), word.mid(n, 1));
+        else
+            key(scene.view, Qt::Key_Backspace, QString());
+        n += dir;
+        if (n == word.size()) dir = -1;
+        if (n == 0) dir = 1;
+        calls.push_back(msSince(t0, Clock::now()));
+        spinFor(std::chrono::milliseconds(20));
+        made.push_back(rows->property("made").toInt() - before);
+    }
+    spinFor(std::chrono::milliseconds(300));
+    rec.close();
+    printGaps("desklist: typing", rec.gaps());
+    std::sort(calls.begin(), calls.end());
+    std::sort(made.begin(), made.end());
+    std::printf(
+        "%-22s 80 keys, key call median %.2f ms max %.2f ms, delegates made per key median %d max %d\n",
+        "desklist: typing", calls[calls.size() / 2], calls.back(), made[made.size() / 2], made.back());
+}
+
+void runScrollWhileRepublishing() {
+    World world;
+    Scene scene(kForm);
+    if (!scene.root()) return;
+    scene.root()->setProperty("st", QVariant::fromValue(world.screen.get()));
+    auto* desk = findNamed(scene.root(), QStringLiteral("form"))->property("desk").value<DesktopList*>();
+    if (!desk) return;
+    desk->list()->setSortByPing(true);
+    scene.showAndSettle();
+    QQuickItem* rows = findNamed(scene.root(), QStringLiteral("desktopRows:subs"));
+    if (!rows) return;
+    Recorder rec(scene.view);
+    std::vector<double> publishes;
+    rec.open(true);
+    const auto start = Clock::now();
+    auto last = start;
+    int round = 0;
+    const double extent = rows->property("contentHeight").toDouble() - rows->height();
+    while (msSince(start, Clock::now()) < 10000) {
+        const double t = msSince(start, Clock::now());
+        rows->setProperty("contentY", std::fmod(t * 2.0, std::max(1.0, extent)));
+        if (msSince(last, Clock::now()) >= 120) {
+            last = Clock::now();
+            ConfigsState next = lists(++round);
+            const auto t0 = Clock::now();
+            world.source->set(std::move(next));
+            world.screen->rebuild();
+            publishes.push_back(msSince(t0, Clock::now()));
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    spinFor(std::chrono::milliseconds(300));
+    rec.close();
+    printGaps("desklist: scroll+ping", rec.gaps());
+    std::sort(publishes.begin(), publishes.end());
+    if (!publishes.empty())
+        std::printf("%-22s %zu republishes, rebuild median %.2f ms max %.2f ms\n", "desklist: scroll+ping",
+                    publishes.size(), publishes[publishes.size() / 2], publishes.back());
+}
+
+const FrameSceneAdd kTyping{"desklist-typing", runTyping};
+const FrameSceneAdd kScroll{"desklist-scroll", runScrollWhileRepublishing};
+
+}  // namespace
+
+}  // namespace harlix::bench
