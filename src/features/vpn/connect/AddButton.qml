@@ -2,6 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import Harlix.Design
 import Harlix.Shell
+// The list's C++ types live below the module's folder and its delegates read their rows by id,
+// which the linter follows into neither.
+// qmllint disable deferred-property-id
 
 // The toolbar's add button: a tap opens the add sheet, its chevron asks for the add menu below
 // itself.

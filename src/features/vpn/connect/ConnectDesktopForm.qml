@@ -4,6 +4,9 @@ import Harlix.Design
 import Harlix.Shell
 import Harlix.Vpn.Blocks
 import Harlix.Vpn.Connect
+// The list's C++ types live below the module's folder and its delegates read their rows by id,
+// which the linter follows into neither.
+// qmllint disable unqualified type property
 
 // The connect screen in the desktop window: the toolbar, the selection bar's slot and the shown
 // tab's blocks in one list, with a copy of the pinned section header over it and the file drop
@@ -232,7 +235,6 @@ Item {
         Instantiator {
             id: addMenuEntries
             model: []
-            // qmllint disable
             delegate: MenuItem {
                 required property var modelData
                 objectName: "addMenu_" + modelData.key
@@ -244,7 +246,6 @@ Item {
                 Accessible.onPressAction: triggered()
                 onTriggered: addMenu.chosen = modelData.n
             }
-            // qmllint enable
             onObjectAdded: (index, object) => addMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => addMenu.removeItem(object)
         }

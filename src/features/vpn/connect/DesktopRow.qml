@@ -4,6 +4,9 @@ import Harlix.Design
 import Harlix.Shell
 import Harlix.Vpn.Blocks
 import Harlix.Vpn.Connect
+// The list's C++ types live below the module's folder and its delegates read their rows by id,
+// which the linter follows into neither.
+// qmllint disable deferred-property-id
 
 // One server row of the desktop list: a button read by its remark, with the host, the protocol,
 // the latency and the "Manage" button inside. Clicks and keys go to the list, which

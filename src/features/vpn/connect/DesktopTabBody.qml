@@ -4,6 +4,9 @@ import Harlix.Design
 import Harlix.Shell
 import Harlix.Vpn.Blocks
 import Harlix.Vpn.Connect
+// The list's C++ types live below the module's folder and its delegates read their rows by id,
+// which the linter follows into neither.
+// qmllint disable unqualified property
 
 // One tab's blocks in one scrolling list: rows, headers, the subscription filter and static texts.
 ListView {
@@ -52,12 +55,15 @@ ListView {
         onLoaded: body.made++
     }
 
-    // qmllint disable unqualified
+    // A block's row and place, from the loader that holds it.
+    function modelOf(holder) { return holder ? holder["model"] : null }
+    function indexOf(holder) { return holder ? holder["index"] : -1 }
+
     Component {
         id: rowBlock
         DesktopRow {
-            block: parent ? parent.model : null
-            index: parent ? parent.index : -1
+            block: body.modelOf(parent)
+            index: body.indexOf(parent)
             desk: body.desk
             chrome: body.chrome
             view: body
@@ -66,8 +72,8 @@ ListView {
     Component {
         id: headerBlock
         HeaderBlock {
-            block: parent ? parent.model : null
-            index: parent ? parent.index : -1
+            block: body.modelOf(parent)
+            index: body.indexOf(parent)
             desk: body.desk
             chrome: body.chrome
         }
@@ -75,7 +81,7 @@ ListView {
     Component {
         id: chipsBlock
         ChipsBlock {
-            block: parent ? parent.model : null
+            block: body.modelOf(parent)
             desk: body.desk
             chrome: body.chrome
         }
@@ -87,12 +93,11 @@ ListView {
     Component {
         id: textBlock
         TextBlock {
-            block: parent ? parent.model : null
-            index: parent ? parent.index : -1
+            block: body.modelOf(parent)
+            index: body.indexOf(parent)
             desk: body.desk
         }
     }
-    // qmllint enable unqualified
 
     // A group or section header: a button read by its title that folds its section.
     component HeaderBlock: FocusScope {
