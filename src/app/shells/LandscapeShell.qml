@@ -6,7 +6,6 @@ import Harlix.Vpn.Connect
 import Harlix.Settings
 import Harlix.Logs
 import Harlix.Speed
-import Harlix.Tv
 import Harlix.App.Column
 import Harlix.App.Shells
 // Delegates and inline components here read the outer items by id.
@@ -133,8 +132,11 @@ Item {
                 }
                 Component {
                     id: tvPane
-                    TvPairPanel {
-                        onGoConnect: shellState.go("connect")
+                    // The pairing panel's polls outlive a closing window; it is hosted once
+                    // they end with it.
+                    ScreenPlaceholder {
+                        objectName: "tvPairPanel"
+                        title: slot.title
                     }
                 }
                 Component {
