@@ -88,6 +88,8 @@ struct Portrait {
         if (!state) return;
         settleUntil([&] { return !state->pending() && state->selectionRestored() && state->header(); });
         header = state->header();
+        // A drag that starts while the hero still grows keeps the bounds it started with.
+        settleUntil([&] { return !header->pending(); });
         settle();
     }
     ~Portrait() {
