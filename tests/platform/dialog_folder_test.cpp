@@ -28,7 +28,8 @@ TEST(DialogFolder, OpensTheWantedFolderOnlyWhenItIsOne) {
         {file, home},  // a file of the folder's name
         {QString(), home},
     };
-    for (const Case& c : cases) EXPECT_EQ(dialogStartFolder(c.wanted, home), c.expected) << c.wanted.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(dialogStartFolder(c.wanted, home), c.expected) << c.wanted.toStdString();
 }
 
 }  // namespace
