@@ -7,6 +7,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <vector>
 
 #include "core/l10n/strings.h"
 #include "design/theme_transitions.h"
@@ -42,22 +43,55 @@ QColor GlassCardColors::sheenTop(const QColor& base) {
     return compositeOver(withAlpha(Qt::white, TolmarTokens::specularTop() * 0.18), base);
 }
 
-bool GlassConfig::reduceOf(const QQuickItem* item) {
-    for (const QQuickItem* at = item; at; at = at->parentItem()) {
-        auto* config = qobject_cast<GlassConfig*>(
-            qmlAttachedPropertiesObject<GlassConfig>(const_cast<QQuickItem*>(at), false));
-        if (config && config->reduceSet_) return config->reduce();
+namespace {
+
+GlassConfig* carrierOn(const QQuickItem* item) {
+    return qobject_cast<GlassConfig*>(
+        qmlAttachedPropertiesObject<GlassConfig>(const_cast<QQuickItem*>(item), false));
+}
+
+bool isOverlay(const QQuickItem* item) { return item->inherits("QQuickOverlay"); }
+
+// Popups lie in the window's overlay, beside the routes rather than below them: they take the
+// settings the window's own tree carries, the carrier nearest its top (found breadth first).
+template <typename Wanted>
+const GlassConfig* windowCarrier(const QQuickItem* item, Wanted wanted) {
+    QQuickWindow* window = item->window();
+    if (!window) return nullptr;
+    std::vector<const QQuickItem*> level{window->contentItem()};
+    for (int depth = 0; depth < 8 && !level.empty(); ++depth) {
+        std::vector<const QQuickItem*> next;
+        for (const QQuickItem* at : level) {
+            if (const GlassConfig* config = carrierOn(at); config && wanted(*config)) return config;
+            for (const QQuickItem* child : at->childItems())
+                if (!isOverlay(child)) next.push_back(child);
+        }
+        level = std::move(next);
     }
-    return false;
+    return nullptr;
+}
+
+template <typename Wanted>
+const GlassConfig* carrierFor(const QQuickItem* item, Wanted wanted) {
+    bool inOverlay = false;
+    for (const QQuickItem* at = item; at; at = at->parentItem()) {
+        if (const GlassConfig* config = carrierOn(at); config && wanted(*config)) return config;
+        inOverlay = inOverlay || isOverlay(at);
+    }
+    return inOverlay ? windowCarrier(item, wanted) : nullptr;
+}
+
+}  // namespace
+
+bool GlassConfig::reduceOf(const QQuickItem* item) {
+    const GlassConfig* config = carrierFor(item, [](const GlassConfig& c) { return c.reduceSet(); });
+    return config && config->reduce();
 }
 
 QQuickItem* GlassConfig::backdropOf(const QQuickItem* item) {
-    for (const QQuickItem* at = item; at; at = at->parentItem()) {
-        auto* config = qobject_cast<GlassConfig*>(
-            qmlAttachedPropertiesObject<GlassConfig>(const_cast<QQuickItem*>(at), false));
-        if (config && config->backdrop()) return config->backdrop();
-    }
-    return nullptr;
+    const GlassConfig* config =
+        carrierFor(item, [](const GlassConfig& c) { return c.backdrop() != nullptr; });
+    return config ? config->backdrop() : nullptr;
 }
 
 QColor TolmarSurfaces::auroraTop(bool dark, bool simple, int) const {

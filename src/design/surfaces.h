@@ -45,6 +45,7 @@ class GlassConfig : public QObject {
 public:
     explicit GlassConfig(QObject* owner) : QObject(owner) {}
     bool reduce() const { return reduce_; }
+    bool reduceSet() const { return reduceSet_; }
     void setReduce(bool on) {
         reduce_ = on;
         reduceSet_ = true;
@@ -52,6 +53,7 @@ public:
     QQuickItem* backdrop() const { return backdrop_; }
     void setBackdrop(QQuickItem* item) { backdrop_ = item; }
     // The flag of the nearest carrier above `item` (the item itself included); false without one.
+    // Inside a popup, the window's own carrier when none lies above.
     static bool reduceOf(const QQuickItem* item);
     // The backdrop of the nearest carrier above `item` that names one; null without one.
     static QQuickItem* backdropOf(const QQuickItem* item);

@@ -98,6 +98,38 @@ TEST(GlassCard, WithoutAConfigAboveTheFillStaysTranslucent) {
     EXPECT_EQ(card->property("base").value<QColor>().alpha(), 23);  // white at 0.09
 }
 
+// A popup lies in the window's overlay, outside the tree that carries the settings.
+TEST(GlassCard, InAPopupTheWindowsSettingsHold) {
+    QuickScene scene(R"(
+import QtQuick
+import QtQuick.Controls
+import Harlix.Design
+Item {
+    width: 300; height: 300
+    Item {
+        id: config
+        anchors.fill: parent
+        GlassConfig.reduce: true
+        GlassConfig.backdrop: config
+    }
+    Popup {
+        objectName: "popup"
+        visible: true
+        width: 200; height: 100
+        GlassCard { objectName: "card"; anchors.fill: parent }
+    }
+})");
+    ASSERT_NE(scene.root(), nullptr) << scene.warnings.join('\n').toStdString();
+    QObject* popup = scene.root()->findChild<QObject*>(QStringLiteral("popup"));
+    ASSERT_NE(popup, nullptr);
+    QQuickItem* card = popup->findChild<QQuickItem*>(QStringLiteral("card"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return card->window() != nullptr && card->isVisible(); }));
+    EXPECT_TRUE(GlassConfig::reduceOf(card));
+    EXPECT_NE(GlassConfig::backdropOf(card), nullptr);
+    EXPECT_EQ(card->property("base").value<QColor>().alpha(), 255);
+}
+
 TEST(GlassCard, TheSheenFollowsSpecularTop) {
     struct Case {
         LookCase look;
