@@ -93,6 +93,28 @@ class Logs(unittest.TestCase):
             self.assertTrue(any("clipboard" in e for e in left["events"]), out)
             self.assertIn({"toast": "logsCopied", "text": text("logsCopied")}, left["events"], out)
 
+    def test_saved_to_the_file_named_in_qts_dialog(self):
+        with a11y.Screen(1280, 1000) as screen:
+            app = view(screen)
+            tree = screen.wait_tree(app, lambda t: len(lines(t)) == 4, "the four fed lines")
+            self.assertTrue(tree.find(role="push button", name=text("logsSave")).do("Press"))
+            tree = screen.wait_tree(app, lambda t: t.find(role="text", name="File name:", state="showing")
+                                    and t.find(role="text", name="File name:", state="showing").extents,
+                                    "the save dialog's name field")
+            target = os.path.join(a11y.args.home, "saved-log.txt")
+            x, y, w, h = tree.find(role="text", name="File name:", state="showing").extents
+            env = dict(os.environ, DISPLAY=screen.display)
+            for args in (["mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], ["key", "ctrl+a"],
+                         ["type", "--delay", "4", target], ["key", "Return"]):
+                subprocess.run(["xdotool", *args], env=env, check=True)
+            a11y.poll(lambda: os.path.exists(target) and os.path.getsize(target) > 0, "the saved file")
+            with open(target, encoding="utf-8") as f:
+                saved = f.read().splitlines()
+            self.assertEqual(len([s for s in saved if s.strip()]), 4, saved)
+            self.assert_clean(saved)
+            code, _left, out = left_with(screen, app)
+            self.assertEqual(code, 0, out)
+
 
 if __name__ == "__main__":
     a11y.main(options=("program", "home"))

@@ -16,6 +16,7 @@ struct LiveCase {
 
 const LiveCase kCases[] = {
     {"read, copied, paused, cleared", "Logs.test_lines_are_read_copied_paused_and_cleared"},
+    {"saved through Qt's dialog", "Logs.test_saved_to_the_file_named_in_qts_dialog"},
 };
 
 TEST(LogsLive, EachCaseThroughTheAccessibilityBus) {
