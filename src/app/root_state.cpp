@@ -57,9 +57,10 @@ RootState* RootState::create(QQmlEngine* engine, QJSEngine*) {
 }
 
 // Views that ask for the default locale or for Qt.uiLanguage speak the app's language, not the
-// system's.
+// system's; popups and toasts, outside the mirrored tree, and Qt's own dialogs read its direction.
 void RootState::_applyLanguage() {
     QLocale::setDefault(locale_);
+    QGuiApplication::setLayoutDirection(locale_.textDirection());
     if (engine_) engine_->setUiLanguage(locale_.name());
 }
 

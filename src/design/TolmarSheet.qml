@@ -48,6 +48,9 @@ Popup {
     // qmllint disable deferred-property-id
     contentItem: Loader {
         id: loader
+        // Popups lie outside the window's mirrored tree.
+        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+        LayoutMirroring.childrenInherit: true
         sourceComponent: sheet.body
     }
     // qmllint enable deferred-property-id

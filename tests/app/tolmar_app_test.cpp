@@ -250,10 +250,13 @@ TEST_F(TolmarAppTest, EveryRebuildWritesTheLookAndTheServerErrorLanguage) {
     test::await(settings()->setLanguage(AppLanguage::fa));
     EXPECT_TRUE(apiErrorsInPersian);
     EXPECT_TRUE(root()->rightToLeft());
+    // Popups and toasts lie outside the mirrored tree and read the application's direction.
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(TolmarTokens::activeAccent, AppAccent::cyan);
     EXPECT_EQ(TolmarTokens::active, Brightness::light);
     test::await(settings()->setLanguage(AppLanguage::en));
     EXPECT_FALSE(apiErrorsInPersian);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(root()->rebuilds(), before + 6);
 }
 

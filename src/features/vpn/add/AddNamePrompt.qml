@@ -37,6 +37,9 @@ Popup {
     // qmllint disable deferred-property-id
     contentItem: Column {
         spacing: 14
+        // Popups lie outside the window's mirrored tree.
+        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+        LayoutMirroring.childrenInherit: true
         Accessible.role: Accessible.Dialog
         Accessible.name: prompt.title
 

@@ -35,6 +35,9 @@ Popup {
     // qmllint disable deferred-property-id
     contentItem: AddSheetBody {
         id: body
+        // Popups lie outside the window's mirrored tree.
+        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+        LayoutMirroring.childrenInherit: true
         sheet: dialog.sheet
         focus: true
         onCloseRequested: dialog.close()

@@ -125,11 +125,12 @@ Item {
         }
         AddButton {
             id: add
+            objectName: "addButton"
             visible: listHost.addShown
             chrome: form.chrome
             compact: listHost.addCompact(toolbar.width)
-            label: listHost.t("add")
-            moreLabel: listHost.t("shellMoreAdd")
+            label: listHost.t("add", listHost.textsRevision)
+            moreLabel: listHost.t("shellMoreAdd", listHost.textsRevision)
             onTap: listHost.openAddSheet()
             onMenu: at => addMenu.openWith(at)
         }
@@ -289,7 +290,7 @@ Item {
             }
             Text {
                 objectName: "dropText"
-                text: listHost.t("shellDropHere")
+                text: listHost.t("shellDropHere", listHost.textsRevision)
                 font.pixelSize: 15
                 font.bold: true
                 color: TolmarTokens.textPrimary

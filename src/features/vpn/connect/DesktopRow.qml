@@ -159,7 +159,7 @@ AbstractButton {
                 objectName: "rowHost"
                 width: parent.width
                 visible: !row.free && row.host !== ""
-                text: row.dns ? row.desk.t("dnsOnly") + " \u00B7 " + row.host : row.host
+                text: row.dns ? row.desk.t("dnsOnly", row.desk.textsRevision) + " \u00B7 " + row.host : row.host
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 color: row.dns ? (TolmarTokens.dark ? "#FBBF24" : "#854D0E")
@@ -206,7 +206,7 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             width: row.desk.pointer ? 30 : 44
             chrome: row.chrome
-            tooltip: row.desk.t("manage")
+            tooltip: row.desk.t("manage", row.desk.textsRevision)
             color: TolmarTokens.textSecondary
             focusPolicy: Qt.NoFocus
             opacity: row.showMenu ? 1 : 0

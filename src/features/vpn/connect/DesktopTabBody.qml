@@ -218,7 +218,7 @@ ListView {
                     required property string modelData
                     objectName: "headAction:" + actionButton.modelData
                     chrome: head.chrome
-                    tooltip: actionButton.modelData === "groupMenu" ? head.desk.t("manage") : head.desk.t(actionButton.modelData)
+                    tooltip: actionButton.modelData === "groupMenu" ? head.desk.t("manage", head.desk.textsRevision) : head.desk.t(actionButton.modelData, head.desk.textsRevision)
                     iconView: actionButton.modelData === "cancel" ? busy : null
                     onTap: {
                         if (actionButton.modelData === "groupMenu")
@@ -252,7 +252,7 @@ ListView {
             availableWidth: chips.width - 20
             options: chips.options
             value: chips.value
-            accessibleName: chips.desk.t("allConfigs")
+            accessibleName: chips.desk.t("allConfigs", chips.desk.textsRevision)
             onChanged: value => { chips.desk.list.subFilter = value }
         }
     }

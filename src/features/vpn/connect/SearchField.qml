@@ -25,7 +25,7 @@ TextField {
     text: field.desk.list.searchText
 
     Accessible.role: Accessible.EditableText
-    Accessible.name: field.placeholderText !== "" ? field.placeholderText : field.desk.t("shellSearch")
+    Accessible.name: field.placeholderText !== "" ? field.placeholderText : field.desk.t("shellSearch", field.desk.textsRevision)
 
     background: Rectangle {
         radius: 8
@@ -61,7 +61,7 @@ TextField {
         visible: field.text !== ""
         focusPolicy: Qt.NoFocus
         Accessible.role: Accessible.Button
-        Accessible.name: field.desk.t("clear")
+        Accessible.name: field.desk.t("clear", field.desk.textsRevision)
         Accessible.onPressAction: field.desk.list.searchText = ""
         onClicked: field.desk.list.searchText = ""
         contentItem: Text {

@@ -61,6 +61,7 @@ struct ActionsWorld {
     bool tv = false;
     bool clipboardTakes = true;
     std::unique_ptr<ConnectScreenState> screen;
+    QLocale locale = QLocale(QLocale::English);  // of the screen's texts
     ConnectActions actions;
 
     ActionsWorld() {
@@ -126,7 +127,7 @@ struct ActionsWorld {
         p.liveMembers = [] { return std::vector<ConfigEntry>{}; };
         p.urltestNow = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         p.appShown = [] { return true; };
-        p.strings = [] { return Strings(QLocale(QLocale::English)); };
+        p.strings = [this] { return Strings(locale); };
         screen = std::make_unique<ConnectScreenState>(p, true);
         QObject::connect(screen.get(), &ConnectScreenState::toastRequested,
                          [this](const QString& key, const QString& text, int, const QString&) {

@@ -116,7 +116,14 @@ void DesktopList::_onRebuilt() {
     list_.show(now);
     tabIndex_ = tabIndex();
     const QStringList labels = tabLabels();
-    const bool relabelled = labels != tabLabels_;
+    const QString language =
+        screen_->parts().strings ? screen_->parts().strings().locale().name() : QString();
+    const bool relanguaged = language != language_;
+    if (relanguaged) {
+        language_ = language;
+        ++textsRevision_;
+    }
+    const bool relabelled = labels != tabLabels_ || relanguaged;
     tabLabels_ = labels;
     if (now != before || tabIndex_ != indexBefore || relabelled) Q_EMIT tabChanged();
     Q_EMIT viewChanged();
@@ -182,7 +189,7 @@ QStringList DesktopList::tabLabels() const {
     return out;
 }
 
-QString DesktopList::t(const QString& key) const {
+QString DesktopList::t(const QString& key, int) const {
     const QLocale locale =
         screen_ && screen_->parts().strings ? screen_->parts().strings().locale() : QLocale(QLocale::English);
     return TvStrings(locale).tvT(key);

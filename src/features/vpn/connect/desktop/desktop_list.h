@@ -59,6 +59,8 @@ class DesktopList : public QObject {
     Q_PROPERTY(int tabIndex READ tabIndex NOTIFY tabChanged)
     Q_PROPERTY(QString tabName READ tabName NOTIFY tabChanged)
     Q_PROPERTY(QStringList tabLabels READ tabLabels NOTIFY tabChanged)
+    // Counts changes of the texts' language; bindings of t() pass it so that they are read again.
+    Q_PROPERTY(int textsRevision READ textsRevision NOTIFY tabChanged)
     Q_PROPERTY(QString sortTooltip READ sortTooltip NOTIFY viewChanged)
     Q_PROPERTY(bool refreshBusy READ refreshBusy NOTIFY viewChanged)
     Q_PROPERTY(QString refreshTooltip READ refreshTooltip NOTIFY viewChanged)
@@ -91,7 +93,8 @@ public:
     // The double-click clock, in ms; a test hands in its own.
     void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
 
-    Q_INVOKABLE QString t(const QString& key) const;
+    Q_INVOKABLE QString t(const QString& key, int revision = 0) const;
+    int textsRevision() const { return textsRevision_; }
     Q_INVOKABLE void goTab(int index);
     // A click with the event's modifiers, on the list's own clock.
     Q_INVOKABLE void clickRow(const QString& key, int modifiers);
@@ -170,6 +173,8 @@ private:
     bool reordering_ = false;
     int tabIndex_ = -1;
     QStringList tabLabels_;  // as last told
+    QString language_;       // of the texts last told
+    int textsRevision_ = 0;
     // Gone with the list: a step that finds it unset after a wait ends there.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -3,6 +3,7 @@
 // a touch press and hold.
 #include "support/quick_loader.h"
 
+#include "core/l10n/strings.h"
 #include "features/vpn/connect/desktop/desktop_list.h"
 
 #include "../actions_fixture.h"
@@ -58,7 +59,8 @@ struct View {
     QStringList links;
     std::unique_ptr<QuickLoader> view;
 
-    View() {
+    explicit View(QLocale locale = QLocale(QLocale::English)) {
+        world.locale = locale;
         links = {link(1, "Alpha"), link(2, "Beta"), link(3, "Gamma")};
         world.importLinks(links);
         world.open();
@@ -91,6 +93,17 @@ struct View {
     }
     QString log() const { return view->root()->property("log").toString(); }
 };
+
+// The form is made before its screen is handed over; the texts it asked for then must follow.
+TEST(DesktopListView, TheToolbarReadsTheScreensLanguage) {
+    const QLocale persian(QLocale::Persian, QLocale::Iran);
+    View v(persian);
+    QQuickItem* add = v.view->find("addButton");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->property("label").toString(), TvStrings(persian).tvT(QStringLiteral("add")));
+    EXPECT_EQ(add->property("moreLabel").toString(), TvStrings(persian).tvT(QStringLiteral("shellMoreAdd")));
+    EXPECT_NE(add->property("label").toString(), QStringLiteral("Add"));
+}
 
 TEST(DesktopListView, KeysMoveTheFocusTypeIntoTheSearchAndComeBack) {
     View v;
