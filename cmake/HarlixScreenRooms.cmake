@@ -26,7 +26,7 @@ harlix_screen_room(harlix_features_vpn_add features/vpn/add URI Harlix.Vpn.Add
 target_link_libraries(harlix_features_vpn_add PRIVATE Qt6::Widgets)  # the picture picker; no QApplication for the rest
 harlix_screen_room(harlix_features_vpn_actions features/vpn/actions URI Harlix.Vpn.Actions
   LINKS harlix_features_vpn_connect harlix_features_vpn_editor harlix_features_tv
-  IMPORTS ${screen_imports} Harlix.Vpn.Blocks Harlix.Vpn.Editor Harlix.Tv)
+  IMPORTS ${screen_imports} Harlix.Vpn.Blocks Harlix.Vpn.Connect Harlix.Vpn.Editor Harlix.Tv)
 harlix_screen_room(harlix_app_column app/column URI Harlix.App.Column
   LINKS harlix_features_vpn_connect harlix_features_vpn_proxy_mode harlix_features_speed_screen harlix_core_desktop
   IMPORTS ${screen_imports} Harlix.Vpn.Blocks)
@@ -36,4 +36,4 @@ harlix_screen_room(harlix_app_shells app/shells URI Harlix.App.Shells
     harlix_features_announcement harlix_features_vpn_add harlix_features_vpn_actions harlix_features_settings_screen
     harlix_features_logs_screen harlix_features_speed_screen harlix_features_tv harlix_app_column harlix_core_desktop
   IMPORTS ${screen_imports} Harlix.Vpn.Blocks Harlix.Vpn.Connect Harlix.Vpn.Editor Harlix.Vpn.ProxyMode
-    Harlix.Settings Harlix.Logs Harlix.Speed Harlix.Tv Harlix.App.Column)
+    Harlix.Vpn.Actions Harlix.Settings Harlix.Logs Harlix.Speed Harlix.Tv Harlix.App.Column)

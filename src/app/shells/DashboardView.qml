@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Harlix.Design
 import Harlix.Vpn.Connect
+import Harlix.Vpn.Actions
 import Harlix.Settings
 import Harlix.Speed
 import Harlix.App.Shells
@@ -110,7 +111,11 @@ Item {
             Component {
                 id: connectPage
                 ConnectScreen {
+                    id: connectScreen
                     desktop: false
+                    ConnectScreenActions {
+                        screen: connectScreen
+                    }
                 }
             }
             Component {

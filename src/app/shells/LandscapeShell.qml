@@ -3,6 +3,7 @@ import QtQml
 import Harlix.Design
 import Harlix.Shell
 import Harlix.Vpn.Connect
+import Harlix.Vpn.Actions
 import Harlix.Settings
 import Harlix.Logs
 import Harlix.Speed
@@ -126,8 +127,12 @@ Item {
                 Component {
                     id: connectPane
                     ConnectScreen {
+                        id: connectScreen
                         desktop: true
                         chrome: shell.chrome
+                        ConnectScreenActions {
+                            screen: connectScreen
+                        }
                     }
                 }
                 Component {

@@ -15,6 +15,12 @@
 
 namespace harlix {
 
+ObjectProvider<const ActionParts> screenActionPartsProvider("screenActionPartsProvider",
+                                                            [](ProviderRef& ref) {
+                                                                return std::make_shared<const ActionParts>(
+                                                                    actionPartsOf(ref.container()));
+                                                            });
+
 ScreenActions::ScreenActions(QObject* parent) : QObject(parent), host_(new ActionDialogHost(this)) {}
 
 ScreenActions::ScreenActions(ActionParts parts, QObject* parent)
@@ -41,7 +47,7 @@ void ScreenActions::_build() {
     if (!parts_) {
         ProviderContainer* c = AppScope::container();
         if (!c) return;
-        parts_ = actionPartsOf(*c);
+        parts_ = *c->get(screenActionPartsProvider);
         credentials_ = c->get(openVpnCredentialStoreProvider);
     }
     ActionParts p = *parts_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/providers/provider_container.h"
 #include "features/vpn/connect/action_dialogs.h"
 #include "features/vpn/connect/connect_actions.h"
 
@@ -18,6 +19,9 @@ class ActionDialogHost;
 class ConnectScreenState;
 class OpenVpnCredentialStore;
 class SheetDialogs;
+
+// The actions' parts of the app (the dialogs still to be handed in); tests put in their own.
+extern ObjectProvider<const ActionParts> screenActionPartsProvider;
 
 // The connect screen's row, group and batch actions as its forms call them. Set `screen` (and
 // `sheetItem`, the item the editor and QR sheets open over); the dialogs are `dialogs`, which an

@@ -28,6 +28,9 @@ Item {
     signal addMenuRunRequested(int n)
     signal deleteRequested(string groupId, string uri)
 
+    // Where the host's selection bar goes: inset at the sides, one control height high.
+    readonly property Item barSlot: barBox
+
     readonly property real sideGap: Math.max(0, (width - (listHost.pointer ? 980 : 1020)) / 2)
 
     DesktopList {
@@ -150,6 +153,13 @@ Item {
         height: listHost.selectionBar ? form.chrome.controlHeight + 6 : 0
         clip: true
         Behavior on height { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+        Item {
+            id: barBox
+            objectName: "selectionBarBox"
+            x: form.sideGap + (Shell.inputText(form.chrome.input) === "ShellInput.remote" ? 24 : 14)
+            width: form.width - 2 * x
+            height: form.chrome.controlHeight
+        }
     }
 
     Rectangle {

@@ -21,6 +21,7 @@ Item {
     readonly property real foldRoom: header.distanceMax
     // What the host puts in the sticky selection bar's layer.
     default property alias barContent: barLayer.data
+    readonly property Item barSlot: barLayer
 
     signal rowSheetRequested(string groupId, string uri, bool free, bool imported)
     signal rowMenuRequested(point at, string groupId, string uri, bool free, bool imported)

@@ -13,6 +13,12 @@ Item {
     // The landscape shell's chrome; none on the dashboard.
     property var chrome: null
     readonly property alias screenState: connectState
+    // The desktop form's list (null in portrait) and the box the shown form keeps for the selection bar.
+    readonly property DesktopList desk: screen.desktop && form.item ? (form.item as ConnectDesktopForm).desk : null
+    readonly property Item barSlot: !form.item ? null
+        : screen.desktop ? (form.item as ConnectDesktopForm).barSlot : (form.item as ConnectPortraitForm).barSlot
+    // What the host lays over both forms: the actions' dialogs and the selection bar's wiring.
+    default property alias layers: layers.data
 
     // The row and group actions the host's action layer opens.
     signal rowSheetRequested(string groupId, string uri, bool free, bool imported)
@@ -37,6 +43,12 @@ Item {
         anchors.fill: parent
         // The portrait form draws the state's header, made when the state starts.
         sourceComponent: screen.desktop ? desktopForm : connectState.header ? portraitForm : null
+    }
+
+    Item {
+        id: layers
+        objectName: "connectScreenLayers"
+        anchors.fill: parent
     }
 
     Component {

@@ -55,6 +55,24 @@ AbstractButton {
 
     onActiveFocusChanged: if (activeFocus) row.desk.list.focusRow(row.key)
 
+    // While its grip is dragged the row follows the pointer over its neighbours.
+    transform: Translate { y: gripDrag.active ? gripDrag.translation.y : 0 }
+    Binding {
+        target: row.parent
+        property: "z"
+        value: gripDrag.active ? 10 : 0
+        when: row.parent !== null
+    }
+
+    // Let go, the line under the dragged row's middle is where it goes; the list turns the two
+    // lines into the group's move, or refuses.
+    function dropBy(dy: real) {
+        const holder = row.parent
+        if (!holder || !row.view) return
+        const target = row.view.indexAt(10, holder.y + holder.height / 2 + dy)
+        if (target >= 0 && target !== row.index) row.desk.dropRow(row.index, target)
+    }
+
     // The list's keys first: the button would take Space and Return itself.
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
@@ -113,6 +131,45 @@ AbstractButton {
             }
         }
 
+        // The reorder grip, over the lead, in groups whose order is the user's.
+        Item {
+            id: grip
+            objectName: "rowGrip"
+            x: 10
+            z: 1
+            width: 34
+            height: parent.height
+            visible: row.drag >= 0 && !row.selecting
+            property real lastDy: 0
+            Text {
+                anchors.centerIn: parent
+                visible: gripDrag.active || row.hovered || !row.desk.pointer
+                text: "\u2261"
+                textFormat: Text.PlainText
+                font.pixelSize: 16
+                color: TolmarTokens.textFaint
+                Accessible.ignored: true
+            }
+            DragHandler {
+                id: gripDrag
+                target: null
+                xAxis.enabled: false
+                // No new drag while a move is still being stored: its places count on the old order.
+                enabled: grip.visible && !row.desk.reordering
+                // The list under the row does not take the drag over once it has started.
+                grabPermissions: PointerHandler.CanTakeOverFromAnything
+                onTranslationChanged: if (active) grip.lastDy = translation.y
+                onActiveChanged: {
+                    if (active) {
+                        grip.lastDy = 0
+                        row.forceActiveFocus(Qt.MouseFocusReason)
+                    } else {
+                        row.dropBy(grip.lastDy)
+                    }
+                }
+            }
+        }
+
         Item {
             id: lead
             objectName: "rowLead"
@@ -132,7 +189,7 @@ AbstractButton {
             }
             Dot {
                 anchors.centerIn: parent
-                visible: !row.selecting && row.connected
+                visible: !row.selecting && row.connected && !(grip.visible && row.hovered)
                 size: 8
                 color: TolmarTokens.pingGood
             }

@@ -114,8 +114,8 @@ struct ActionsWorld {
     }
     void addSubs(Json items) { QCoro::waitFor(subs->importBackup(std::move(items))); }
 
-    void open() {
-        QCoro::waitFor(configs->softRefresh());
+    // The screen's parts over this world.
+    ConnectScreenParts screenParts() {
         ConnectScreenParts p;
         p.container = &container;
         p.settings = settings;
@@ -128,15 +128,11 @@ struct ActionsWorld {
         p.urltestNow = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         p.appShown = [] { return true; };
         p.strings = [this] { return Strings(locale); };
-        screen = std::make_unique<ConnectScreenState>(p, true);
-        QObject::connect(screen.get(), &ConnectScreenState::toastRequested,
-                         [this](const QString& key, const QString& text, int, const QString&) {
-                             toasts.append(key);
-                             toastTexts.append(text);
-                         });
-        screen->start();
-        settleScreen();
+        return p;
+    }
 
+    // The actions' parts over this world, with its scripted dialogs (or the test's own).
+    ActionParts actionParts() {
         ActionParts a;
         a.imported = imported;
         a.subscriptions = subs;
@@ -170,7 +166,20 @@ struct ActionsWorld {
         a.fetchStates = [c = &container] { return c->get(subFetchStatusProvider); };
         a.updateShownOk = std::chrono::milliseconds(30);
         a.updateShownFailed = std::chrono::milliseconds(60);
-        actions = ConnectActions::make(screen.get(), std::move(a));
+        return a;
+    }
+
+    void open() {
+        QCoro::waitFor(configs->softRefresh());
+        screen = std::make_unique<ConnectScreenState>(screenParts(), true);
+        QObject::connect(screen.get(), &ConnectScreenState::toastRequested,
+                         [this](const QString& key, const QString& text, int, const QString&) {
+                             toasts.append(key);
+                             toastTexts.append(text);
+                         });
+        screen->start();
+        settleScreen();
+        actions = ConnectActions::make(screen.get(), actionParts());
     }
 
     void settleScreen() {
