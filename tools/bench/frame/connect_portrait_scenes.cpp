@@ -80,8 +80,15 @@ void runGlyphs() {
         models.emplace(g.id, std::move(m));
     }
     const double rowsMs = msSince(rowsFrom, Clock::now());
+    // As the screen asks: a group's links in a run, its model looked up once per run.
+    QString lastId;
+    GroupRowsModel* model = nullptr;
     const InfoOf infoOf = [&](const QString& id, const QString& l) {
-        return models.at(id)->linkFacts().of(l).info;
+        if (id != lastId || lastId.isNull()) {
+            lastId = id;
+            model = models.at(id).get();
+        }
+        return model->linkFacts().of(l).info;
     };
     SectionStripModel strip;
     const auto first = Clock::now();

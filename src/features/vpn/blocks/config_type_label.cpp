@@ -1,6 +1,11 @@
 #include "features/vpn/blocks/config_type_label.h"
 
 #include <QLatin1StringView>
+#include <QStringView>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "design/tolmar_tokens.h"
 #include "vpn_core/parse/config_parser.h"
@@ -11,7 +16,7 @@ namespace harlix {
 namespace {
 
 struct PrefixLabel {
-    const char* prefix;
+    std::string_view prefix;
     const char* label;
 };
 
@@ -49,19 +54,62 @@ QString jsonLabel(const QString& t) {
     return QStringLiteral("JSON");
 }
 
+// The schemes are plain ASCII and no longer than this: a head of that many characters in lower
+// case tells them, without lower-casing a copy of the whole text for every link.
+constexpr qsizetype kHead = 16;
+
+constexpr bool schemesFitTheHead() {
+    for (const PrefixLabel& row : kPrefixes) {
+        if (row.prefix.size() > size_t(kHead)) return false;
+    }
+    return std::string_view("wireguard://").size() <= size_t(kHead);
+}
+static_assert(schemesFitTheHead());
+
+// The labels as shared texts: a copy is a count, not a new text for every link.
+const QString& prefixLabel(size_t row) {
+    static const auto labels = [] {
+        std::array<QString, std::size(kPrefixes)> out;
+        for (size_t i = 0; i < out.size(); ++i) out[i] = QString::fromLatin1(kPrefixes[i].label);
+        return out;
+    }();
+    return labels[row];
+}
+
 }  // namespace
 
 QString configTypeLabel(const QString& text) {
     if (OpenVpnProfile::looksLikeShareUri(text)) return QStringLiteral("OVPN");
-    const QString t = text.trimmed().toLower();
-    for (const PrefixLabel& row : kPrefixes) {
-        if (t.startsWith(QLatin1StringView(row.prefix))) return QLatin1StringView(row.label);
+    const QStringView trimmed = QStringView(text).trimmed();
+    const qsizetype n = std::min(trimmed.size(), kHead);
+    // The whole text in lower case, made only where it is read: past the schemes, or for a head
+    // that is not plain ASCII (a few other letters lower-case into ASCII ones).
+    QString t;
+    bool ascii = true;
+    for (qsizetype i = 0; i < n && ascii; ++i) ascii = trimmed[i].unicode() < 0x80;
+    if (!ascii) t = trimmed.toString().toLower();
+    const QStringView from = ascii ? trimmed : QStringView(t);
+    std::array<char, kHead> low{};
+    const qsizetype m = std::min(from.size(), kHead);
+    for (qsizetype i = 0; i < m; ++i) {
+        const char16_t c = from[i].unicode();
+        // Anything else matches no scheme.
+        low[size_t(i)] = c >= u'A' && c <= u'Z' ? char(c - u'A' + 'a') : c < 0x80 ? char(c) : '\0';
     }
-    if (t.startsWith(QLatin1StringView("hysteria://")))
+    const std::string_view head(low.data(), size_t(m));
+    // No scheme holds a colon, so a head starts with one and "://" exactly when the part before
+    // its first "://" is that scheme; most rows then differ in length alone.
+    const size_t end = head.find("://");
+    const std::string_view scheme =
+        end == std::string_view::npos ? std::string_view() : head.substr(0, end + 3);
+    for (size_t i = 0; i < std::size(kPrefixes); ++i) {
+        if (scheme == kPrefixes[i].prefix) return prefixLabel(i);
+    }
+    if (head.starts_with("hysteria://"))
         return ConfigParser::isHysteria1Link(text) ? QStringLiteral("HY") : QStringLiteral("HY2");
     if (ConfigParser::isAmneziaWgUri(text)) return QStringLiteral("AWG");
-    if (t.startsWith(QLatin1StringView("wireguard://")) || t.startsWith(QLatin1StringView("wg://")))
-        return QStringLiteral("WG");
+    if (head.starts_with("wireguard://") || head.starts_with("wg://")) return QStringLiteral("WG");
+    if (ascii) t = trimmed.toString().toLower();
     if (t.contains(QLatin1StringView("[interface]")) && t.contains(QLatin1StringView("[peer]")))
         return QStringLiteral("WG");
     if (!t.startsWith(QLatin1Char('{')) && !t.startsWith(QLatin1Char('['))) return QStringLiteral("?");

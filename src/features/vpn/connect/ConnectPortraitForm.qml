@@ -55,8 +55,13 @@ Item {
         target: form.header
         function onScrollTo(key: string, offset: real) {
             const page = form.pageOf(key)
-            if (page)
-                page.contentY = page.originY + offset // qmllint disable
+            if (!page)
+                return
+            // The blank above the rows may have grown this turn: the list takes it in, and
+            // moves its origin, before the offset is read against that origin.
+            if (page.headerItem) // qmllint disable
+                page.headerItem.forceLayout() // qmllint disable
+            page.contentY = page.originY + offset // qmllint disable
         }
     }
     Connections {

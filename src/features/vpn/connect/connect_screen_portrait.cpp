@@ -125,8 +125,14 @@ SectionStrip ConnectScreenState::sectionStrip() {
     in.restored = configs_.cacheLoaded;
     in.anyImported = !configs_.importedConfigs.empty();
     // The rows models have asked the same question of every link in this rebuild.
-    const InfoOf infoOf = [this](const QString& groupId, const QString& link) {
-        GroupRowsModel* rows = groupModel(groupId);
+    // A group's links are asked in a run: its model is looked up once per run.
+    QString lastGroup;
+    GroupRowsModel* rows = nullptr;
+    const InfoOf infoOf = [&](const QString& groupId, const QString& link) {
+        if (groupId != lastGroup || lastGroup.isNull()) {
+            lastGroup = groupId;
+            rows = groupModel(groupId);
+        }
         return rows ? rows->linkFacts().of(link).info : ConfigParser::isInfoUri(link);
     };
     return strip_->build(in, subs, parts_.strings(), infoOf);

@@ -220,6 +220,7 @@ void PortraitHeader::_keepRowsStill(bool force) {
     // the animation's end takes what is left.
     if (!force && previous && std::abs(h - *previous) < 0.01) return;
     lastHero_ = h;
+    std::optional<double> hold;
     if (!desktop_) {
         const auto it = scrolls_.constFind(activeKey_);
         if (it != scrolls_.constEnd() && it->attached) {
@@ -227,10 +228,19 @@ void PortraitHeader::_keepRowsStill(bool force) {
             if (!shift && force && previous && h != *previous &&
                 it->offset >= HeaderCollapse::distance(*previous) - 0.5)
                 shift = h - *previous;
-            if (shift) _setOffset(activeKey_, it->offset + *shift);
+            // The page's list keeps its rows in place by itself: its top blank grows above them
+            // and moves its origin, so the offset it reports grows by as much. Only the offset
+            // kept here follows; a jump would move the rows a second time.
+            if (shift)
+                scrolls_[activeKey_].offset += *shift;
+            else if (previous && h != *previous && !it->scrolling)
+                hold = it->offset;
         }
     }
     _recompute();
+    // An open header takes the growth itself and the rows go with it: the page is held at its
+    // offset against the origin its list has just moved. Under a finger the list keeps its rows.
+    if (hold) Q_EMIT scrollTo(activeKey_, *hold);
 }
 
 void PortraitHeader::_settle(double velocity) {

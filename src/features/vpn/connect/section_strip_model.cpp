@@ -13,32 +13,33 @@ namespace {
 
 constexpr size_t kKinds = 9;
 
-size_t linksHash(const std::vector<QString>& links) {
-    size_t seed = 0;
-    QtPrivate::QHashCombine combine;
-    for (const QString& l : links) seed = combine(seed, l);
-    return seed;
-}
+// The usual combination of hashes, on a link's hash already taken.
+size_t combined(size_t seed, size_t hash) { return seed ^ (hash + 0x9e3779b9 + (seed << 6) + (seed >> 2)); }
 
 }  // namespace
 
-std::optional<PillGlyphs> SectionStripModel::glyphsOf(const std::vector<QString>& links) {
+std::optional<PillGlyphs> SectionStripModel::glyphsOf(const std::vector<const QString*>& links) {
+    // Every label with its count, in the order first met: a group holds a few labels, so each is
+    // looked up as a kind once rather than once per link.
+    std::vector<std::pair<QString, int>> seen;
+    for (const QString* link : links) {
+        const QString label = configTypeLabel(*link);
+        auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& p) { return p.first == label; });
+        if (it == seen.end())
+            seen.emplace_back(label, 1);
+        else
+            ++it->second;
+    }
     // Per kind: its count and its labels with their counts in the order first met.
     std::array<int, kKinds> counts{};
     std::array<std::vector<std::pair<QString, int>>, kKinds> labels;
-    for (const QString& link : links) {
-        const QString label = configTypeLabel(link);
+    for (const auto& [label, n] : seen) {
         std::optional<ProtoGlyphKind> kind = protoGlyphForLabel(label);
         if (!kind) continue;
         if (*kind == ProtoGlyphKind::amneziaKey) kind = ProtoGlyphKind::key;
         const size_t k = size_t(*kind);
-        ++counts[k];
-        auto& met = labels[k];
-        auto it = std::find_if(met.begin(), met.end(), [&](const auto& p) { return p.first == label; });
-        if (it == met.end())
-            met.emplace_back(label, 1);
-        else
-            ++it->second;
+        counts[k] += n;
+        labels[k].emplace_back(label, n);
     }
     std::array<size_t, kKinds> order{};
     for (size_t i = 0; i < kKinds; ++i) order[i] = i;
@@ -61,17 +62,22 @@ std::optional<PillGlyphs> SectionStripModel::pillGlyphs(const ConfigGroup& group
     if (group.kind != GroupKind::customSub) return std::nullopt;
     // Whether a link is an information entry depends on its text alone, so the same links in
     // the same order need no such test: the whole list's hash settles most builds at once.
+    // Each link is hashed once, for both hashes.
+    std::vector<size_t> hashes;
+    hashes.reserve(group.configs.size());
     size_t all = 0;
-    QtPrivate::QHashCombine combine;
-    for (const PingedConfig& r : group.configs) all = combine(all, r.entry.uri);
+    for (const PingedConfig& r : group.configs) all = combined(all, hashes.emplace_back(qHash(r.entry.uri)));
     const auto it = cache_.find(group.id);
     if (it != cache_.end() && it->all == all) return it->record;
-    std::vector<QString> links;
+    std::vector<const QString*> links;
     links.reserve(group.configs.size());
-    for (const PingedConfig& r : group.configs) {
-        if (!(infoOf ? infoOf(group.id, r.entry.uri) : r.isInfo())) links.push_back(r.entry.uri);
+    size_t hash = 0;
+    for (size_t i = 0; i < group.configs.size(); ++i) {
+        const QString& uri = group.configs[i].entry.uri;
+        if (infoOf ? infoOf(group.id, uri) : group.configs[i].isInfo()) continue;
+        links.push_back(&uri);
+        hash = combined(hash, hashes[i]);
     }
-    const size_t hash = linksHash(links);
     if (it != cache_.end() && it->servers == hash) {
         it->all = all;
         return it->record;

@@ -56,7 +56,8 @@ public:
     int computed() const { return computed_; }
     int cached() const { return int(cache_.size()); }
 
-    static std::optional<PillGlyphs> glyphsOf(const std::vector<QString>& links);
+    // The links stay the group's: no copies of them.
+    static std::optional<PillGlyphs> glyphsOf(const std::vector<const QString*>& links);
 
 private:
     struct Memo {

@@ -84,6 +84,18 @@ TEST(ConfigTypeLabel, EveryKindOfText) {
         {"json list", QStringLiteral(R"([{"type":"ssh"}])"), "SSH"},
         {"openvpn profile text", fixture("openvpn/userpass_tcp.ovpn"), "?"},
         {"plain words", QStringLiteral("hello there"), "?"},
+        // The scheme is read in lower case the way the whole text lower-cases.
+        {"a Kelvin sign lower-cases into the scheme", QStringLiteral(u"SOC\u212AS5://10.0.0.2:1080"),
+         "SOCKS"},
+        {"a letter outside ASCII in the scheme", QStringLiteral(u"vl\u00E9ss://id@example.com:443"), "?"},
+        {"a letter outside ASCII after the scheme", QStringLiteral(u"trojan://p\u00E4ss@example.com:443"),
+         "TROJAN"},
+        {"wireguard in mixed case", QStringLiteral("WireGuard://key@example.com:51820"), "WG"},
+        {"profile sections in capitals", QStringLiteral("[INTERFACE]\nPrivateKey = k\n[PEER]\nPublicKey = p"),
+         "WG"},
+        {"json in capitals", QStringLiteral(R"(  {"TYPE":"VLESS"})"), "VLESS"},
+        {"shorter than any scheme", QStringLiteral("ss:/"), "?"},
+        {"blanks only", QStringLiteral("   "), "?"},
     };
     for (const Case& c : cases) EXPECT_EQ(configTypeLabel(c.text), QString::fromLatin1(c.label)) << c.name;
 }

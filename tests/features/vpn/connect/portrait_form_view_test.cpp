@@ -1,9 +1,9 @@
 // The portrait connect screen offscreen over a real state, at a phone's and a tablet's size, with
 // real lists driven by synthetic drags: a pull past the firing distance connects once, a lifted
 // finger settles the header by position and by fling, the next page follows the collapse, a row
-// keeps its place through a connect while collapsed, the capsule sits where the strip's geometry
-// says and mirrors in right-to-left text, and the pills and rows read and press as a screen
-// reader does it.
+// keeps its place through a connect while collapsed and goes down with an open header, the
+// capsule sits where the strip's geometry says and mirrors in right-to-left text, and the pills
+// and rows read and press as a screen reader does it.
 #include "support/quick_loader.h"
 
 #include "connect_screen_state_fixture.h"
@@ -233,9 +233,7 @@ TEST(PortraitFormView, TheNextPageFollowsTheCollapseAcrossASwipe) {
     }
 }
 
-// Off: the list keeps its rows still by itself when the top blank grows (it moves its origin),
-// and the header's own shift then moves them by the hero's growth.
-TEST(PortraitFormView, DISABLED_ARowKeepsItsPlaceThroughAConnectWhileCollapsed) {
+TEST(PortraitFormView, ARowKeepsItsPlaceThroughAConnectWhileCollapsed) {
     for (const QSize size : kSizes) {
         SCOPED_TRACE(size.height());
         Portrait p(size);
@@ -252,6 +250,33 @@ TEST(PortraitFormView, DISABLED_ARowKeepsItsPlaceThroughAConnectWhileCollapsed) 
         p.settle();
         EXPECT_GT(p.header->heroHeight(), p.header->hero().heroIdle());
         EXPECT_NEAR(item->mapToScene(QPointF(0, 0)).y(), before, 1.0);
+    }
+}
+
+// Open, the header takes a connect's growth itself: the page keeps its offset, so the strip and
+// the rows go down with the hero, however far the list has moved its origin.
+TEST(PortraitFormView, AnOpenHeaderPushesTheRowsDownThroughAConnect) {
+    for (const double at : {0.0, 50.0}) {
+        SCOPED_TRACE(at);
+        Portrait p(QSize(360, 750));
+        ASSERT_NE(p.header, nullptr);
+        QQuickItem* page = p.page(QStringLiteral("sub_1"));
+        ASSERT_NE(page, nullptr);
+        page->setProperty("contentY", page->property("originY").toDouble() + at);
+        p.settle();
+        QQuickItem* item = p.rowOf(vless(3, QStringLiteral("S3")));
+        ASSERT_NE(item, nullptr);
+        const double before = item->mapToScene(QPointF(0, 0)).y();
+        const double heroBefore = p.header->heroHeight();
+        const double stripBefore = p.header->stripTop();
+        p.screen.tunnel->set(
+            tunnelIn(VpnState::connected, vless(1, QStringLiteral("S1")), QStringLiteral("S1")));
+        p.settle();
+        const double growth = p.header->heroHeight() - heroBefore;
+        EXPECT_GT(growth, 1.0);
+        EXPECT_NEAR(p.offset(QStringLiteral("sub_1")), at, 0.5);
+        EXPECT_NEAR(p.header->stripTop(), stripBefore + growth, 0.5);
+        EXPECT_NEAR(item->mapToScene(QPointF(0, 0)).y(), before + growth, 1.0);
     }
 }
 

@@ -182,6 +182,9 @@ TEST(PortraitHeader, RowsHoldTheirPlaceThroughAConnectWhileCollapsed) {
         EXPECT_DOUBLE_EQ(r.header->heroHeight(), 314);
         EXPECT_NEAR(r.offset("sub:a"), 470, 1e-6);
         EXPECT_NEAR(1000 + r.header->topReserve() - r.offset("sub:a"), rowAt, 1e-6);
+        // The list moves its origin as its blank grows, which keeps the rows where they are; a
+        // jump on top of that would move them by the growth.
+        EXPECT_TRUE(r.jumps.filter(QStringLiteral("sub:a=")).isEmpty()) << r.jumps.join(' ').toStdString();
     }
 }
 
@@ -193,6 +196,8 @@ TEST(PortraitHeader, AnOpenHeaderTakesTheGrowthItself) {
     r.header->setConnected(true);
     EXPECT_DOUBLE_EQ(r.offset("sub:a"), 50);
     EXPECT_DOUBLE_EQ(r.header->layers().stripTop, 314 - 50);
+    // Held there against the origin its list moves as the blank grows.
+    EXPECT_EQ(r.jumps.filter(QStringLiteral("sub:a=")), QStringList{QStringLiteral("sub:a=50")});
 }
 
 TEST(PortraitHeader, MeasurementsAdoptedOnlyOpen) {
