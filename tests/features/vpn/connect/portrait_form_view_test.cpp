@@ -145,7 +145,8 @@ struct Portrait {
     void waitStill(const QString& id) {
         settleUntil([&] {
             QQuickItem* p = page(id);
-            return p && !p->property("moving").toBool();
+            // The header's own settle runs on after the list has stopped.
+            return p && !p->property("moving").toBool() && !header->pending();
         });
         settle();
     }
