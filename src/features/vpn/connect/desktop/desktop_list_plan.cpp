@@ -52,6 +52,7 @@ public:
         if (in_.tab == DesktopTab::subs)
             for (const ConfigGroup& g : in_.configs->groups) rows += g.configs.size() + 4;
         out_.reserve(rows + 16);
+        seen_.reserve(qsizetype(rows + 16));
         switch (in_.tab) {
             case DesktopTab::free:
                 freeTab();
@@ -71,17 +72,30 @@ private:
     QString t(const char* key) const { return t(QString::fromLatin1(key)); }
     bool searching() const { return !query_.isEmpty(); }
 
-    QString uniqueKey(QString key) {
-        int& n = seen_[key];
-        if (n++ > 0) key += QStringLiteral("#") + QString::number(n);
-        return key;
-    }
+    DesktopBlock& push(Kind kind, const QString& key) { return push(kind, HashedKey{key, qHash(key, 0)}); }
 
-    DesktopBlock& push(Kind kind, const QString& key) {
+    DesktopBlock& push(Kind kind, HashedKey key) {
+        int& n = seen_[key];
+        if (n++ > 0) {
+            key.text += QStringLiteral("#") + QString::number(n);
+            key.hash = qHash(key.text, 0);
+        }
         DesktopBlock& b = out_.emplace_back();
         b.kind = kind;
-        b.key = uniqueKey(key);
+        b.key = std::move(key.text);
+        b.keyHash = key.hash;
         return b;
+    }
+
+    // prefix + link, as the link's facts (they are of this link alone) last made it with the same
+    // prefix.
+    static HashedKey rowKey(const DesktopLinkCache::Facts& f, const QString& prefix, const QString& link) {
+        if (f.rowKey.isNull() || f.keyPrefix != prefix) {
+            f.keyPrefix = prefix;
+            f.rowKey = prefix + link;
+            f.rowKeyHash = qHash(f.rowKey, 0);
+        }
+        return {f.rowKey, f.rowKeyHash};
     }
 
     void note(const QString& key, const QString& text) { push(Kind::note, key).text = text; }
@@ -131,8 +145,8 @@ private:
         b.uri = row.entry.uri;
     }
 
-    // A row with the key `key`, or its information line.
-    void row(const PingedConfig& r, const QString& section, const QString& key, bool showProto,
+    // A row keyed `prefix` + its link, or its information line.
+    void row(const PingedConfig& r, const QString& section, const QString& prefix, bool showProto,
              std::optional<int> drag = std::nullopt, const QString& groupId = QString()) {
         const DesktopLinkCache::Facts& f = facts(r);
         if (f.info) {
@@ -141,7 +155,7 @@ private:
         }
         const bool groupable = in_.tab != DesktopTab::free;
         const bool selecting = groupable && in_.selectionTab == in_.tab;
-        DesktopBlock& b = push(Kind::row, key);
+        DesktopBlock& b = push(Kind::row, rowKey(f, prefix, r.entry.uri));
         b.section = section;
         b.groupId = groupId;
         b.uri = r.entry.uri;
@@ -192,8 +206,8 @@ private:
             header(QStringLiteral("h:free"), t("freeConfigGroupName"), int(visible.size()), false, false);
         h.busy = busy;
         h.actions = {busy ? QStringLiteral("cancel") : QStringLiteral("refresh")};
-        for (const PingedConfig* r : sorted(visible))
-            row(*r, kFree, QStringLiteral("free|") + r->entry.uri, false);
+        const QString freePrefix = QStringLiteral("free|");
+        for (const PingedConfig* r : sorted(visible)) row(*r, kFree, freePrefix, false);
     }
 
     // ---- configs
@@ -202,12 +216,10 @@ private:
                       const QString& groupId) {
         const QString prefix = QStringLiteral("dimp_") + groupId + QLatin1Char('_');
         if (reorderable) {
-            for (size_t i = 0; i < rows.size(); ++i)
-                row(*rows[i], kImported, prefix + rows[i]->entry.uri, true, int(i), groupId);
+            for (size_t i = 0; i < rows.size(); ++i) row(*rows[i], kImported, prefix, true, int(i), groupId);
             return;
         }
-        for (const PingedConfig* r : sorted(rows))
-            row(*r, kImported, prefix + r->entry.uri, true, std::nullopt, groupId);
+        for (const PingedConfig* r : sorted(rows)) row(*r, kImported, prefix, true, std::nullopt, groupId);
     }
 
     void importedTab() {
@@ -357,12 +369,12 @@ private:
                 const DesktopBlock& sh =
                     header(sectionKey(g.id, s.label), s.label, int(s.configs.size()), true, true);
                 if (!sh.collapsed)
-                    for (const PingedConfig& r : s.configs) row(r, g.id, prefix + r.entry.uri, false);
+                    for (const PingedConfig& r : s.configs) row(r, g.id, prefix, false);
                 closeSection(at);
             }
             return true;
         }
-        for (const PingedConfig* r : sorted(visible)) row(*r, g.id, prefix + r->entry.uri, true);
+        for (const PingedConfig* r : sorted(visible)) row(*r, g.id, prefix, true);
         return true;
     }
 
@@ -370,7 +382,7 @@ private:
     DesktopLinkCache& cache_;
     const QString query_;
     DesktopPlan out_;
-    QHash<QString, int> seen_;
+    QHash<HashedKey, int> seen_;
     size_t subCount_ = 0;
 };
 
@@ -415,6 +427,8 @@ void DesktopLinkCache::prune(const QSet<QString>& inUse) {
         it = inUse.contains(it->first) ? std::next(it) : facts_.erase(it);
     links_.prune(inUse.size());
 }
+
+HashedKey hashedKey(const DesktopBlock& b) { return {b.key, b.keyHash ? b.keyHash : qHash(b.key, 0)}; }
 
 QString desktopQuery(const QString& searchText) { return searchText.trimmed().toLower(); }
 
