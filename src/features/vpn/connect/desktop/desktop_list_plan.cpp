@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace harlix {
 
@@ -388,9 +389,19 @@ private:
 
 }  // namespace
 
+DesktopLinkCache::Held& DesktopLinkCache::slotFor(const QChar* at) {
+    const std::size_t mask = byAddress_.size() - 1;
+    std::size_t i =
+        static_cast<std::size_t>((reinterpret_cast<quintptr>(at) * 0x9E3779B97F4A7C15ull) >> 29) & mask;
+    while (byAddress_[i].at && byAddress_[i].at != at) i = (i + 1) & mask;
+    return byAddress_[i];
+}
+
 DesktopLinkCache::Facts& DesktopLinkCache::entry(const QString& link) {
-    const auto hit = byAddress_.constFind(link.constData());
-    if (hit != byAddress_.cend() && hit->text.size() == link.size()) return hit->node->second;
+    {
+        const Held& hit = slotFor(link.constData());
+        if (hit.at && hit.text.size() == link.size()) return hit.node->second;
+    }
     auto it = facts_.find(link);
     if (it == facts_.end()) {
         Facts f;
@@ -403,7 +414,14 @@ DesktopLinkCache::Facts& DesktopLinkCache::entry(const QString& link) {
         f.lowerHost = f.host.toLower();
         it = facts_.emplace(link, std::move(f)).first;
     }
-    byAddress_.insert(link.constData(), Held{link, &*it});
+    if (2 * (held_ + 1) > qsizetype(byAddress_.size())) {
+        std::vector<Held> old = std::exchange(byAddress_, std::vector<Held>(2 * byAddress_.size()));
+        for (Held& h : old)
+            if (h.at) slotFor(h.at) = std::move(h);
+    }
+    Held& slot = slotFor(link.constData());
+    if (!slot.at) ++held_;
+    slot = Held{link.constData(), link, &*it};
     return it->second;
 }
 
@@ -422,7 +440,8 @@ const DesktopLinkCache::Facts& DesktopLinkCache::of(const QString& remark, const
 
 void DesktopLinkCache::prune(const QSet<QString>& inUse) {
     if (qsizetype(facts_.size()) < 2 * inUse.size() + 256) return;
-    byAddress_.clear();
+    byAddress_.assign(64, Held{});
+    held_ = 0;
     for (auto it = facts_.begin(); it != facts_.end();)
         it = inUse.contains(it->first) ? std::next(it) : facts_.erase(it);
     links_.prune(inUse.size());

@@ -117,12 +117,16 @@ private:
     // Node-based, so that the address index can point into it. A list's links are the same
     // shared texts publish after publish: their buffer's address finds them without hashing the
     // text. The index holds the text, so its buffer cannot be freed and given to another link.
+    // It is open addressing in one flat array, never more than half full: one probe per row.
     std::unordered_map<QString, Facts> facts_;
     struct Held {
+        const QChar* at = nullptr;  // null: a free slot
         QString text;
         Node* node = nullptr;
     };
-    QHash<const QChar*, Held> byAddress_;
+    Held& slotFor(const QChar* at);
+    std::vector<Held> byAddress_ = std::vector<Held>(64);
+    qsizetype held_ = 0;
     RowLinkFacts links_;
 };
 
