@@ -621,7 +621,14 @@ TEST(DesktopListPlan, KeysStayUniqueAndStable) {
 TEST(DesktopListPlan, KeptKeysMatchFreshOnes) {
     const PingedConfig a = row("a", "vless", "h", 10), b = row("b", "trojan", "h", 20);
     ConfigsState s;
-    s.groups = {sub("1", "One", {a, b, a}), sub("2", "Two", {b, a})};
+    // Enough links that the cache's index grows while the plans run.
+    std::vector<PingedConfig> many;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray host = QStringLiteral("h%1.example.com").arg(i).toLatin1();
+        const QByteArray name = QStringLiteral("m%1").arg(i).toLatin1();
+        many.push_back(row(name.constData(), i % 2 ? "trojan" : "vless", host.constData(), i));
+    }
+    s.groups = {sub("1", "One", {a, b, a}), sub("2", "Two", {b, a}), sub("3", "Three", many)};
     s.importedConfigs = {a, b};
     s.freeConfigs = {b, a};
     ImportedState imported;
@@ -650,6 +657,7 @@ TEST(DesktopListPlan, KeptKeysMatchFreshOnes) {
         QSet<QString> keys;
         for (size_t i = 0; i < got.size(); ++i) {
             EXPECT_EQ(got[i].key, want[i].key);
+            EXPECT_TRUE(got[i] == want[i]) << got[i].key.toStdString();
             EXPECT_EQ(got[i].keyHash, qHash(got[i].key, 0)) << got[i].key.toStdString();
             EXPECT_FALSE(keys.contains(got[i].key)) << got[i].key.toStdString();
             keys.insert(got[i].key);
