@@ -106,6 +106,12 @@ private:
             fmt(t("shellNoMatch"), in_.searchText.trimmed());
     }
 
+    // restatesUsage of the row's remark, kept with the remark: two expressions per line.
+    static bool restates(const DesktopLinkCache::Facts& f) {
+        if (f.usageLine < 0) f.usageLine = restatesUsage(f.remark) ? 1 : 0;
+        return f.usageLine == 1;
+    }
+
     const DesktopLinkCache::Facts& facts(const PingedConfig& row) {
         return cache_.of(row.entry.remark, row.entry.uri);
     }
@@ -354,7 +360,8 @@ private:
             // is in this group; a lone group without the selection shows it nowhere.
             const bool usageShown = g.usedFraction && (showUsage || holdsSelection);
             for (const PingedConfig& r : g.configs)
-                if (facts(r).info && !(usageShown && restatesUsage(r.entry.remark))) infoLine(r, g.id);
+                if (const DesktopLinkCache::Facts& f = facts(r); f.info && !(usageShown && restates(f)))
+                    infoLine(r, g.id);
         }
         if (visible.empty()) return true;
         const QString prefix = g.id + QLatin1Char('|');
@@ -434,6 +441,7 @@ const DesktopLinkCache::Facts& DesktopLinkCache::of(const QString& remark, const
         f.named = true;
         f.remark = remark;
         f.lowerRemark = remark.toLower();
+        f.usageLine = -1;
     }
     return f;
 }

@@ -101,6 +101,8 @@ public:
         mutable QString keyPrefix;
         mutable QString rowKey;
         mutable size_t rowKeyHash = 0;
+        // Whether the remark restates a subscription's usage: 1 or 0, -1 until asked.
+        mutable signed char usageLine = -1;
     };
 
     // The reference lasts until the next prune.
