@@ -371,7 +371,7 @@ private:
             for (const PingedConfig* r : visible) rows.push_back(*r);
             const std::vector<ProtocolSection> sections =
                 in_.sections ? in_.sections(g.id, rows)
-                             : protocolSections(rows, t("protoOther"), &cache_.links());
+                             : protocolSections(std::move(rows), t("protoOther"), &cache_.links());
             for (const ProtocolSection& s : sections) {
                 const size_t at = out_.size();
                 const DesktopBlock& sh =
