@@ -65,7 +65,12 @@ void count(DesktopListModel& m, Signals& s, QObject& ctx) {
 }
 
 void print(const char* what, std::vector<double> wall, std::vector<double> cpu, double planMs,
-           const Signals& s) {
+           const Signals& s, const QStringList& steps = {}) {
+    if (!steps.isEmpty()) {
+        // Which step was the slowest in processor time, to tell what the worst one does.
+        const auto worst = std::max_element(cpu.begin(), cpu.end()) - cpu.begin();
+        std::printf("%-28s slowest step: \"%s\"\n", what, qPrintable(steps[worst]));
+    }
     std::sort(wall.begin(), wall.end());
     std::sort(cpu.begin(), cpu.end());
     const double total = std::accumulate(cpu.begin(), cpu.end(), 0.0);
@@ -204,11 +209,13 @@ int main() {
         list.setSearchText(QString());
         sList = {};
         std::vector<double> w, c;
+        QStringList typed;
         int n = 0, dir = 1;
         for (int step = 0; step < kSteps; ++step) {
             n += dir;
             if (n == word.size()) dir = -1;
             if (n == 0) dir = 1;
+            typed << QStringLiteral("%1 -> %2").arg(list.searchText(), word.left(n));
             QElapsedTimer t;
             t.start();
             const double c0 = cpuMs();
@@ -216,7 +223,7 @@ int main() {
             c.push_back(cpuMs() - c0);
             w.push_back(double(t.nsecsElapsed()) / 1e6);
         }
-        print(sort ? "state keystroke, sorted" : "state keystroke, list order", w, c, 0, sList);
+        print(sort ? "state keystroke, sorted" : "state keystroke, list order", w, c, 0, sList, typed);
     }
     list.setSearchText(QString());
     sList = {};

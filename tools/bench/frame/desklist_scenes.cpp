@@ -1,7 +1,8 @@
 // The desktop list's frame pacing over the real connect screen state and the real form, 1100 x 700:
 // 8 keys a second typed into the search for 10 s (10,000 rows: 40 subscriptions of 250 servers),
-// and the subscriptions tab scrolled at 2,000 px/s for 10 s with the latency order on while every
-// row's latency is republished each 120 ms. Printed: the gaps and the delegates made per key.
+// each key's frames timed from the key; and the subscriptions tab scrolled at 2,000 px/s for 10 s
+// with the latency order on while every row's latency is republished each 120 ms, its
+// configurations kept as the store keeps them. Printed: the gaps and the delegates made per key.
 #include "frame/frame_kit.h"
 
 #include "core/app_storage.h"
@@ -42,7 +43,7 @@ public:
     void set(ConfigsState s) { publish(std::move(s)); }
 };
 
-ConfigsState lists(int round) {
+ConfigsState lists() {
     ConfigsState s;
     for (int g = 0; g < kSubs; ++g) {
         ConfigGroup group;
@@ -50,11 +51,20 @@ ConfigsState lists(int round) {
         group.name = QStringLiteral("Subscription %1").arg(g);
         for (int i = 0; i < kPerSub; ++i) {
             const QString uri = serverLink(g, i);
-            group.configs.push_back(
-                {{ConfigEntry::remarkFromUri(uri), uri}, (i * 37 + g + round * 17) % 900, false});
+            group.configs.push_back({{ConfigEntry::remarkFromUri(uri), uri}, (i * 37 + g) % 900, false});
         }
         s.groups.push_back(std::move(group));
     }
+    return s;
+}
+
+// The next latency publish as the store makes it: a copy of the last list with every row's
+// latency changed, its configurations (and their texts) the same.
+ConfigsState repinged(const ConfigsState& last, int round) {
+    ConfigsState s = last;
+    for (size_t g = 0; g < s.groups.size(); ++g)
+        for (size_t i = 0; i < s.groups[g].configs.size(); ++i)
+            s.groups[g].configs[i].ping = int((i * 37 + g + size_t(round) * 17) % 900);
     return s;
 }
 
@@ -80,7 +90,7 @@ struct World {
         container = std::make_unique<ProviderContainer>();
         auto settings = container->get(settingsProvider);
         QCoro::waitFor(settings->loaded());
-        source->set(lists(0));
+        source->set(lists());
         ConnectScreenParts p;
         p.container = container.get();
         p.settings = settings;
@@ -129,13 +139,16 @@ void runTyping() {
     Recorder rec(scene.view);
     std::vector<double> calls;
     std::vector<int> made;
-    rec.open(true);
     const auto start = Clock::now();
     int n = 0, dir = 1;
     for (int k = 0; k < 80; ++k) {
         const auto due = start + std::chrono::milliseconds(125 * k);
         while (Clock::now() < due) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         const int before = rows->property("made").toInt();
+        // The gaps from each key to its frames: from the key itself, so a slow first frame
+        // counts, and none of the idle time between keys, when nothing is there to draw.
+        const int swaps = rec.swaps();
+        rec.open(true);
         const auto t0 = Clock::now();
         if (dir > 0)
             key(scene.view, word.at(n).toUpper().unicode(), word.mid(n, 1));
@@ -145,11 +158,12 @@ void runTyping() {
         if (n == word.size()) dir = -1;
         if (n == 0) dir = 1;
         calls.push_back(msSince(t0, Clock::now()));
+        spinUntil([&] { return rec.swaps() > swaps; }, std::chrono::seconds(1));
         spinFor(std::chrono::milliseconds(20));
+        rec.close();
         made.push_back(rows->property("made").toInt() - before);
     }
     spinFor(std::chrono::milliseconds(300));
-    rec.close();
     printGaps("desklist: typing", rec.gaps());
     std::sort(calls.begin(), calls.end());
     std::sort(made.begin(), made.end());
@@ -181,7 +195,7 @@ void runScrollWhileRepublishing() {
         rows->setProperty("contentY", std::fmod(t * 2.0, std::max(1.0, extent)));
         if (msSince(last, Clock::now()) >= 120) {
             last = Clock::now();
-            ConfigsState next = lists(++round);
+            ConfigsState next = repinged(*world.source->state(), ++round);
             const auto t0 = Clock::now();
             world.source->set(std::move(next));
             world.screen->rebuild();

@@ -73,6 +73,27 @@ bool sameText(const QString& a, const QString& b) {
     return a.size() == b.size() && (a.constData() == b.constData() || a == b);
 }
 
+// A text kept as given: one already at the same characters, which it owns, is the same text,
+// and skipping it spares the two reference counts an assignment costs.
+void keepText(QString& kept, const QString& given) {
+    const bool same = kept.constData() == given.constData() && kept.size() == given.size() &&
+                      (kept.capacity() > 0 || kept.isEmpty());
+    if (!same) kept = given;
+}
+
+// `kept` becomes a copy of `given`: mostly the same texts with other latencies.
+void keepRows(std::vector<PingedConfig>& kept, const std::vector<PingedConfig>& given) {
+    kept.resize(given.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        PingedConfig& to = kept[i];
+        const PingedConfig& from = given[i];
+        keepText(to.entry.remark, from.entry.remark);
+        keepText(to.entry.uri, from.entry.uri);
+        to.ping = from.ping;
+        to.pinging = from.pinging;
+    }
+}
+
 // An identity: what kind of line, whose prefix, which occurrence, which link.
 constexpr quint64 kGroupTag = 1, kAutoTag = 2, kInfoTag = 3, kFlatTag = 4, kSectionTag = 16;
 quint64 identity(quint64 tag, quint32 occurrence, quint32 link) {
@@ -102,10 +123,10 @@ GroupRowsModel::~GroupRowsModel() { Q_EMIT retiring(); }
 bool GroupRowsModel::sameAsGiven(const ConfigGroup& group, const GroupRowsInputs& in,
                                  const Strings& texts) const {
     if (!given_) return false;
-    const ConfigGroup& g = given_->group;
+    const Given& g = *given_;
     const GroupRowsInputs& was = given_->inputs;
     if (given_->column != texts.column() || !sameText(g.id, group.id) || !sameText(g.name, group.name) ||
-        g.endedReason != group.endedReason || g.configs.size() != group.configs.size())
+        g.endedReason != group.endedReason || g.rows.size() != group.configs.size())
         return false;
     const auto sameEntry = [](const std::optional<ConfigEntry>& a, const std::optional<ConfigEntry>& b) {
         return a.has_value() == b.has_value() &&
@@ -119,7 +140,7 @@ bool GroupRowsModel::sameAsGiven(const ConfigGroup& group, const GroupRowsInputs
         was.checkedUris != in.checkedUris || was.groupHeader != in.groupHeader)
         return false;
     for (size_t i = 0; i < group.configs.size(); ++i) {
-        const PingedConfig& a = g.configs[i];
+        const PingedConfig& a = g.rows[i];
         const PingedConfig& b = group.configs[i];
         if (a.ping != b.ping || a.pinging != b.pinging || !sameText(a.entry.uri, b.entry.uri) ||
             !sameText(a.entry.remark, b.entry.remark))
@@ -133,7 +154,10 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     if (sameAsGiven(group, inputs, texts)) return {lastHeld_, false, memory_.epoch};
     // Assigned over the last one: its rows' storage is used again.
     if (!given_) given_.emplace();
-    given_->group = group;
+    given_->id = group.id;
+    given_->name = group.name;
+    given_->endedReason = group.endedReason;
+    keepRows(given_->rows, group.configs);
     given_->inputs = inputs;
     given_->column = texts.column();
     AutoRowView autoRow = autoRowView(group,

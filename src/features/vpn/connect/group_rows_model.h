@@ -171,9 +171,13 @@ private:
     mutable std::optional<std::vector<ShownSection>> sections_;
     mutable std::optional<QStringList> flatKeys_;
     QHash<QString, quint32> labelIds_;
-    // What the last update was given: the same again changes nothing and is answered at once.
+    // What the last update was given, as far as the rows read it: the same again changes nothing
+    // and is answered at once.
     struct Given {
-        ConfigGroup group;
+        QString id;
+        QString name;
+        std::optional<QString> endedReason;
+        std::vector<PingedConfig> rows;
         GroupRowsInputs inputs;
         text_tables::Column column{};
     };

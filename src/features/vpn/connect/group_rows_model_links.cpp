@@ -3,6 +3,8 @@
 #include "vpn_core/parse/config_parser.h"
 #include "vpn_core/parse/openvpn_profile.h"
 
+#include <utility>
+
 namespace harlix {
 
 RowLinkFacts::Facts RowLinkFacts::work(const QString& link) {
@@ -14,14 +16,28 @@ RowLinkFacts::Facts RowLinkFacts::work(const QString& link) {
     return f;
 }
 
+RowLinkFacts::Held& RowLinkFacts::slotFor(const QChar* at) {
+    const std::size_t mask = byAddress_.size() - 1;
+    std::size_t i =
+        static_cast<std::size_t>((reinterpret_cast<quintptr>(at) * 0x9E3779B97F4A7C15ull) >> 29) & mask;
+    while (byAddress_[i].at && byAddress_[i].at != at) i = (i + 1) & mask;
+    return byAddress_[i];
+}
+
+void RowLinkFacts::grow() {
+    std::vector<Held> old = std::exchange(byAddress_, std::vector<Held>(2 * byAddress_.size()));
+    for (Held& h : old)
+        if (h.at) slotFor(h.at) = std::move(h);
+}
+
 const RowLinkFacts::Facts& RowLinkFacts::of(const QString& link) {
     // Only texts that own their memory: a raw text's buffer may be freed under us.
     const bool owned = link.capacity() > 0;
     if (owned) {
-        const auto held = byAddress_.find(link.constData());
-        if (held != byAddress_.end() && held->text.size() == link.size()) {
-            held->used = turn_;
-            return held->facts;
+        Held& held = slotFor(link.constData());
+        if (held.at && held.text.size() == link.size()) {
+            held.used = turn_;
+            return held.facts;
         }
     }
     auto it = memo_.find(link);
@@ -31,20 +47,24 @@ const RowLinkFacts::Facts& RowLinkFacts::of(const QString& link) {
         it = memo_.insert(link, {f, 0});
     }
     it->used = turn_;
-    if (owned) return byAddress_.insert(link.constData(), {link, it->facts, turn_})->facts;
-    return it->facts;
+    if (!owned) return it->facts;
+    if (2 * (held_ + 1) > qsizetype(byAddress_.size())) grow();
+    Held& slot = slotFor(link.constData());
+    if (!slot.at) ++held_;
+    slot = Held{link.constData(), link, it->facts, turn_};
+    return slot.facts;
 }
 
 void RowLinkFacts::prune(qsizetype inUse) {
-    if (memo_.size() > 2 * inUse + 64 || byAddress_.size() > 2 * inUse + 64) {
+    if (memo_.size() > 2 * inUse + 64 || held_ > 2 * inUse + 64) {
         // A link found by its address keeps its number too.
-        for (auto held = byAddress_.begin(); held != byAddress_.end();) {
-            if (held->used != turn_) {
-                held = byAddress_.erase(held);
-                continue;
-            }
-            if (auto it = memo_.find(held->text); it != memo_.end()) it->used = turn_;
-            ++held;
+        std::vector<Held> old = std::exchange(byAddress_, std::vector<Held>(byAddress_.size()));
+        held_ = 0;
+        for (Held& h : old) {
+            if (!h.at || h.used != turn_) continue;
+            if (auto it = memo_.find(h.text); it != memo_.end()) it->used = turn_;
+            slotFor(h.at) = std::move(h);
+            ++held_;
         }
         for (auto it = memo_.begin(); it != memo_.end();)
             it = it->used == turn_ ? std::next(it) : memo_.erase(it);

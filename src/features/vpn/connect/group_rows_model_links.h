@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+#include <vector>
+
 namespace harlix {
 
 // What a build asks of every link (an information line? a server the automatic choice may use?
@@ -36,14 +38,20 @@ private:
         quint64 used = 0;
     };
     // By the text's address first: a list's links are the same shared texts build after build.
-    // The entry holds the text, so its memory cannot be freed and given to another link.
+    // The entry holds the text, so its memory cannot be freed and given to another link. Open
+    // addressing in one flat array, never more than half full: a link asked for is one probe
+    // where a general hash took a few hops through memory, and a build asks a few times per row.
     struct Held {
+        const QChar* at = nullptr;  // null: a free slot
         QString text;
         Facts facts;
         quint64 used = 0;
     };
+    Held& slotFor(const QChar* at);
+    void grow();
     QHash<QString, Entry> memo_;
-    QHash<const QChar*, Held> byAddress_;
+    std::vector<Held> byAddress_ = std::vector<Held>(64);
+    qsizetype held_ = 0;
     quint64 turn_ = 1;
     quint32 nextId_ = 1;
 };

@@ -9,16 +9,6 @@ namespace harlix {
 
 namespace {
 
-using Addresses = std::vector<std::pair<const QChar*, qsizetype>>;
-
-Addresses sortedAddresses(const QStringList& l) {
-    Addresses out;
-    out.reserve(static_cast<size_t>(l.size()));
-    for (const QString& s : l) out.emplace_back(s.constData(), s.size());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 bool sameCounts(const QStringList& a, const QStringList& b) {
     QHash<QString, int> counts;
     counts.reserve(a.size());
@@ -31,21 +21,68 @@ bool sameCounts(const QStringList& a, const QStringList& b) {
     return true;
 }
 
-// As sameMembers(memory.rowOrder, links), with the remembered list's addresses sorted once for
-// every build that asks, and the new list's sorted addresses left in `sorted` for the next one.
-bool sameAsRemembered(OrderMemory& memory, const QStringList& links, std::optional<Addresses>& sorted) {
+// `shown` owns its texts' characters and `links` are those texts, position by position. The
+// characters of an owned text live as long as `shown` does, so no other text can be at them.
+bool sameTextsInOrder(const QStringList& shown, const QStringList& links) {
+    if (shown.size() != links.size()) return false;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QString& a = shown[i];
+        const QString& b = links[i];
+        if (a.constData() != b.constData() || a.size() != b.size() || (a.capacity() == 0 && !a.isEmpty()))
+            return false;
+    }
+    return true;
+}
+
+// As sameMembers(memory.rowOrder, links), with the remembered list's addresses counted once for
+// every build that asks. `byAddress` tells whether the addresses settled it.
+bool sameAsRemembered(OrderMemory& memory, const QStringList& links, bool& byAddress) {
     if (memory.rowOrder->size() != links.size()) return false;
-    if (!memory.rowAddresses) memory.rowAddresses = sortedAddresses(*memory.rowOrder);
-    sorted = sortedAddresses(links);
+    if (!memory.rowAddresses) memory.rowAddresses.emplace(*memory.rowOrder);
     // A reorder of one list's own texts, the common case, is settled by their addresses.
-    return *memory.rowAddresses == *sorted || sameCounts(*memory.rowOrder, links);
+    byAddress = memory.rowAddresses->sameTexts(links);
+    return byAddress || sameCounts(*memory.rowOrder, links);
 }
 
 }  // namespace
 
+AddressCounts::AddressCounts(const QStringList& texts) : total_(texts.size()) {
+    std::size_t want = 16;
+    while (want < 2 * static_cast<std::size_t>(texts.size())) want <<= 1;
+    keys_.assign(want, nullptr);
+    sizes_.assign(want, 0);
+    counts_.assign(want, 0);
+    mask_ = want - 1;
+    for (const QString& s : texts) {
+        // A text over memory it does not own: that memory may be freed and hold another text.
+        if (s.capacity() == 0 && !s.isEmpty()) usable_ = false;
+        std::size_t at = slotOf(s.constData());
+        while (keys_[at] && (keys_[at] != s.constData() || sizes_[at] != s.size())) at = (at + 1) & mask_;
+        keys_[at] = s.constData();
+        sizes_[at] = s.size();
+        ++counts_[at];
+    }
+}
+
+std::size_t AddressCounts::slotOf(const QChar* at) const {
+    return static_cast<std::size_t>((reinterpret_cast<quintptr>(at) * 0x9E3779B97F4A7C15ull) >> 29) & mask_;
+}
+
+bool AddressCounts::sameTexts(const QStringList& texts) const {
+    if (!usable_ || texts.size() != total_) return false;
+    left_ = counts_;
+    for (const QString& s : texts) {
+        if (s.capacity() == 0 && !s.isEmpty()) return false;
+        std::size_t at = slotOf(s.constData());
+        while (keys_[at] && (keys_[at] != s.constData() || sizes_[at] != s.size())) at = (at + 1) & mask_;
+        if (!keys_[at] || left_[at]-- == 0) return false;
+    }
+    return true;  // as many texts as counted, none over its count: each met exactly
+}
+
 bool sameMembers(const QStringList& a, const QStringList& b) {
     if (a.size() != b.size()) return false;
-    return sortedAddresses(a) == sortedAddresses(b) || sameCounts(a, b);
+    return AddressCounts(a).sameTexts(b) || sameCounts(a, b);
 }
 
 QStringList linksOf(const std::vector<PingedConfig>& rows) {
@@ -57,8 +94,13 @@ QStringList linksOf(const std::vector<PingedConfig>& rows) {
 
 HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding) {
     QStringList links = linksOf(rows);
-    std::optional<Addresses> sorted;
-    if (memory.rowOrder && *memory.rowOrder != links && sameAsRemembered(memory, links, sorted)) {
+    // The very texts in the very order: nothing moved, and what was counted still holds.
+    if (memory.rowOrder && sameTextsInOrder(*memory.rowOrder, links)) {
+        memory.rowOrder = std::move(links);
+        return {std::move(rows), false};
+    }
+    bool byAddress = false;
+    if (memory.rowOrder && *memory.rowOrder != links && sameAsRemembered(memory, links, byAddress)) {
         if (holding) {
             // For each link shown last time, the first row with it not yet taken.
             QHash<QString, QList<qsizetype>> byLink;
@@ -74,8 +116,9 @@ HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool hol
         }
         ++memory.epoch;
     }
+    // The same texts in another order count the same; other texts are counted when next asked.
+    if (!byAddress) memory.rowAddresses.reset();
     memory.rowOrder = std::move(links);
-    memory.rowAddresses = std::move(sorted);
     return {std::move(rows), false};
 }
 

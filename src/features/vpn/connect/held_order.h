@@ -10,15 +10,36 @@
 
 namespace harlix {
 
+// A list's texts counted by the address of their characters: whether another list holds the
+// very same texts, each as often, is then one probe per text, with neither hashing of the texts
+// nor sorting. Only texts that own their characters count; a list with others is never matched.
+class AddressCounts {
+public:
+    explicit AddressCounts(const QStringList& texts);
+    // True when `texts` are this list's texts at the same addresses, in any order.
+    bool sameTexts(const QStringList& texts) const;
+
+private:
+    std::size_t slotOf(const QChar* at) const;
+
+    std::vector<const QChar*> keys_;  // null: a free slot
+    std::vector<qsizetype> sizes_;
+    std::vector<int> counts_;
+    mutable std::vector<int> left_;  // counts still to meet, per check
+    std::size_t mask_ = 0;
+    qsizetype total_ = 0;
+    bool usable_ = true;
+};
+
 // What one group remembers between builds: the row and section orders last shown and the
 // number that tells the row wrappers to slide (raised when a shown order really changes).
 struct OrderMemory {
     std::optional<QStringList> rowOrder;      // links
     std::optional<QStringList> sectionOrder;  // protocol labels
     int epoch = 0;
-    // rowOrder's texts by address, sorted, once a build has needed them; rowOrder keeps the texts
+    // rowOrder's texts by address, once a build has needed them; rowOrder keeps the texts
     // alive, so the addresses cannot be reused by other texts.
-    std::optional<std::vector<std::pair<const QChar*, qsizetype>>> rowAddresses;
+    std::optional<AddressCounts> rowAddresses;
 };
 
 // Both lists hold the same links the same number of times.

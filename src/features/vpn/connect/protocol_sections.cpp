@@ -1,7 +1,5 @@
 #include "features/vpn/connect/protocol_sections.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 namespace harlix {
@@ -20,15 +18,22 @@ std::optional<int> bestPing(const std::vector<PingedConfig>& rows) {
 std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, const QString& otherLabel,
                                               RowLinkFacts* facts) {
     std::vector<ProtocolSection> buckets;
-    QHash<QString, size_t> slot;
+    size_t last = 0;
     for (PingedConfig& row : rows) {
         const ProtocolLabel proto = RowLinkFacts::protocol(facts, row.entry.uri, otherLabel);
-        auto it = slot.find(proto.label);
-        if (it == slot.end()) {
-            it = slot.insert(proto.label, buckets.size());
-            buckets.push_back({{}, proto.label, proto.order});
-        }
-        buckets[*it].configs.push_back(std::move(row));
+        // A handful of protocols, their labels mostly the very same texts: a look along them,
+        // from the last row's, finds the bucket without hashing the label.
+        const auto same = [&](size_t i) {
+            const QString& l = buckets[i].label;
+            return l.size() == proto.label.size() &&
+                   (l.constData() == proto.label.constData() || l == proto.label);
+        };
+        size_t at = last < buckets.size() && same(last) ? last : buckets.size();
+        for (size_t i = 0; at == buckets.size() && i < buckets.size(); ++i)
+            if (same(i)) at = i;
+        if (at == buckets.size()) buckets.push_back({{}, proto.label, proto.order});
+        buckets[at].configs.push_back(std::move(row));
+        last = at;
     }
     struct Keyed {
         ProtocolSection section;

@@ -51,6 +51,55 @@ TEST(HeldOrder, SameMembers) {
     }
 }
 
+// Lists made of the very same texts, as a store's re-sort hands them over, are settled by the
+// texts' addresses; the answers must be those of comparing the texts.
+TEST(HeldOrder, SameMembersOfSharedTexts) {
+    const QString a = QStringLiteral("vless://a"), b = QStringLiteral("vless://b"),
+                  c = QStringLiteral("vless://c");
+    const QString aElsewhere(a.constData(), a.size());
+    static const char16_t raw[] = u"vless://b";
+    const QString bRaw = QString::fromRawData(reinterpret_cast<const QChar*>(raw), 9);
+    struct Case {
+        const char* name;
+        QStringList x, y;
+        bool want;
+    };
+    const Case cases[] = {
+        {"reordered", {a, b, c}, {c, a, b}, true},
+        {"a duplicate moved", {a, b, a}, {a, a, b}, true},
+        {"one text twice for another", {a, b, c}, {a, a, c}, false},
+        {"a duplicate swapped for another", {a, a, b}, {a, b, b}, false},
+        {"the same content at another address", {a, b}, {b, aElsewhere}, true},
+        {"a text over memory it does not own", {a, b}, {bRaw, a}, true},
+        {"another link at the same count", {a, b}, {b, c}, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(sameMembers(k.x, k.y), k.want);
+        EXPECT_EQ(sameMembers(k.y, k.x), k.want);
+    }
+    // Build after build over shared texts: what was counted for one order still answers for the
+    // next, and a change of membership is never taken for a reorder.
+    const auto of = [](std::initializer_list<QString> links) {
+        std::vector<PingedConfig> out;
+        for (const QString& l : links) out.push_back({{l, l}, std::nullopt, false});
+        return out;
+    };
+    OrderMemory memory;
+    heldOrder(memory, of({a, b, c}), false);
+    EXPECT_EQ(linksOf(heldOrder(memory, of({c, b, a}), true).rows), QStringList({a, b, c}));
+    EXPECT_EQ(linksOf(heldOrder(memory, of({b, c, a}), false).rows), QStringList({b, c, a}));
+    EXPECT_EQ(memory.epoch, 1);
+    EXPECT_EQ(linksOf(heldOrder(memory, of({b, c, a}), false).rows), QStringList({b, c, a}));
+    EXPECT_EQ(linksOf(heldOrder(memory, of({a, b, c}), false).rows), QStringList({a, b, c}));
+    EXPECT_EQ(memory.epoch, 2);
+    const HeldRows replaced = heldOrder(memory, of({a, a, c}), true);
+    EXPECT_EQ(linksOf(replaced.rows), QStringList({a, a, c}));
+    EXPECT_FALSE(replaced.held);
+    EXPECT_EQ(linksOf(heldOrder(memory, of({a, c, a}), true).rows), QStringList({a, a, c}));
+    EXPECT_EQ(memory.epoch, 2);
+}
+
 // One build after another on the same group, as the store re-sorts and the user touches the list.
 TEST(HeldOrder, BuildsInSequence) {
     struct Step {

@@ -175,13 +175,13 @@ QVariantMap DesktopListModel::get(int row) const {
 }
 
 std::vector<char> DesktopListModel::step(DesktopPlan& next) {
-    QHash<QString, int> nextAt;
+    QHash<HashedKey, int> nextAt;
     nextAt.reserve(qsizetype(next.size()));
-    for (size_t i = 0; i < next.size(); ++i) nextAt.insert(next[i].key, int(i));
+    for (size_t i = 0; i < next.size(); ++i) nextAt.insert(hashedKey(next[i]), int(i));
 
     // Removes, from the end so that the rows before each range keep their numbers.
     bool removes = false;
-    for (const DesktopBlock& b : blocks_) removes = removes || !nextAt.contains(b.key);
+    for (const DesktopBlock& b : blocks_) removes = removes || !nextAt.contains(hashedKey(b));
     if (removes) {
         DesktopPlan tail;
         tail.reserve(blocks_.size());
@@ -189,14 +189,14 @@ std::vector<char> DesktopListModel::step(DesktopPlan& next) {
         tail_ = &tail;
         removing_ = true;
         for (int i = int(blocks_.size()) - 1; i >= 0;) {
-            if (nextAt.contains(blocks_[size_t(i)].key)) {
+            if (nextAt.contains(hashedKey(blocks_[size_t(i)]))) {
                 tail.push_back(std::move(blocks_[size_t(i)]));
                 headSize_ = size_t(i);
                 --i;
                 continue;
             }
             int first = i;
-            while (first > 0 && !nextAt.contains(blocks_[size_t(first - 1)].key)) --first;
+            while (first > 0 && !nextAt.contains(hashedKey(blocks_[size_t(first - 1)]))) --first;
             beginRemoveRows(QModelIndex(), first, i);
             headSize_ = size_t(first);
             endRemoveRows();
@@ -211,7 +211,7 @@ std::vector<char> DesktopListModel::step(DesktopPlan& next) {
     // What stayed, in the new order when that differs (a sort, a reorder): one layout change.
     std::vector<int> target;
     target.reserve(blocks_.size());
-    for (const DesktopBlock& b : blocks_) target.push_back(nextAt.value(b.key));
+    for (const DesktopBlock& b : blocks_) target.push_back(nextAt.value(hashedKey(b)));
     if (!std::is_sorted(target.begin(), target.end())) {
         Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         std::vector<int> order(blocks_.size());

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace harlix {
 
@@ -52,6 +53,7 @@ public:
         if (in_.tab == DesktopTab::subs)
             for (const ConfigGroup& g : in_.configs->groups) rows += g.configs.size() + 4;
         out_.reserve(rows + 16);
+        seen_.reserve(qsizetype(rows + 16));
         switch (in_.tab) {
             case DesktopTab::free:
                 freeTab();
@@ -71,17 +73,30 @@ private:
     QString t(const char* key) const { return t(QString::fromLatin1(key)); }
     bool searching() const { return !query_.isEmpty(); }
 
-    QString uniqueKey(QString key) {
-        int& n = seen_[key];
-        if (n++ > 0) key += QStringLiteral("#") + QString::number(n);
-        return key;
-    }
+    DesktopBlock& push(Kind kind, const QString& key) { return push(kind, HashedKey{key, qHash(key, 0)}); }
 
-    DesktopBlock& push(Kind kind, const QString& key) {
+    DesktopBlock& push(Kind kind, HashedKey key) {
+        int& n = seen_[key];
+        if (n++ > 0) {
+            key.text += QStringLiteral("#") + QString::number(n);
+            key.hash = qHash(key.text, 0);
+        }
         DesktopBlock& b = out_.emplace_back();
         b.kind = kind;
-        b.key = uniqueKey(key);
+        b.key = std::move(key.text);
+        b.keyHash = key.hash;
         return b;
+    }
+
+    // prefix + link, as the link's facts (they are of this link alone) last made it with the same
+    // prefix.
+    static HashedKey rowKey(const DesktopLinkCache::Facts& f, const QString& prefix, const QString& link) {
+        if (f.rowKey.isNull() || f.keyPrefix != prefix) {
+            f.keyPrefix = prefix;
+            f.rowKey = prefix + link;
+            f.rowKeyHash = qHash(f.rowKey, 0);
+        }
+        return {f.rowKey, f.rowKeyHash};
     }
 
     void note(const QString& key, const QString& text) { push(Kind::note, key).text = text; }
@@ -89,6 +104,12 @@ private:
     void noMatch() {
         push(Kind::noMatch, QStringLiteral("noMatch")).text =
             fmt(t("shellNoMatch"), in_.searchText.trimmed());
+    }
+
+    // restatesUsage of the row's remark, kept with the remark: two expressions per line.
+    static bool restates(const DesktopLinkCache::Facts& f) {
+        if (f.usageLine < 0) f.usageLine = restatesUsage(f.remark) ? 1 : 0;
+        return f.usageLine == 1;
     }
 
     const DesktopLinkCache::Facts& facts(const PingedConfig& row) {
@@ -131,8 +152,8 @@ private:
         b.uri = row.entry.uri;
     }
 
-    // A row with the key `key`, or its information line.
-    void row(const PingedConfig& r, const QString& section, const QString& key, bool showProto,
+    // A row keyed `prefix` + its link, or its information line.
+    void row(const PingedConfig& r, const QString& section, const QString& prefix, bool showProto,
              std::optional<int> drag = std::nullopt, const QString& groupId = QString()) {
         const DesktopLinkCache::Facts& f = facts(r);
         if (f.info) {
@@ -141,7 +162,7 @@ private:
         }
         const bool groupable = in_.tab != DesktopTab::free;
         const bool selecting = groupable && in_.selectionTab == in_.tab;
-        DesktopBlock& b = push(Kind::row, key);
+        DesktopBlock& b = push(Kind::row, rowKey(f, prefix, r.entry.uri));
         b.section = section;
         b.groupId = groupId;
         b.uri = r.entry.uri;
@@ -192,8 +213,8 @@ private:
             header(QStringLiteral("h:free"), t("freeConfigGroupName"), int(visible.size()), false, false);
         h.busy = busy;
         h.actions = {busy ? QStringLiteral("cancel") : QStringLiteral("refresh")};
-        for (const PingedConfig* r : sorted(visible))
-            row(*r, kFree, QStringLiteral("free|") + r->entry.uri, false);
+        const QString freePrefix = QStringLiteral("free|");
+        for (const PingedConfig* r : sorted(visible)) row(*r, kFree, freePrefix, false);
     }
 
     // ---- configs
@@ -202,12 +223,10 @@ private:
                       const QString& groupId) {
         const QString prefix = QStringLiteral("dimp_") + groupId + QLatin1Char('_');
         if (reorderable) {
-            for (size_t i = 0; i < rows.size(); ++i)
-                row(*rows[i], kImported, prefix + rows[i]->entry.uri, true, int(i), groupId);
+            for (size_t i = 0; i < rows.size(); ++i) row(*rows[i], kImported, prefix, true, int(i), groupId);
             return;
         }
-        for (const PingedConfig* r : sorted(rows))
-            row(*r, kImported, prefix + r->entry.uri, true, std::nullopt, groupId);
+        for (const PingedConfig* r : sorted(rows)) row(*r, kImported, prefix, true, std::nullopt, groupId);
     }
 
     void importedTab() {
@@ -341,7 +360,8 @@ private:
             // is in this group; a lone group without the selection shows it nowhere.
             const bool usageShown = g.usedFraction && (showUsage || holdsSelection);
             for (const PingedConfig& r : g.configs)
-                if (facts(r).info && !(usageShown && restatesUsage(r.entry.remark))) infoLine(r, g.id);
+                if (const DesktopLinkCache::Facts& f = facts(r); f.info && !(usageShown && restates(f)))
+                    infoLine(r, g.id);
         }
         if (visible.empty()) return true;
         const QString prefix = g.id + QLatin1Char('|');
@@ -351,18 +371,18 @@ private:
             for (const PingedConfig* r : visible) rows.push_back(*r);
             const std::vector<ProtocolSection> sections =
                 in_.sections ? in_.sections(g.id, rows)
-                             : protocolSections(rows, t("protoOther"), &cache_.links());
+                             : protocolSections(std::move(rows), t("protoOther"), &cache_.links());
             for (const ProtocolSection& s : sections) {
                 const size_t at = out_.size();
                 const DesktopBlock& sh =
                     header(sectionKey(g.id, s.label), s.label, int(s.configs.size()), true, true);
                 if (!sh.collapsed)
-                    for (const PingedConfig& r : s.configs) row(r, g.id, prefix + r.entry.uri, false);
+                    for (const PingedConfig& r : s.configs) row(r, g.id, prefix, false);
                 closeSection(at);
             }
             return true;
         }
-        for (const PingedConfig* r : sorted(visible)) row(*r, g.id, prefix + r->entry.uri, true);
+        for (const PingedConfig* r : sorted(visible)) row(*r, g.id, prefix, true);
         return true;
     }
 
@@ -370,15 +390,25 @@ private:
     DesktopLinkCache& cache_;
     const QString query_;
     DesktopPlan out_;
-    QHash<QString, int> seen_;
+    QHash<HashedKey, int> seen_;
     size_t subCount_ = 0;
 };
 
 }  // namespace
 
+DesktopLinkCache::Held& DesktopLinkCache::slotFor(const QChar* at) {
+    const std::size_t mask = byAddress_.size() - 1;
+    std::size_t i =
+        static_cast<std::size_t>((reinterpret_cast<quintptr>(at) * 0x9E3779B97F4A7C15ull) >> 29) & mask;
+    while (byAddress_[i].at && byAddress_[i].at != at) i = (i + 1) & mask;
+    return byAddress_[i];
+}
+
 DesktopLinkCache::Facts& DesktopLinkCache::entry(const QString& link) {
-    const auto hit = byAddress_.constFind(link.constData());
-    if (hit != byAddress_.cend() && hit->text.size() == link.size()) return hit->node->second;
+    {
+        const Held& hit = slotFor(link.constData());
+        if (hit.at && hit.text.size() == link.size()) return hit.node->second;
+    }
     auto it = facts_.find(link);
     if (it == facts_.end()) {
         Facts f;
@@ -391,7 +421,14 @@ DesktopLinkCache::Facts& DesktopLinkCache::entry(const QString& link) {
         f.lowerHost = f.host.toLower();
         it = facts_.emplace(link, std::move(f)).first;
     }
-    byAddress_.insert(link.constData(), Held{link, &*it});
+    if (2 * (held_ + 1) > qsizetype(byAddress_.size())) {
+        std::vector<Held> old = std::exchange(byAddress_, std::vector<Held>(2 * byAddress_.size()));
+        for (Held& h : old)
+            if (h.at) slotFor(h.at) = std::move(h);
+    }
+    Held& slot = slotFor(link.constData());
+    if (!slot.at) ++held_;
+    slot = Held{link.constData(), link, &*it};
     return it->second;
 }
 
@@ -404,17 +441,21 @@ const DesktopLinkCache::Facts& DesktopLinkCache::of(const QString& remark, const
         f.named = true;
         f.remark = remark;
         f.lowerRemark = remark.toLower();
+        f.usageLine = -1;
     }
     return f;
 }
 
 void DesktopLinkCache::prune(const QSet<QString>& inUse) {
     if (qsizetype(facts_.size()) < 2 * inUse.size() + 256) return;
-    byAddress_.clear();
+    byAddress_.assign(64, Held{});
+    held_ = 0;
     for (auto it = facts_.begin(); it != facts_.end();)
         it = inUse.contains(it->first) ? std::next(it) : facts_.erase(it);
     links_.prune(inUse.size());
 }
+
+HashedKey hashedKey(const DesktopBlock& b) { return {b.key, b.keyHash ? b.keyHash : qHash(b.key, 0)}; }
 
 QString desktopQuery(const QString& searchText) { return searchText.trimmed().toLower(); }
 

@@ -27,6 +27,7 @@ struct DesktopBlock {
     enum class Kind { chips, header, note, info, noMatch, empty, row, placeholder };
     Kind kind = Kind::row;
     QString key;
+    size_t keyHash = 0;  // qHash(key) as the plan worked it out; 0 when not worked out
 
     // header
     QString title;
@@ -70,6 +71,17 @@ struct DesktopBlock {
 
 using DesktopPlan = std::vector<DesktopBlock>;
 
+// A block key with its hash, worked out once per plan or kept from the last: keys are long,
+// and a plan and its model step look each up more than once.
+struct HashedKey {
+    QString text;
+    size_t hash = 0;
+    bool operator==(const HashedKey& o) const { return hash == o.hash && text == o.text; }
+};
+inline size_t qHash(const HashedKey& k, size_t seed) { return k.hash ^ seed; }
+// The block's key as a HashedKey, hashing it only when the plan did not.
+HashedKey hashedKey(const DesktopBlock& b);
+
 // What the search and the order read of a link, kept across publishes: a keystroke over ten
 // thousand rows must not parse a link or mask a host again.
 class DesktopLinkCache {
@@ -84,6 +96,13 @@ public:
         bool info = false;
         bool dns = false;
         bool named = false;  // the remark's fields are filled in
+        // The row key last made for the link, with its prefix and hash: most plans make the
+        // same again, and a shared text compares at once.
+        mutable QString keyPrefix;
+        mutable QString rowKey;
+        mutable size_t rowKeyHash = 0;
+        // Whether the remark restates a subscription's usage: 1 or 0, -1 until asked.
+        mutable signed char usageLine = -1;
     };
 
     // The reference lasts until the next prune.
@@ -100,12 +119,16 @@ private:
     // Node-based, so that the address index can point into it. A list's links are the same
     // shared texts publish after publish: their buffer's address finds them without hashing the
     // text. The index holds the text, so its buffer cannot be freed and given to another link.
+    // It is open addressing in one flat array, never more than half full: one probe per row.
     std::unordered_map<QString, Facts> facts_;
     struct Held {
+        const QChar* at = nullptr;  // null: a free slot
         QString text;
         Node* node = nullptr;
     };
-    QHash<const QChar*, Held> byAddress_;
+    Held& slotFor(const QChar* at);
+    std::vector<Held> byAddress_ = std::vector<Held>(64);
+    qsizetype held_ = 0;
     RowLinkFacts links_;
 };
 

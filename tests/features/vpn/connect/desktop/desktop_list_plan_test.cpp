@@ -616,6 +616,55 @@ TEST(DesktopListPlan, KeysStayUniqueAndStable) {
     EXPECT_EQ(rowsBefore.size(), 3);
 }
 
+// Row keys and their hashes are kept per link from plan to plan: a link listed in several groups
+// and tabs, or twice in one group, must get the keys a fresh cache gives, each hashed as it reads.
+TEST(DesktopListPlan, KeptKeysMatchFreshOnes) {
+    const PingedConfig a = row("a", "vless", "h", 10), b = row("b", "trojan", "h", 20);
+    ConfigsState s;
+    // Enough links that the cache's index grows while the plans run.
+    std::vector<PingedConfig> many;
+    for (int i = 0; i < 100; ++i) {
+        const QByteArray host = QStringLiteral("h%1.example.com").arg(i).toLatin1();
+        const QByteArray name = QStringLiteral("m%1").arg(i).toLatin1();
+        many.push_back(row(name.constData(), i % 2 ? "trojan" : "vless", host.constData(), i));
+    }
+    s.groups = {sub("1", "One", {a, b, a}), sub("2", "Two", {b, a}), sub("3", "Three", many)};
+    s.importedConfigs = {a, b};
+    s.freeConfigs = {b, a};
+    ImportedState imported;
+    imported.groups = {{QStringLiteral("g1"), QStringLiteral("G"), {}}};
+    imported.configs = {{QStringLiteral("c1"), {}, a.entry.uri, {}, QStringLiteral("g1")}};
+    struct Step {
+        DesktopTab tab;
+        bool sort;
+        const char* search;
+    };
+    const Step steps[] = {{DesktopTab::subs, false, ""}, {DesktopTab::imported, false, ""},
+                          {DesktopTab::subs, true, ""},  {DesktopTab::free, false, ""},
+                          {DesktopTab::subs, true, "a"}, {DesktopTab::imported, true, ""},
+                          {DesktopTab::subs, false, ""}, {DesktopTab::free, true, "b"}};
+    DesktopLinkCache kept;
+    int n = 0;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(n++);
+        DesktopListInputs in = inputs(st.tab, s, &imported);
+        in.sortByPing = st.sort;
+        in.searchText = QString::fromLatin1(st.search);
+        DesktopLinkCache fresh;
+        const DesktopPlan got = planDesktopTab(in, kept);
+        const DesktopPlan want = planDesktopTab(in, fresh);
+        ASSERT_EQ(got.size(), want.size());
+        QSet<QString> keys;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].key, want[i].key);
+            EXPECT_TRUE(got[i] == want[i]) << got[i].key.toStdString();
+            EXPECT_EQ(got[i].keyHash, qHash(got[i].key, 0)) << got[i].key.toStdString();
+            EXPECT_FALSE(keys.contains(got[i].key)) << got[i].key.toStdString();
+            keys.insert(got[i].key);
+        }
+    }
+}
+
 TEST(DesktopListPlan, PinnedHeader) {
     const PingedConfig v1 = row("v1", "vless"), v2 = row("v2", "vless"), t1 = row("t1", "trojan");
     ConfigsState s;
