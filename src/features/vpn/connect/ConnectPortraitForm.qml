@@ -183,10 +183,13 @@ Item {
                 }
                 Loader {
                     width: page.width // qmllint disable
-                    active: page.pageId === "imported" && page.count === 0 // qmllint disable
+                    active: page.pageId === "imported" // qmllint disable
                     sourceComponent: ImportedPage {
                         looks: form.looks // qmllint disable
+                        rows: form.screenState.importedRows // qmllint disable
                         onAddTapped: form.screenState.addFromEmpty() // qmllint disable
+                        onPingTapped: form.screenState.pingImported() // qmllint disable
+                        onCancelTapped: form.screenState.cancelPing() // qmllint disable
                     }
                 }
             }

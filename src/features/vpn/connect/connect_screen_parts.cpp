@@ -47,6 +47,10 @@ ConnectScreenParts connectScreenPartsOf(ProviderContainer& container) {
         for (const Subscription& s : *subs->state()) ids.append(s.id);
         return ids;
     };
+    parts.imported = [imported] { return *imported->state(); };
+    parts.importedChanges = imported;
+    parts.pingTargets = [lists](std::vector<RowTarget> targets) { lists->pingTargets(std::move(targets)); };
+    parts.cancelRefresh = [lists] { lists->cancelRefresh(); };
     parts.addSheet.importedCount = [imported] { return int(imported->state()->configs.size()); };
     parts.addSheet.liveAddedSubIds = [lists] { return lists->liveAddedSubIds(); };
     parts.addSheet.pingNewSubs = [lists](QSet<QString> ids) { return lists->pingNewSubs(std::move(ids)); };
