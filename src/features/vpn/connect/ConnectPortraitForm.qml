@@ -214,6 +214,7 @@ Item {
                 onMenuRequested: at => form.rowMenuRequested(at, line.group, line.uri, line.group === "free", line.imported)
                 onPingTapped: form.pingRequested(line.group, line.uri) // qmllint disable
                 onActionTapped: form.screenState.connectBest(line.group) // qmllint disable
+                onMoveRequested: steps => form.screenState.moveImported(line.key, steps) // qmllint disable
             }
         }
     }

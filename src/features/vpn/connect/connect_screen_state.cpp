@@ -408,6 +408,20 @@ void ConnectScreenState::pingImported() {
     if (!targets.empty()) parts_.pingTargets(std::move(targets));
 }
 
+void ConnectScreenState::moveImported(const QString& rowKey, int steps) {
+    if (!mounted_ || !started_ || !parts_.reorderImported || selectingTab == Tab::imported) return;
+    for (const ImportedSection& s : importedModel_->page().sections) {
+        const auto it =
+            std::find_if(s.rows.begin(), s.rows.end(), [&](const ImportedRow& r) { return r.key == rowKey; });
+        if (it == s.rows.end()) continue;
+        const int from = int(it - s.rows.begin());
+        const int to = std::clamp(from + steps, 0, int(s.rows.size()) - 1);
+        if (const std::optional<ImportedMove> move = ImportedPageModel::drop(s, from, to))
+            parts_.reorderImported(move->groupId, move->from, move->to);
+        return;
+    }
+}
+
 void ConnectScreenState::cancelPing() {
     if (mounted_ && started_ && parts_.cancelRefresh) parts_.cancelRefresh();
 }

@@ -95,6 +95,8 @@ struct ConnectScreenParts {
     // The imported page's "Ping test" and its cancel; may be none.
     std::function<void(std::vector<RowTarget>)> pingTargets;
     std::function<void()> cancelRefresh;
+    // A drop on the imported page: the store's reorder within a group, then the lists' order.
+    std::function<void(QString groupId, int from, int to)> reorderImported;
     AddSheetLinks addSheet;
     std::chrono::milliseconds quickPollEvery{250};
     int quickPolls = 120;
@@ -234,6 +236,9 @@ public:
     // The imported page's "Ping test": every imported row in the list's order, or the cancel.
     Q_INVOKABLE void pingImported();
     Q_INVOKABLE void cancelPing();
+    // A row of the imported page dragged by its handle `steps` rows down (negative: up) within
+    // its section; rows without a handle and moves to nowhere do nothing.
+    Q_INVOKABLE void moveImported(const QString& rowKey, int steps);
     QStringList groupIds() const { return groupOrder_; }
     QVariantList tabItems() const;
     int currentTabIndex() const;

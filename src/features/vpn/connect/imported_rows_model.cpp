@@ -132,17 +132,13 @@ QVariant ImportedRowsModel::data(const QModelIndex& index, int role) const {
             return QString();
         case GroupRowsModel::GroupRole:
             return groupId();
-        case DragRole:
+        case GroupRowsModel::DragRole:
             return item.dragIndex;
         default:
             return {};
     }
 }
 
-QHash<int, QByteArray> ImportedRowsModel::roleNames() const {
-    QHash<int, QByteArray> names = GroupRowsModel::roles();
-    names.insert(DragRole, "drag");
-    return names;
-}
+QHash<int, QByteArray> ImportedRowsModel::roleNames() const { return GroupRowsModel::roles(); }
 
 }  // namespace harlix

@@ -58,8 +58,6 @@ class ImportedRowsModel : public QAbstractListModel {
     Q_PROPERTY(QString pingText READ pingText NOTIFY published)
 
 public:
-    enum Role { DragRole = Qt::UserRole + 100 };
-
     explicit ImportedRowsModel(QObject* parent = nullptr);
 
     // True when anything shown changed.

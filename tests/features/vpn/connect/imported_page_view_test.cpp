@@ -48,9 +48,13 @@ struct Scene {
     GuiFirst gui;
     DataHome home;
     std::shared_ptr<StoreSource> store = std::make_shared<StoreSource>();
+    QStringList moves;  // "group from to"
     Screen screen{[this](ConnectScreenParts& p) {
         p.imported = [s = store] { return *s->state(); };
         p.importedChanges = store;
+        p.reorderImported = [this](QString g, int from, int to) {
+            moves.append(QStringLiteral("%1 %2 %3").arg(g).arg(from).arg(to));
+        };
     }};
     std::unique_ptr<QuickLoader> view;
 
@@ -140,6 +144,36 @@ TEST(ImportedPageView, AnImportedConfigurationIsARowThatATapChooses) {
     s.settle();
     EXPECT_FALSE(shown(s.item(rowName(berlin, QStringLiteral("g1")))));
     EXPECT_TRUE(shown(s.item(rowName(paris))));
+}
+
+TEST(ImportedPageView, TheThirdRowDraggedByItsHandleToTheTopMovesInTheStore) {
+    std::vector<PingedConfig> rows;
+    ImportedState store;
+    for (int i = 0; i < 3; ++i) {
+        rows.push_back(row(10 + i, QStringLiteral("R%1").arg(i)));
+        CustomConfig c;
+        c.id = QString::number(i);
+        c.uri = rows.back().entry.uri;
+        store.configs.push_back(c);
+    }
+    Scene s(portrait(), lists({}, rows));
+    s.store->set(store);
+    ASSERT_TRUE(s.view->loaded());
+    settleUntil([&] { return shown(s.item(rowName(rows[2]))); });
+    s.settle();
+    QQuickItem* third = s.item(rowName(rows[2]));
+    ASSERT_TRUE(shown(third));
+    QQuickItem* handle = nullptr;
+    for (QQuickItem* i : third->findChildren<QQuickItem*>(QStringLiteral("dragHandle"))) handle = i;
+    ASSERT_TRUE(shown(handle));
+    const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QQuickWindow* w = s.view->view();
+    QTest::mousePress(w, Qt::LeftButton, {}, from);
+    const int dy = -int(2 * third->height());
+    for (int i = 1; i <= 20; ++i) QTest::mouseMove(w, from + QPoint(0, dy * i / 20), 15);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, from + QPoint(0, dy), 15);
+    s.settle();
+    EXPECT_EQ(s.moves, QStringList{QStringLiteral(" 2 0")});
 }
 
 TEST(ImportedPageView, TheEmptyStateShowsOnlyWhileThereIsNoRow) {

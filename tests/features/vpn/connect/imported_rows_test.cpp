@@ -55,11 +55,15 @@ struct Imported {
     std::shared_ptr<StoreSource> store = std::make_shared<StoreSource>();
     std::vector<std::vector<RowTarget>> pings;
     int cancels = 0;
+    QStringList moves;  // "group from to"
     Screen screen{[this](ConnectScreenParts& p) {
         p.imported = [s = store] { return *s->state(); };
         p.importedChanges = store;
         p.pingTargets = [this](std::vector<RowTarget> t) { pings.push_back(std::move(t)); };
         p.cancelRefresh = [this] { ++cancels; };
+        p.reorderImported = [this](QString g, int from, int to) {
+            moves.append(QStringLiteral("%1 %2 %3").arg(g).arg(from).arg(to));
+        };
     }};
     ImportedRowsModel& model() { return *screen.state->importedModel(); }
 };
@@ -167,6 +171,45 @@ TEST(ImportedRows, SectionsFollowTheImportGroupsOfTheStore) {
     t.screen.settle();
     EXPECT_EQ(lines(t.model()), (QStringList{"H impgrp_g1 Trips 1 folded", "H impgrp_g2 Home 1", "R B d0",
                                              "H impgrp_ Ungrouped 2", "R C d0", "R D d-1"}));
+}
+
+TEST(ImportedRows, AHandleDragMovesTheRowWithinItsSectionAsTheStoreCountsIt) {
+    Imported t;
+    const PingedConfig a = row(1, QStringLiteral("A")), b = row(2, QStringLiteral("B")),
+                       c = row(3, QStringLiteral("C")), x = row(4, QStringLiteral("X")),
+                       d = row(5, QStringLiteral("D"));
+    // x is not in the store: no handle, and not counted among the ungrouped section's places.
+    t.store->set(ImportedState{{stored(a, "g1"), stored(b, "g1"), stored(c, "g1"), stored(d, {})},
+                               {ImportGroup{"g1", "Travel", {}}}});
+    t.screen.lists->set(lists({}, {a, b, c, x, d}));
+    t.screen.open();
+    const auto key = [](const QString& g, const PingedConfig& r) { return "imp_" + g + "_" + r.entry.uri; };
+    struct Case {
+        const char* name;
+        QString key;
+        int steps;
+        QString move;  // empty: none
+    };
+    const Case cases[] = {
+        {"the third row to the top", key("g1", c), -2, "g1 2 0"},
+        {"past the end stops at the last place", key("g1", a), 5, "g1 0 2"},
+        {"no steps, no move", key("g1", b), 0, ""},
+        {"a row without a handle stays", key("", x), 1, ""},
+        {"onto a row without a handle: none", key("", d), -1, ""},
+        {"a key not on the page", "imp_g1_nowhere", 1, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        t.moves.clear();
+        t.screen.state->moveImported(k.key, k.steps);
+        EXPECT_EQ(t.moves, k.move.isEmpty() ? QStringList() : QStringList{k.move});
+    }
+    // While selecting, the handles are gone and nothing moves.
+    t.screen.state->pressRow(QStringLiteral("imported"), a.entry.uri, true);
+    t.screen.settle();
+    t.moves.clear();
+    t.screen.state->moveImported(key("g1", c), -2);
+    EXPECT_TRUE(t.moves.isEmpty());
 }
 
 TEST(ImportedRows, UpdatesThatKeepTheLinesRefreshThemInPlace) {
