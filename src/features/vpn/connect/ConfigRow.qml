@@ -24,6 +24,8 @@ Item {
     required property string lineText
     required property string actionText
     required property string group
+    // The row's place among the movable rows of its list; -1: no handle.
+    required property int drag
     property bool imported: false
     signal tapped()
     signal longPressed()
@@ -31,6 +33,8 @@ Item {
     signal menuRequested(point at)
     signal pingTapped()
     signal actionTapped()
+    // Let go after a drag by the handle, this many rows down (negative: up).
+    signal moveRequested(int steps)
 
     readonly property bool server: kind === "server"
     readonly property bool heading: kind === "group" || kind === "header"
@@ -40,6 +44,10 @@ Item {
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitHeight: kind === "info" ? Math.max(36, note.implicitHeight + 12) : 52
     activeFocusOnTab: true
+    // The dragged row follows the finger over its neighbours.
+    z: handleDrag.active ? 2 : 0
+    opacity: handleDrag.active ? 0.95 : 1
+    transform: Translate { y: handleDrag.active ? handleDrag.translation.y : 0 }
 
     // A header is a button that folds its section, checked while open (Qt 6.4 has no expanded
     // state to give); a server or the automatic row a list item
@@ -127,6 +135,24 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 8
 
+        Text {
+            id: handle
+            objectName: "dragHandle"
+            visible: row.server && row.drag >= 0
+            anchors.verticalCenter: parent.verticalCenter
+            text: "\u2261"
+            textFormat: Text.PlainText
+            font.pixelSize: 18
+            color: TolmarTokens.textFaint
+            Accessible.ignored: true
+            DragHandler {
+                id: handleDrag
+                target: null
+                xAxis.enabled: false
+                grabPermissions: PointerHandler.CanTakeOverFromAnything
+                onActiveChanged: if (!active) row.moveRequested(Math.round(translation.y / row.height))
+            }
+        }
         ConfigTypeBadge {
             id: badge
             visible: row.server
@@ -135,7 +161,7 @@ Item {
             Accessible.ignored: true
         }
         Column {
-            width: content.width - (badge.visible ? badge.width + 8 : 0) - (slot.visible ? slot.width + 8 : 0)
+            width: content.width - (handle.visible ? handle.width + 8 : 0) - (badge.visible ? badge.width + 8 : 0) - (slot.visible ? slot.width + 8 : 0)
                 - (menu.visible ? menu.width + 8 : 0) - (countText.visible ? countText.width + 8 : 0)
                 - (better.visible ? better.width + 8 : 0)
             anchors.verticalCenter: parent.verticalCenter

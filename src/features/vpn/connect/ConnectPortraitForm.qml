@@ -189,10 +189,13 @@ Item {
                 }
                 Loader {
                     width: page.width // qmllint disable
-                    active: page.pageId === "imported" && page.count === 0 // qmllint disable
+                    active: page.pageId === "imported" // qmllint disable
                     sourceComponent: ImportedPage {
                         looks: form.looks // qmllint disable
+                        rows: form.screenState.importedRows // qmllint disable
                         onAddTapped: form.screenState.addFromEmpty() // qmllint disable
+                        onPingTapped: form.screenState.pingImported() // qmllint disable
+                        onCancelTapped: form.screenState.cancelPing() // qmllint disable
                     }
                 }
             }
@@ -217,6 +220,7 @@ Item {
                 onMenuRequested: at => form.rowMenuRequested(at, line.group, line.uri, line.group === "free", line.imported)
                 onPingTapped: form.pingRequested(line.group, line.uri) // qmllint disable
                 onActionTapped: form.screenState.connectBest(line.group) // qmllint disable
+                onMoveRequested: steps => form.screenState.moveImported(line.key, steps) // qmllint disable
             }
         }
     }

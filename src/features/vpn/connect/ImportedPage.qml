@@ -1,57 +1,75 @@
 import QtQuick
-import QtQuick.Controls
 import Harlix.Design
+import Harlix.Vpn.Blocks
 import Harlix.Vpn.Connect
 
-// The imported page's empty state: a bookmark mark, the note and the add button.
+// The top of the imported page above its rows: the toolbar with the "Ping test" control, or,
+// without rows, the empty state with its mark, its note and the add button.
 Column {
-    id: empty
-    objectName: "importedEmpty"
+    id: page
+    objectName: "importedPage"
     required property ConnectPortraitLooks looks
+    required property ImportedRowsModel rows
     property var block: ({})
     signal addTapped()
+    signal pingTapped()
+    signal cancelTapped()
 
     Connections {
-        target: empty.looks
-        function onChanged() { empty.block = empty.looks.importedEmpty() }
+        target: page.looks
+        function onChanged() { page.block = page.looks.importedEmpty() }
     }
     Component.onCompleted: block = looks.importedEmpty()
 
-    spacing: 12
-    topPadding: 48
-
-    Text {
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: "\uD83D\uDD16"
-        font.pixelSize: 28
-        color: TolmarTokens.textFaint
-        Accessible.ignored: true
-    }
-    Text {
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(implicitWidth, empty.width - 48)
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        text: empty.block.text || ""
-        textFormat: Text.PlainText
-        color: TolmarTokens.textSecondary
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
-    }
-    Button {
-        id: add
-        objectName: "importedAdd"
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: empty.block.actionText || ""
-        contentItem: Text {
-            text: add.text
-            textFormat: Text.PlainText
-            color: TolmarTokens.textPrimary
-            horizontalAlignment: Text.AlignHCenter
+    Item {
+        objectName: "importedToolbar"
+        visible: !page.rows.empty
+        width: page.width
+        height: visible ? 48 : 0
+        UpdateButton {
+            objectName: "importedPing"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            label: page.rows.pingText
+            busy: page.rows.pingBusy
+            onTapped: page.pingTapped()
+            onCancel: page.cancelTapped()
         }
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        Accessible.onPressAction: empty.addTapped()
-        onClicked: empty.addTapped()
+    }
+
+    Column {
+        id: empty
+        objectName: "importedEmpty"
+        visible: page.rows.empty
+        width: page.width
+        spacing: 12
+        topPadding: 48
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "\uD83D\uDD16"
+            font.pixelSize: 28
+            color: TolmarTokens.textFaint
+            Accessible.ignored: true
+        }
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(implicitWidth, empty.width - 48)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: page.block.text || ""
+            textFormat: Text.PlainText
+            color: TolmarTokens.textSecondary
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        GlassButton {
+            objectName: "importedAdd"
+            anchors.horizontalCenter: parent.horizontalCenter
+            compact: true
+            text: page.block.actionText || ""
+            onClicked: page.addTapped()
+        }
     }
 }

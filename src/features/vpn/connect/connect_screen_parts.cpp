@@ -14,10 +14,25 @@
 #include "vpn_core/runtime/proxy_mode_core.h"
 #include "vpn_core/runtime/vpn_core.h"
 
+#include <QDebug>
+
 namespace harlix {
 
 namespace {
 AddSheetShowHook addSheetShowHook = nullptr;
+
+QCoro::Task<void> reorderThenSort(std::shared_ptr<ImportedConfigsController> imported,
+                                  std::shared_ptr<ConfigsController> lists, QString groupId, int from,
+                                  int to) {
+    try {
+        auto moving = imported->reorderInGroup(groupId, from, to);
+        co_await moving;
+        auto ordering = lists->applyLocalOrder();
+        co_await ordering;
+    } catch (const std::exception& e) {
+        qWarning() << "imported reorder failed:" << e.what();
+    }
+}
 }  // namespace
 
 void plugAddSheetShow(AddSheetShowHook hook) { addSheetShowHook = hook; }
@@ -46,6 +61,13 @@ ConnectScreenParts connectScreenPartsOf(ProviderContainer& container) {
         QStringList ids;
         for (const Subscription& s : *subs->state()) ids.append(s.id);
         return ids;
+    };
+    parts.imported = [imported] { return *imported->state(); };
+    parts.importedChanges = imported;
+    parts.pingTargets = [lists](std::vector<RowTarget> targets) { lists->pingTargets(std::move(targets)); };
+    parts.cancelRefresh = [lists] { lists->cancelRefresh(); };
+    parts.reorderImported = [imported, lists](QString groupId, int from, int to) {
+        reorderThenSort(imported, lists, std::move(groupId), from, to);
     };
     parts.addSheet.importedCount = [imported] { return int(imported->state()->configs.size()); };
     parts.addSheet.liveAddedSubIds = [lists] { return lists->liveAddedSubIds(); };

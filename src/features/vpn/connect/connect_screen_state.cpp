@@ -3,6 +3,7 @@
 #include "features/vpn/connect/auto_choice.h"
 #include "features/vpn/connect/group_rows_model.h"
 #include "features/vpn/connect/group_rows_model_links.h"
+#include "features/vpn/connect/imported_rows_model.h"
 #include "features/vpn/connect/portrait_header.h"
 #include "features/vpn/connect/sub_pager.h"
 
@@ -64,13 +65,16 @@ void ConfigSelection::retainAll(const QSet<QString>& keys) {
 // Life
 
 ConnectScreenState::ConnectScreenState(QObject* parent)
-    : QObject(parent), facts_(std::make_unique<RowLinkFacts>()) {}
+    : QObject(parent),
+      facts_(std::make_unique<RowLinkFacts>()),
+      importedModel_(std::make_unique<ImportedRowsModel>(this)) {}
 
 ConnectScreenState::ConnectScreenState(ConnectScreenParts parts, bool desktop, QObject* parent)
     : QObject(parent),
       parts_(std::move(parts)),
       desktop_(desktop),
-      facts_(std::make_unique<RowLinkFacts>()) {}
+      facts_(std::make_unique<RowLinkFacts>()),
+      importedModel_(std::make_unique<ImportedRowsModel>(this)) {}
 
 ConnectScreenState::~ConnectScreenState() { dispose(); }
 
@@ -134,6 +138,10 @@ void ConnectScreenState::_wire() {
     if (parts_.configsChanges) {
         wires_.push_back(
             connect(parts_.configsChanges.get(), &NotifierBase::changed, this, [this] { requestRebuild(); }));
+    }
+    if (parts_.importedChanges) {
+        wires_.push_back(connect(parts_.importedChanges.get(), &NotifierBase::changed, this,
+                                 [this] { requestRebuild(); }));
     }
     if (parts_.runtimeChanges) {
         wires_.push_back(connect(parts_.runtimeChanges.get(), &NotifierBase::changed, this,
@@ -368,6 +376,54 @@ void ConnectScreenState::_updateGroupModels() {
     for (auto& gone : groupModels_) gone.second.release()->deleteLater();
     groupModels_ = std::move(kept);
     groupOrder_ = order;
+    _updateImportedModel(texts);
+}
+
+void ConnectScreenState::_updateImportedModel(const Strings& texts) {
+    importedStore_ = parts_.imported ? parts_.imported() : ImportedState{};
+    ImportedRowsInputs in;
+    in.selectedKey = _selectedKey.value_or(QString());
+    in.collapsedSections = _collapsedSections;
+    in.selecting = selectingTab == Tab::imported;
+    in.sweeping = configs_.sweeping;
+    if (in.selecting) {
+        for (const PingedConfig& r : configs_.importedConfigs) {
+            if (multiSelection.contains(QStringLiteral("imported"), r.entry.uri))
+                in.checkedUris.insert(r.entry.uri);
+        }
+    }
+    importedModel_->update(configs_.importedConfigs, importedStore_, in, texts);
+}
+
+QObject* ConnectScreenState::pageRows(const QString& pageId) const {
+    if (pageId == QLatin1String("imported")) return importedModel_.get();
+    return groupModel(pageId);
+}
+
+void ConnectScreenState::pingImported() {
+    if (!mounted_ || !started_ || !parts_.pingTargets || importedModel_->pingBusy()) return;
+    std::vector<RowTarget> targets;
+    for (const PingedConfig& r : configs_.importedConfigs)
+        targets.push_back({QStringLiteral("imported"), r.entry.uri});
+    if (!targets.empty()) parts_.pingTargets(std::move(targets));
+}
+
+void ConnectScreenState::moveImported(const QString& rowKey, int steps) {
+    if (!mounted_ || !started_ || !parts_.reorderImported || selectingTab == Tab::imported) return;
+    for (const ImportedSection& s : importedModel_->page().sections) {
+        const auto it =
+            std::find_if(s.rows.begin(), s.rows.end(), [&](const ImportedRow& r) { return r.key == rowKey; });
+        if (it == s.rows.end()) continue;
+        const int from = int(it - s.rows.begin());
+        const int to = std::clamp(from + steps, 0, int(s.rows.size()) - 1);
+        if (const std::optional<ImportedMove> move = ImportedPageModel::drop(s, from, to))
+            parts_.reorderImported(move->groupId, move->from, move->to);
+        return;
+    }
+}
+
+void ConnectScreenState::cancelPing() {
+    if (mounted_ && started_ && parts_.cancelRefresh) parts_.cancelRefresh();
 }
 
 GroupRowsModel* ConnectScreenState::groupModel(const QString& groupId) const {
@@ -906,7 +962,7 @@ QVariantList ConnectScreenState::pages() const {
         } else if (const std::optional<ConfigGroup> g = _groupById(id)) {
             label = g->name;
         }
-        GroupRowsModel* rows = groupModel(id);
+        QObject* rows = pageRows(id);
         out.append(QVariantMap{{QStringLiteral("id"), id},
                                {QStringLiteral("label"), label},
                                {QStringLiteral("rows"), rows ? QVariant::fromValue(rows) : QVariant()}});

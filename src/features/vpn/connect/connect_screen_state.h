@@ -5,6 +5,7 @@
 #include "core/state/notifier.h"
 #include "features/configs/config_group.h"
 #include "features/configs/configs_state.h"
+#include "features/configs/custom_config.h"
 #include "features/connect/connect_gate.h"
 #include "features/connect/selected_connect.h"
 #include "features/vpn/connect/hero_header.h"
@@ -32,6 +33,7 @@
 namespace harlix {
 
 class GroupRowsModel;
+class ImportedRowsModel;
 class PortraitHeader;
 class SubPager;
 class RowLinkFacts;
@@ -86,6 +88,15 @@ struct ConnectScreenParts {
     std::function<void()> softRefresh;
     // The free block's "retry"; may be none.
     std::function<void()> pingFreeAll;
+    // The imported store (its groups name the imported page's sections) and its changes; may be
+    // none, then the page has no groups.
+    std::function<ImportedState()> imported;
+    std::shared_ptr<NotifierBase> importedChanges;
+    // The imported page's "Ping test" and its cancel; may be none.
+    std::function<void(std::vector<RowTarget>)> pingTargets;
+    std::function<void()> cancelRefresh;
+    // A drop on the imported page: the store's reorder within a group, then the lists' order.
+    std::function<void(QString groupId, int from, int to)> reorderImported;
     AddSheetLinks addSheet;
     std::chrono::milliseconds quickPollEvery{250};
     int quickPolls = 120;
@@ -132,6 +143,7 @@ class ConnectScreenState : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_MOC_INCLUDE("features/vpn/connect/group_rows_model.h")
+    Q_MOC_INCLUDE("features/vpn/connect/imported_rows_model.h")
     Q_MOC_INCLUDE("features/vpn/connect/portrait_header.h")
     Q_PROPERTY(bool desktop READ desktop WRITE setDesktop NOTIFY changed REQUIRED)
     Q_PROPERTY(QStringList tabs READ tabNames NOTIFY changed)
@@ -151,6 +163,7 @@ class ConnectScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString orbLabel READ orbLabel NOTIFY changed)
     // The portrait header; null on the desktop and before start.
     Q_PROPERTY(harlix::PortraitHeader* header READ header NOTIFY changed)
+    Q_PROPERTY(harlix::ImportedRowsModel* importedRows READ importedModel CONSTANT)
 
 public:
     enum class Tab { home, free, subs, imported };
@@ -216,6 +229,16 @@ public:
 
     // A group's rows as the last rebuild left them; null for a group not in the lists.
     Q_INVOKABLE harlix::GroupRowsModel* groupModel(const QString& groupId) const;
+    // The imported page's rows; lives as long as the state.
+    harlix::ImportedRowsModel* importedModel() const { return importedModel_.get(); }
+    // The rows a page draws: a group's, or the imported ones for "imported"; null for none.
+    QObject* pageRows(const QString& pageId) const;
+    // The imported page's "Ping test": every imported row in the list's order, or the cancel.
+    Q_INVOKABLE void pingImported();
+    Q_INVOKABLE void cancelPing();
+    // A row of the imported page dragged by its handle `steps` rows down (negative: up) within
+    // its section; rows without a handle and moves to nowhere do nothing.
+    Q_INVOKABLE void moveImported(const QString& rowKey, int steps);
     QStringList groupIds() const { return groupOrder_; }
     QVariantList tabItems() const;
     int currentTabIndex() const;
@@ -336,6 +359,7 @@ private:
     std::optional<ConfigGroup> _groupById(const QString& id) const;
     void _afterFrameCall(std::function<void()> step);
     void _updateGroupModels();
+    void _updateImportedModel(const Strings& texts);
     void _portraitStart();
     void _portraitDispose();
     void _portraitRuntime(bool connected);
@@ -378,6 +402,8 @@ private:
     std::map<QString, std::unique_ptr<GroupRowsModel>> groupModels_;
     QStringList groupOrder_;
     std::unique_ptr<RowLinkFacts> facts_;  // what each link is, kept across rebuilds
+    std::unique_ptr<ImportedRowsModel> importedModel_;
+    ImportedState importedStore_;
 
     // Automatic-choice watch.
     std::optional<ConfigEntry> _autoPick;

@@ -470,6 +470,8 @@ QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
             return item.flag;
         case GroupRole:
             return groupId_;
+        case DragRole:
+            return -1;
         default:
             return {};
     }
@@ -484,7 +486,7 @@ QHash<int, QByteArray> GroupRowsModel::roles() {
         {ActiveRole, "active"},   {CheckedRole, "checked"},   {SelectedRole, "selected"},
         {SectionRole, "section"}, {CountRole, "count"},       {CollapsedRole, "collapsed"},
         {LineRole, "line"},       {LineTextRole, "lineText"}, {ActionTextRole, "actionText"},
-        {FlagRole, "flag"},       {GroupRole, "group"},
+        {FlagRole, "flag"},       {GroupRole, "group"},       {DragRole, "drag"},
     };
 }
 

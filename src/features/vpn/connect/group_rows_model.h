@@ -100,6 +100,7 @@ public:
         ActionTextRole,
         FlagRole,
         GroupRole,  // the group's id
+        DragRole,   // a row's place among the movable rows of its list; -1: none (group rows never move)
     };
     Q_ENUM(Role)
 

@@ -43,7 +43,7 @@ void ConnectPortraitLooks::_read() {
     const QList<bool> swipe = swipeFlags(ids);
     const SectionStrip strip = screen_->sectionStrip();
     std::vector<QObject*> rows;
-    for (const QString& id : ids) rows.push_back(screen_->groupModel(id));
+    for (const QString& id : ids) rows.push_back(screen_->pageRows(id));
     if (ids != pageIds_ || rows != pageRows_ || swipe != pageSwipe_ || strip.labels != stripLabels_) {
         pageIds_ = ids;
         pageRows_ = rows;
