@@ -101,8 +101,10 @@ Item {
                     enabled: page.look.active
                     Accessible.ignored: !page.look.active
 
+                    // A page is made when first shown, then kept.
                     Loader {
                         anchors.fill: parent
+                        active: dashboard.pagesMade[page.index]
                         sourceComponent: page.index === 0 ? connectPage : page.index === 1 ? settingsPage : speedPage
                     }
                 }
@@ -120,14 +122,25 @@ Item {
             }
             Component {
                 id: settingsPage
-                // The settings' Logs row pushes the logs page here; its back pops it.
+                // The settings' Logs row pushes the logs page here; its back button and the
+                // dashboard's back request pop it.
                 StackView {
                     id: settingsStack
                     initialItem: SettingsScreen {}
+                    Binding {
+                        target: dashboard
+                        property: "settingsDepth"
+                        value: settingsStack.depth
+                    }
+                    Component.onDestruction: dashboard.settingsDepth = 1
                     Connections {
                         target: settingsStack.currentItem
                         ignoreUnknownSignals: true
                         function onBackRequested() { settingsStack.pop() }
+                    }
+                    Connections {
+                        target: dashboard
+                        function onSettingsPopRequested() { settingsStack.pop() }
                     }
                 }
             }

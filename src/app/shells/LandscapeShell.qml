@@ -7,6 +7,7 @@ import Harlix.Vpn.Actions
 import Harlix.Settings
 import Harlix.Logs
 import Harlix.Speed
+import Harlix.Tv
 import Harlix.App.Column
 import Harlix.App.Shells
 // Delegates and inline components here read the outer items by id.
@@ -118,6 +119,7 @@ Item {
                 opacity: slot.shown ? shell.paneFade : 1
                 Accessible.ignored: !slot.shown
 
+                // A pane is made when first shown, then kept.
                 Loader {
                     anchors.fill: parent
                     active: slot.live
@@ -137,11 +139,8 @@ Item {
                 }
                 Component {
                     id: tvPane
-                    // The pairing panel's polls outlive a closing window; it is hosted once
-                    // they end with it.
-                    ScreenPlaceholder {
-                        objectName: "tvPairPanel"
-                        title: slot.title
+                    TvPairPanel {
+                        onGoConnect: shellState.go("connect")
                     }
                 }
                 Component {

@@ -144,10 +144,27 @@ void DashboardScreenState::choose(int position) {
 }
 
 QString DashboardScreenState::back() {
-    const BackOutcome outcome = portraitBack(shownTab());
+    const BackOutcome outcome = portraitBack(shownTab(), settingsDepth_);
+    if (outcome.pop) {
+        Q_EMIT settingsPopRequested();
+        return QStringLiteral("popped");
+    }
     if (outcome.setTab && parts_.shell.container)
         parts_.shell.container->set(dashboardTabProvider, *outcome.setTab);
     return outcome.allowed ? QStringLiteral("left") : QStringLiteral("refused");
+}
+
+void DashboardScreenState::setSettingsDepth(int depth) {
+    if (depth == settingsDepth_) return;
+    settingsDepth_ = depth;
+    Q_EMIT settingsDepthChanged();
+}
+
+QVariantList DashboardScreenState::pagesMade() const {
+    QVariantList made;
+    for (int i = 0; i < 3; ++i)
+        made.push_back(screenMade(i == page(), seenPages_[static_cast<std::size_t>(i)]));
+    return made;
 }
 
 QVariantMap DashboardScreenState::pageLook(int pageIndex, qreal v, bool rtl) const {
@@ -176,6 +193,7 @@ void DashboardScreenState::firstFrameShown() {
 void DashboardScreenState::onTabChanged() {
     const NavTab next = parts_.shell.container->get(dashboardTabProvider);
     const std::optional<NavTab> previous = std::exchange(lastTab_, next);
+    if (previous) seenPages_[static_cast<std::size_t>(portraitPageOf(*previous))] = true;
     if (previous && portraitPageOf(*previous) != portraitPageOf(next)) {
         fromPage_ = portraitPageOf(*previous);
         slideDir_ = portraitSlideDir(*previous, next);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shells/portrait_nav.h"
+#include "app/shells/screen_making.h"
 #include "app/shells/shell_presenter.h"
 #include "app/shells/shell_sources.h"
 #include "core/device_form.h"
@@ -17,6 +18,7 @@
 #include <QSizeF>
 #include <QVariant>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -69,6 +71,8 @@ class DashboardScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int page READ page NOTIFY changed)
     Q_PROPERTY(int fromPage READ fromPageValue NOTIFY changed)
     Q_PROPERTY(int slideDir READ slideDir NOTIFY changed)
+    Q_PROPERTY(QVariantList pagesMade READ pagesMade NOTIFY changed)
+    Q_PROPERTY(int settingsDepth READ settingsDepth WRITE setSettingsDepth NOTIFY settingsDepthChanged)
     Q_PROPERTY(QObject* presenter READ presenterObject WRITE setPresenterObject NOTIFY changed)
     Q_PROPERTY(QQuickItem* screen READ screen WRITE setScreen NOTIFY changed)
 
@@ -106,9 +110,14 @@ public:
 
     // The bar's choice of the tab at this position.
     Q_INVOKABLE void choose(int position);
-    // The back request in the portrait layout: "left" (allowed; leaving does nothing) or
-    // "refused" (back to the connect page).
+    // The back request in the portrait layout: "popped" (the page pushed over the settings page
+    // goes), "left" (allowed; leaving does nothing) or "refused" (back to the connect page).
     Q_INVOKABLE QString back();
+    // The pages on the settings page's stack, the settings page itself included.
+    int settingsDepth() const { return settingsDepth_; }
+    void setSettingsDepth(int depth);
+    // Per page, in page order: made (the page in sight, and every page shown before).
+    QVariantList pagesMade() const;
     // How page i is drawn at fade progress v: {opacity, offsetX, painted, active}.
     Q_INVOKABLE QVariantMap pageLook(int page, qreal v, bool rtl) const;
     // The view drew its first frame: the notices, the link intake and the heartbeat begin.
@@ -129,6 +138,9 @@ Q_SIGNALS:
     void changed();
     // A page switch began: the view runs its fade from 0.
     void pageSwitched();
+    void settingsDepthChanged();
+    // The settings page's stack pops its top page.
+    void settingsPopRequested();
 
 private:
     void onTabChanged();
@@ -149,6 +161,8 @@ private:
     std::optional<AppActivityState> lastActivity_;
     std::optional<std::chrono::steady_clock::time_point> pausedAt_;
     bool firstFrame_ = false;
+    std::array<bool, 3> seenPages_{};
+    int settingsDepth_ = 1;
     QPointer<QQuickItem> screen_;
     std::unique_ptr<NoticeQueue> notices_;
     std::shared_ptr<LinkIntake> links_;

@@ -59,8 +59,8 @@ std::vector<HeaderButton> landscapeHeaderButtons(bool remote, SpeedTestMode spee
     return buttons;
 }
 
-bool landscapePaneLive(ShellDest pane, ShellDest shown) {
-    return pane != ShellDest::tv || shown == ShellDest::tv;
+bool landscapePaneMade(ShellDest pane, ShellDest shown, bool seen) {
+    return screenMade(pane == shown, seen, pane == ShellDest::tv);
 }
 
 std::optional<ShellDest> landscapeStartDest(bool remote, int subscriptions, int imported) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shells/screen_making.h"
 #include "design/shell/shell_chrome.h"
 #include "features/connect/shell_requests.h"
 #include "features/speed/speed_policy.h"
@@ -55,8 +56,9 @@ struct HeaderButton {
 // The column header's destination buttons, in their order.
 std::vector<HeaderButton> landscapeHeaderButtons(bool remote, SpeedTestMode speed, ShellDest shown);
 
-// Whether a pane is made at all: the phone pairing pane only while it is shown.
-bool landscapePaneLive(ShellDest pane, ShellDest shown);
+// Whether a pane is made: once shown it stays (`seen`), but the phone pairing pane exists only
+// while it is shown.
+bool landscapePaneMade(ShellDest pane, ShellDest shown, bool seen);
 
 // A TV whose stores loaded with no subscription and no imported configuration opens on phone
 // pairing; anything else stays where it is.

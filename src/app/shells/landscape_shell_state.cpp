@@ -114,13 +114,15 @@ void LandscapeShellState::refreshRows() {
                           QString::fromLatin1(b.icon), b.active});
     headerButtons_.setRows(std::move(header));
 
+    seen_[static_cast<std::size_t>(current)] = true;
     std::vector<ShellPaneRow> panes;
     for (int i = 0; i < 5; ++i) {
         const PaneFacts& f = kPanes[i];
         const auto dest = static_cast<ShellDest>(i);
         panes.push_back({shellDestName(dest),
                          f.titleKey ? textOf(locale, f.titleKey, f.shellTable) : QString(),
-                         static_cast<qreal>(f.maxWidth), landscapePaneLive(dest, current)});
+                         static_cast<qreal>(f.maxWidth),
+                         landscapePaneMade(dest, current, seen_[static_cast<std::size_t>(i)])});
     }
     panes_.setRows(std::move(panes));
 }

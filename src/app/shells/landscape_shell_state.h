@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QQmlParserStatus>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -109,6 +110,7 @@ private:
     bool started_ = false;
     bool tv_ = false;
     std::optional<ShellDest> lastDest_;
+    std::array<bool, 5> seen_{};  // shown before, so kept made
     std::vector<QMetaObject::Connection> links_;
     ShellShortcutsModel shortcuts_;
     ShellHeaderButtonsModel headerButtons_;

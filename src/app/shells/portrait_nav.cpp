@@ -56,7 +56,9 @@ int portraitSlideDir(NavTab previous, NavTab next) {
     return fullBarPosition(next) < fullBarPosition(previous) ? -1 : 1;
 }
 
-BackOutcome portraitBack(NavTab shown) {
+BackOutcome portraitBack(NavTab shown, int settingsDepth) {
+    if (portraitPageOf(shown) == portraitPageOf(NavTab::settings) && settingsDepth > 1)
+        return {false, std::nullopt, true};
     if (shown == NavTab::subs) return {true, std::nullopt};
     return {false, NavTab::subs};
 }

@@ -28,11 +28,13 @@ int portraitSlideDir(NavTab previous, NavTab next);
 
 // A back request: allowed (the dashboard may be left) only on subs; anywhere else refused, and
 // the tab goes back to subs.
+// A page pushed over the settings page (its stack deeper than 1) is popped first; the tab stays.
 struct BackOutcome {
     bool allowed = false;
     std::optional<NavTab> setTab;
+    bool pop = false;
 };
-BackOutcome portraitBack(NavTab shown);
+BackOutcome portraitBack(NavTab shown, int settingsDepth = 1);
 
 // How one page of the stack is drawn at fade progress v of a switch (1 when idle).
 struct PageLook {

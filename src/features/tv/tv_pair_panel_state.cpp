@@ -22,6 +22,8 @@ TvPairPanelState::~TvPairPanelState() {
     *alive_ = false;
     countdown_.stop();
     if (cancel_) cancel_->cancel();
+    // Resumes every suspended step here and now; each sees `alive_` and ends.
+    stop_.cancel();
 }
 
 void TvPairPanelState::componentComplete() {
@@ -181,14 +183,17 @@ void TvPairPanelState::_startRun() {
 // The loop
 
 QCoro::Task<void> TvPairPanelState::_spaceAfter(std::optional<QDateTime> last) {
+    const StepCount step(steps_);
     if (!last) co_return;
     const qint64 ahead = parts_.now().msecsTo(last->addMSecs(kFloor.count()));
     if (ahead <= 0) co_return;
     auto sleep = parts_.sleep;
-    co_await sleep(std::chrono::milliseconds(ahead));
+    auto pausing = sleep(std::chrono::milliseconds(ahead), stop_);
+    co_await pausing;
 }
 
 QCoro::Task<void> TvPairPanelState::_run() {
+    const StepCount step(steps_);
     const std::shared_ptr<bool> alive = alive_;
     const quint64 run = runs_;
     // Another loop took over (an answer given while this one was still reporting its offer).
@@ -205,8 +210,10 @@ QCoro::Task<void> TvPairPanelState::_run() {
             if (!ours()) co_return;
             lastCreate_ = parts_.now();
             auto create = parts_.create;
-            const ApiResult<TvPairSession> created = co_await create();
-            if (!ours()) co_return;
+            auto creating = untilStopped(create(), stop_);
+            const std::optional<ApiResult<TvPairSession>> answered = co_await creating;
+            if (!answered || !ours()) co_return;
+            const ApiResult<TvPairSession>& created = *answered;
             const bool usable =
                 created.ok() && tvSessionUsable(created.value().id, created.value().code,
                                                 created.value().pollToken, created.value().pairUrl);
@@ -229,8 +236,10 @@ QCoro::Task<void> TvPairPanelState::_run() {
         HttpCancel token;
         cancel_ = token;
         auto wait = parts_.wait;
-        const ApiResult<TvPairResult> answer = co_await wait(*session_, token);
-        if (!ours()) co_return;
+        auto polling = untilStopped(wait(*session_, token), stop_);
+        const std::optional<ApiResult<TvPairResult>> answered = co_await polling;
+        if (!answered || !ours()) co_return;
+        const ApiResult<TvPairResult>& answer = *answered;
         cancel_.reset();
         if (!answer.ok()) {
             if (answer.error().cancelled()) co_return;
@@ -260,14 +269,17 @@ QCoro::Task<void> TvPairPanelState::_run() {
 }
 
 QCoro::Task<void> TvPairPanelState::_retryLater(std::chrono::milliseconds delay) {
+    const StepCount step(steps_);
     phase_ = session_ ? Phase::waiting : Phase::error;
     message_ = tvT("tvPairFailed");
     Q_EMIT changed();
     auto sleep = parts_.sleep;
-    co_await sleep(delay);
+    auto pausing = sleep(delay, stop_);
+    co_await pausing;
 }
 
 QCoro::Task<void> TvPairPanelState::_import(TvPairResult result) {
+    const StepCount step(steps_);
     const std::shared_ptr<bool> alive = alive_;
     phase_ = Phase::adding;
     Q_EMIT changed();
@@ -281,8 +293,9 @@ QCoro::Task<void> TvPairPanelState::_import(TvPairResult result) {
     }
     const QString name = tidyName(result.name);
     auto ready = parts_.subsReady;
-    co_await ready();
-    if (!*alive) co_return;
+    auto loading = untilStopped(ready(), stop_);
+    const bool loaded = co_await loading;
+    if (!loaded || !*alive) co_return;
     const SubscriptionList subs = parts_.subs();
     const bool present =
         std::any_of(subs.begin(), subs.end(), [&](const Subscription& s) { return s.url.trimmed() == url; });
@@ -302,6 +315,7 @@ QCoro::Task<void> TvPairPanelState::_import(TvPairResult result) {
 }
 
 QCoro::Task<void> TvPairPanelState::_addOffer() {
+    const StepCount step(steps_);
     const std::shared_ptr<bool> alive = alive_;
     const Offer offer = *offer_;
     offer_.reset();
@@ -309,13 +323,16 @@ QCoro::Task<void> TvPairPanelState::_addOffer() {
     Q_EMIT changed();
     const QString name = offer.name.isEmpty() ? Strings(parts_.locale).t("subscriptionDefault") : offer.name;
     auto add = parts_.add;
-    const SubResult<Subscription> added = co_await add(name, offer.url);
-    if (!*alive) co_return;
+    auto adding = untilStopped(add(name, offer.url), stop_);
+    const std::optional<SubResult<Subscription>> result = co_await adding;
+    if (!result || !*alive) co_return;
+    const SubResult<Subscription>& added = *result;
     bool ok = added.ok();
     if (ok && added.value->configUris.isEmpty()) {
         auto remove = parts_.remove;
-        co_await remove(added.value->id);
-        if (!*alive) co_return;
+        auto removing = untilStopped(remove(added.value->id), stop_);
+        const std::optional<bool> removed = co_await removing;
+        if (!removed || !*alive) co_return;
         ok = false;
     }
     if (ok) {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "core/l10n/strings.h"
+#include "features/tv/stop_wait.h"
 #include "features/tv/tv_pair_parts.h"
 #include "features/tv/tv_pair_texts.h"
 
@@ -111,6 +112,10 @@ public:
 
     QString tvT(const char* key) const { return TvStrings(parts_.locale).tvT(key); }
 
+    // How many of the panel's steps are running or suspended; none once the panel is gone, as
+    // its destructor ends them all before it returns.
+    std::shared_ptr<const int> steps() const { return steps_; }
+
 Q_SIGNALS:
     void changed();
     void layoutChanged();
@@ -137,6 +142,9 @@ private:
     bool started_ = false;
     // Shared with every running step: false once the panel is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Fired by the destructor: every wait of every step ends at once, so none outlives the panel.
+    HttpCancel stop_;
+    std::shared_ptr<int> steps_ = std::make_shared<int>(0);
     std::optional<TvPairSession> session_;
     Phase phase_ = Phase::opening;
     QString message_;

@@ -1,17 +1,19 @@
 #include "features/tv/tv_pair_parts.h"
 
-#include <QCoro/QCoroTimer>
-
 #include "core/providers/providers.h"
 #include "features/configs/configs_controller.h"
 #include "features/configs/configs_controller_provider.h"
 #include "features/configs/subscription_providers.h"
 #include "features/settings/strings_provider.h"
+#include "features/tv/stop_wait.h"
 
 namespace harlix {
 
 namespace {
-QCoro::Task<void> pause(std::chrono::milliseconds ms) { co_await QCoro::sleepFor(ms); }
+QCoro::Task<void> pause(std::chrono::milliseconds ms, HttpCancel stop) {
+    auto pausing = pauseUnlessStopped(ms, std::move(stop));
+    co_await pausing;
+}
 }  // namespace
 
 TvPairParts tvPairPartsOf(ProviderContainer& container) {
@@ -22,7 +24,7 @@ TvPairParts tvPairPartsOf(ProviderContainer& container) {
     p.create = [api] { return api->create(); };
     p.wait = [api](TvPairSession s, HttpCancel cancel) { return api->wait(std::move(s), std::move(cancel)); };
     p.now = [] { return QDateTime::currentDateTime(); };
-    p.sleep = [](std::chrono::milliseconds ms) { return pause(ms); };
+    p.sleep = [](std::chrono::milliseconds ms, HttpCancel stop) { return pause(ms, std::move(stop)); };
     p.subsReady = [subs] { return subs->ready(); };
     p.subs = [subs] { return *subs->state(); };
     p.add = [subs](QString name, QString url) { return subs->add(std::move(name), std::move(url)); };

@@ -26,7 +26,8 @@ struct TvPairParts {
     std::function<QCoro::Task<ApiResult<TvPairSession>>()> create;
     std::function<QCoro::Task<ApiResult<TvPairResult>>(TvPairSession, HttpCancel)> wait;
     std::function<QDateTime()> now;
-    std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
+    // Ends early, and at once, when `stop` fires.
+    std::function<QCoro::Task<void>(std::chrono::milliseconds, HttpCancel stop)> sleep;
     std::function<QCoro::Task<void>()> subsReady;
     std::function<SubscriptionList()> subs;
     // Downloads the link first; fails when the download fails.

@@ -185,6 +185,43 @@ TEST(DashboardState, PageSwitches) {
     EXPECT_EQ(s->barItems().at(2).toMap().value("label").toString(), QStringLiteral("Settings"));
 }
 
+// Only the page in sight is made with the dashboard; a page shown once stays made.
+TEST(DashboardState, PagesAreMadeWhenFirstShownAndKept) {
+    test::qtApp();
+    DashboardFixture f;
+    f.container.set(dashboardTabProvider, NavTab::subs);
+    auto s = f.make();
+    EXPECT_EQ(s->pagesMade(), (QVariantList{true, false, false}));
+    s->firstFrameShown();
+    EXPECT_EQ(s->pagesMade(), (QVariantList{true, false, false})) << "the first frame makes nothing more";
+    s->choose(2);  // settings
+    EXPECT_EQ(s->pagesMade(), (QVariantList{true, true, false}));
+    s->choose(1);  // speed
+    EXPECT_EQ(s->pagesMade(), (QVariantList{true, true, true}));
+    s->choose(0);
+    EXPECT_EQ(s->pagesMade(), (QVariantList{true, true, true}));
+}
+
+// The logs page pushed over the settings page goes first; the view's stack is told to pop and
+// says its new depth back.
+TEST(DashboardState, BackPopsThePagePushedOverSettings) {
+    test::qtApp();
+    DashboardFixture f;
+    f.container.set(dashboardTabProvider, NavTab::settings);
+    auto s = f.make();
+    QSignalSpy pops(s.get(), &DashboardScreenState::settingsPopRequested);
+    QObject::connect(s.get(), &DashboardScreenState::settingsPopRequested, s.get(),
+                     [&] { s->setSettingsDepth(s->settingsDepth() - 1); });
+    s->setSettingsDepth(2);
+    EXPECT_EQ(s->back(), QStringLiteral("popped"));
+    EXPECT_EQ(pops.count(), 1);
+    EXPECT_EQ(s->settingsDepth(), 1);
+    EXPECT_EQ(f.container.get(dashboardTabProvider), NavTab::settings) << "the settings page stays";
+    EXPECT_EQ(s->back(), QStringLiteral("refused"));
+    EXPECT_EQ(f.container.get(dashboardTabProvider), NavTab::subs);
+    EXPECT_EQ(pops.count(), 1);
+}
+
 TEST(DashboardState, CredentialsOncePerNewLink) {
     test::qtApp();
     DashboardFixture f;

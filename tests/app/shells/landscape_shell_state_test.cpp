@@ -134,6 +134,30 @@ TEST(LandscapeState, TvStartRule) {
     }
 }
 
+// Which panes exist as the user moves: the one in sight, the ones seen before, and the pairing
+// pane only while shown.
+TEST(LandscapeState, PanesAreMadeWhenFirstShownAndKept) {
+    test::qtApp();
+    LandscapeFixture f;
+    auto s = f.make(true);
+    // connect, tv, settings, logs, speed: "x" made.
+    const auto made = [&] {
+        std::string out;
+        for (const ShellPaneRow& p : s->panes()) out += p.live ? 'x' : '-';
+        return out;
+    };
+    EXPECT_EQ(made(), "x----");
+    s->go("settings");
+    EXPECT_EQ(made(), "x-x--");
+    s->go("tv");
+    EXPECT_EQ(made(), "xxx--");
+    s->go("connect");
+    EXPECT_EQ(made(), "x-x--") << "the pairing pane goes with its destination";
+    s->go("logs");
+    s->go("speed");
+    EXPECT_EQ(made(), "x-xxx");
+}
+
 TEST(LandscapeState, GoneBeforeTheStoresLoad) {
     test::qtApp();
     LandscapeFixture f;

@@ -83,7 +83,8 @@ class Dashboard(unittest.TestCase):
         with a11y.Screen(1920, 1080) as screen:
             app = screen.launch(a11y.args.program, "shell", "nav", "--view", "--tv", "--size", "1920", "1080",
                                 env=folders())
-            tree = screen.wait_tree(app, lambda t: "Phone pairing" in shown_names(t, "panel"), "the pairing pane")
+            tree = screen.wait_tree(app, lambda t: shown(t, "heading", "Phone pairing")
+                                    and shown(t, "label", "Connect with your phone"), "the pairing pane")
             self.assertNotIn("Logs", shown_names(tree, "push button"), "a TV has no logs button")
             screen.screenshot("dashboard-tv-pairing")
             code, left, out = left_at(screen, app)

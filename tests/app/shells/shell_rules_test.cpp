@@ -146,6 +146,8 @@ TEST(ShellRules, BackRequests) {
         int from;  // a ShellDest or a NavTab
         bool allowed;
         int after;
+        int settingsDepth = 1;  // portrait: the settings page's stack
+        bool pop = false;
     };
     const Case cases[] = {
         {"list: may leave", true, int(ShellDest::connect), true, int(ShellDest::connect)},
@@ -154,6 +156,14 @@ TEST(ShellRules, BackRequests) {
         {"connect page: may leave", false, int(NavTab::subs), true, int(NavTab::subs)},
         {"settings page: back to connect", false, int(NavTab::settings), false, int(NavTab::subs)},
         {"speed page: back to connect", false, int(NavTab::speed), false, int(NavTab::subs)},
+        {"logs page over settings: popped", false, int(NavTab::settings), false, int(NavTab::settings), 2,
+         true},
+        {"two pages over settings: one popped", false, int(NavTab::settings), false, int(NavTab::settings), 3,
+         true},
+        {"connect page, logs left on the settings stack", false, int(NavTab::subs), true, int(NavTab::subs),
+         2},
+        {"speed page, logs left on the settings stack", false, int(NavTab::speed), false, int(NavTab::subs),
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,8 +172,9 @@ TEST(ShellRules, BackRequests) {
             EXPECT_EQ(o.allowed, c.allowed);
             EXPECT_EQ(int(o.go.value_or(static_cast<ShellDest>(c.from))), c.after);
         } else {
-            const BackOutcome o = portraitBack(static_cast<NavTab>(c.from));
+            const BackOutcome o = portraitBack(static_cast<NavTab>(c.from), c.settingsDepth);
             EXPECT_EQ(o.allowed, c.allowed);
+            EXPECT_EQ(o.pop, c.pop);
             EXPECT_EQ(int(o.setTab.value_or(static_cast<NavTab>(c.from))), c.after);
         }
     }
@@ -173,10 +184,27 @@ TEST(LandscapeRules, ShownDestinationAndPanes) {
     EXPECT_EQ(landscapeShownDest(ShellDest::speed, SpeedTestMode::hidden), ShellDest::connect);
     EXPECT_EQ(landscapeShownDest(ShellDest::speed, SpeedTestMode::noVerdict), ShellDest::speed);
     EXPECT_EQ(landscapeShownDest(ShellDest::logs, SpeedTestMode::hidden), ShellDest::logs);
-    // Only the pairing pane comes and goes with being shown.
-    EXPECT_FALSE(landscapePaneLive(ShellDest::tv, ShellDest::connect));
-    EXPECT_TRUE(landscapePaneLive(ShellDest::tv, ShellDest::tv));
-    EXPECT_TRUE(landscapePaneLive(ShellDest::logs, ShellDest::connect));
+}
+
+// A pane is made when shown and kept once seen; the pairing pane exists only while shown.
+TEST(LandscapeRules, PaneMade) {
+    struct Case {
+        ShellDest pane, shown;
+        bool seen, want;
+    };
+    const Case cases[] = {
+        {ShellDest::connect, ShellDest::connect, false, true},
+        {ShellDest::settings, ShellDest::settings, false, true},
+        {ShellDest::settings, ShellDest::connect, false, false},
+        {ShellDest::settings, ShellDest::connect, true, true},
+        {ShellDest::speed, ShellDest::logs, true, true},
+        {ShellDest::tv, ShellDest::tv, false, true},
+        {ShellDest::tv, ShellDest::connect, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(landscapePaneMade(c.pane, c.shown, c.seen), c.want)
+            << shellDestName(c.pane).toStdString() << " with " << shellDestName(c.shown).toStdString()
+            << " shown, seen " << c.seen;
 }
 
 TEST(LandscapeRules, TvStart) {

@@ -5,6 +5,7 @@
 #include "shell_views_fixture.h"
 
 #include <QPointer>
+#include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
@@ -24,9 +25,10 @@ TEST(ShellViews, PortraitPagesAndBar) {
     ASSERT_TRUE(view.loaded());
     frames(view);
     ASSERT_TRUE(view.require("floatingNav"));
-    QQuickItem* settingsPage = view.require("settingsScreen");
-    ASSERT_TRUE(view.require("speedScreen"));
     ASSERT_TRUE(view.require("connectScreen"));
+    // The pages not in sight are made when first shown.
+    EXPECT_FALSE(view.find("settingsScreen"));
+    EXPECT_FALSE(view.find("speedScreen"));
     EXPECT_FALSE(view.find("landscapeShell"));
 
     auto tree = exposedUnder(view.root());
@@ -38,6 +40,7 @@ TEST(ShellViews, PortraitPagesAndBar) {
     QPointer<QQuickItem> settingsItem = view.require("navItem_settings");
     ASSERT_TRUE(press(settingsItem));
     frames(view);
+    QQuickItem* settingsPage = view.require("settingsScreen");
     EXPECT_EQ(here.screen.container.get(dashboardTabProvider), NavTab::settings);
     EXPECT_TRUE(settingsItem) << "the bar's items are kept across a tab change";
     EXPECT_TRUE(checked(view.require("navItem_settings")));
@@ -57,6 +60,31 @@ TEST(ShellViews, PortraitPagesAndBar) {
     EXPECT_FALSE(view.find("navItem_speed"));
 }
 
+// The settings page's Logs row pushes the logs page; the dashboard's back request (Escape)
+// pops it and stays on settings, a second one goes back to the connect page.
+TEST(ShellViews, BackPopsTheLogsPageOffTheSettingsPage) {
+    ViewsHere here;
+    here.screen.container.set(dashboardTabProvider, NavTab::settings);
+    QuickLoader view(kDashboard, QSize(360, 750));
+    ASSERT_TRUE(view.loaded());
+    frames(view);
+    QQuickItem* settings = view.waitFor("settingsScreen");
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(QMetaObject::invokeMethod(settings, "pushLogs"));
+    QPointer<QQuickItem> logsPage = view.waitFor("logsPage");
+    ASSERT_TRUE(logsPage);
+    frames(view);
+    view.view()->requestActivate();
+    QTest::keyClick(view.view(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !logsPage || !logsPage->isVisible(); }, 5000))
+        << "the logs page stayed on the stack";
+    EXPECT_EQ(here.screen.container.get(dashboardTabProvider), NavTab::settings);
+    frames(view);
+    EXPECT_TRUE(hasPane(exposedUnder(view.root()), "Settings"));
+    QTest::keyClick(view.view(), Qt::Key_Escape);
+    EXPECT_EQ(here.screen.container.get(dashboardTabProvider), NavTab::subs);
+}
+
 TEST(ShellViews, LandscapePanesAndHeader) {
     ViewsHere here;
     QuickLoader view(kDashboard, QSize(1100, 700));
@@ -67,7 +95,8 @@ TEST(ShellViews, LandscapePanesAndHeader) {
     EXPECT_FALSE(view.find("floatingNav"));
     EXPECT_FALSE(view.find("tvPairPanel"));
     EXPECT_FALSE(view.find("headerButton_tv"));
-    QQuickItem* logs = view.require("logsScreen");
+    EXPECT_FALSE(view.find("logsScreen")) << "a pane is made when first shown";
+    EXPECT_FALSE(view.find("settingsScreen"));
     EXPECT_EQ(view.require("controlColumn")->width(), 300);
     auto tree = exposedUnder(view.root());
     EXPECT_FALSE(hasPane(tree, "Settings"));
@@ -87,6 +116,7 @@ TEST(ShellViews, LandscapePanesAndHeader) {
     ASSERT_TRUE(press(view.require("headerButton_logs")));
     frames(view);
     EXPECT_TRUE(hasPane(exposedUnder(view.root()), "Logs"));
+    QQuickItem* logs = view.require("logsScreen");
     // The pane's back button returns to the list; the logs pane stays made.
     QQuickItem* back = shownNamed(view.root(), QStringLiteral("paneBackButton"));
     ASSERT_TRUE(back);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +81,12 @@ struct Fake {
     std::vector<std::shared_ptr<t::CallGate>> holds;
     std::shared_ptr<int> held = std::make_shared<int>(0);  // calls holding now
     int sessions = 0;
+    // Calls that hold whatever the panel does: a poll deaf to its cancel, a store that never
+    // loads, a download that never ends, pauses on the real clock.
+    bool deafWait = false;
+    bool holdReady = false;
+    bool holdAdd = false;
+    bool realSleeps = false;
 
     Fake() = default;
     Fake(const Fake&) = delete;
@@ -121,7 +130,7 @@ struct Fake {
         f->tokens.push_back(cancel);
         if (f->waits.empty()) {
             const auto gate = f->hold();
-            cancel.onCancel([gate] { gate->open(); });
+            if (!f->deafWait) cancel.onCancel([gate] { gate->open(); });
             co_await t::heldUntilOpen(gate, f->held);
             co_return cancelled();
         }
@@ -130,14 +139,24 @@ struct Fake {
         f->now = f->now.addMSecs(a.lasts.count());
         co_return *a.result;
     }
-    static QCoro::Task<void> sleep(Fake* f, std::chrono::milliseconds ms) {
+    static QCoro::Task<void> sleep(Fake* f, std::chrono::milliseconds ms, HttpCancel stop) {
         f->slept.push_back(ms.count());
+        if (f->realSleeps) {
+            const std::shared_ptr<int> held = f->held;
+            ++*held;
+            auto pausing = harlix::pauseUnlessStopped(ms, std::move(stop));
+            co_await pausing;
+            --*held;
+            co_return;
+        }
         f->now = f->now.addMSecs(ms.count());
-        co_return;
     }
-    static QCoro::Task<void> ready() { co_return; }
+    static QCoro::Task<void> ready(Fake* f) {
+        if (f->holdReady) co_await t::heldUntilOpen(f->hold(), f->held);
+    }
     static QCoro::Task<SubResult<Subscription>> add(Fake* f, QString name, QString url) {
         f->added.emplace_back(name, url);
+        if (f->holdAdd) co_await t::heldUntilOpen(f->hold(), f->held);
         SubResult<Subscription> r = f->adds.empty()
                                         ? SubResult<Subscription>::failed(SubFetchError::ofState("no script"))
                                         : f->adds.front();
@@ -154,8 +173,10 @@ struct Fake {
         p.create = [this] { return create(this); };
         p.wait = [this](TvPairSession s, HttpCancel c) { return wait(this, std::move(s), std::move(c)); };
         p.now = [this] { return now; };
-        p.sleep = [this](std::chrono::milliseconds ms) { return sleep(this, ms); };
-        p.subsReady = [] { return ready(); };
+        p.sleep = [this](std::chrono::milliseconds ms, HttpCancel stop) {
+            return sleep(this, ms, std::move(stop));
+        };
+        p.subsReady = [this] { return ready(this); };
         p.subs = [this] { return subs; };
         p.add = [this](QString n, QString u) { return add(this, std::move(n), std::move(u)); };
         p.remove = [this](QString id) { return remove(this, std::move(id)); };
@@ -543,6 +564,92 @@ TEST_F(TvPairPanelTest, LeavingCancelsTheHeldPollAndNothingRunsAfterwards) {
     EXPECT_EQ(fake.createdAt.size(), 1u);
     EXPECT_EQ(fake.waitedAt.size(), 1u);
     EXPECT_TRUE(fake.slept.empty()) << "no retry after a cancel";
+}
+
+// Wherever the panel waits when it goes, its steps end inside its destructor: none is left
+// suspended on a call that may answer only after the window, or never.
+TEST_F(TvPairPanelTest, GoingEndsEveryStepBeforeTheDestructorReturns) {
+    struct Case {
+        const char* name;
+        std::function<void(Fake&)> script;
+        std::function<void(TvPairPanelState&)> act;
+        Phase phase;  // where the panel waits
+    };
+    const auto none = [](TvPairPanelState&) {};
+    const Case cases[] = {
+        {"creating a session", [](Fake&) {}, none, Phase::opening},
+        {"a poll deaf to its cancel",
+         [](Fake& f) {
+             f.deafWait = true;
+             f.createOk();
+         },
+         none, Phase::waiting},
+        {"the pause before a retry",
+         [](Fake& f) {
+             f.realSleeps = true;
+             f.creates.push_back({noLine(), 0ms});
+         },
+         none, Phase::error},
+        {"the store still loading",
+         [](Fake& f) {
+             f.holdReady = true;
+             f.createOk();
+             f.waitGives(paired(kLink));
+         },
+         none, Phase::adding},
+        {"the download of an accepted link",
+         [](Fake& f) {
+             f.holdAdd = true;
+             f.createOk();
+             f.waitGives(paired(kLink));
+         },
+         [](TvPairPanelState& p) { p.acceptOffer(); }, Phase::adding},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        c.script(fake);
+        open();
+        c.act(*panel);
+        ASSERT_EQ(panel->phase(), c.phase) << c.name;
+        const std::shared_ptr<const int> steps = panel->steps();
+        ASSERT_GT(*steps, 0) << c.name;
+        const std::size_t creates = fake.createdAt.size();
+        const std::size_t waits = fake.waitedAt.size();
+        panel.reset();
+        EXPECT_EQ(*steps, 0) << c.name << ": a step outlived the panel";
+        fake.createOk();
+        fake.waitGives(kPending);
+        fake.dropHolds();  // the held calls answer late
+        EXPECT_EQ(fake.createdAt.size(), creates) << c.name;
+        EXPECT_EQ(fake.waitedAt.size(), waits) << c.name;
+        EXPECT_TRUE(fake.added.size() <= 1u) << c.name;
+    }
+}
+
+TEST_F(TvPairPanelTest, APauseEndsOnItsTimeOrAtOnceOnAStop) {
+    QElapsedTimer clock;
+    clock.start();
+    HttpCancel stop;
+    std::optional<bool> full;
+    const auto record = [](HttpCancel s, std::optional<bool>* out) -> QCoro::Task<void> {
+        auto pausing = harlix::pauseUnlessStopped(30ms, std::move(s));
+        *out = co_await pausing;
+    };
+    auto running = record(stop, &full);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return full.has_value(); }, 5000));
+    EXPECT_TRUE(*full);
+    EXPECT_GE(clock.elapsed(), 25);
+
+    full.reset();
+    auto stopped = record(stop, &full);
+    EXPECT_FALSE(full.has_value());
+    stop.cancel();
+    ASSERT_TRUE(full.has_value()) << "a stop resumes the pause inside cancel";
+    EXPECT_FALSE(*full);
+    full.reset();
+    auto late = record(stop, &full);
+    ASSERT_TRUE(full.has_value()) << "a pause after the stop does not wait";
+    EXPECT_FALSE(*full);
 }
 
 TEST_F(TvPairPanelTest, LeavingWhileASessionIsBeingCreatedTouchesNothingWhenItAnswers) {

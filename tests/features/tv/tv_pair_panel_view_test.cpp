@@ -52,14 +52,14 @@ struct Backend {
                                HttpError{HttpError::Kind::Cancelled, {}, {}}};
     }
     static QCoro::Task<void> none() { co_return; }
-    static QCoro::Task<void> pause(std::chrono::milliseconds) { co_return; }
+    static QCoro::Task<void> pause(std::chrono::milliseconds, HttpCancel) { co_return; }
 
     TvPairParts parts() {
         TvPairParts p;
         p.create = [] { return create(); };
         p.wait = [this](TvPairSession, HttpCancel c) { return wait(this, std::move(c)); };
         p.now = [] { return QDateTime::currentDateTime(); };
-        p.sleep = [](std::chrono::milliseconds ms) { return pause(ms); };
+        p.sleep = [](std::chrono::milliseconds ms, HttpCancel stop) { return pause(ms, std::move(stop)); };
         p.subsReady = [] { return none(); };
         p.subs = [] { return SubscriptionList{}; };
         p.add = [this](QString name, QString url) -> QCoro::Task<SubResult<Subscription>> {

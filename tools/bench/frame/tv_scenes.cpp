@@ -19,6 +19,7 @@
 #include "design/motion.h"
 #include "features/settings/strings_provider.h"
 #include "features/tv/send_to_tv_parts.h"
+#include "features/tv/stop_wait.h"
 #include "features/tv/tv_pair_parts.h"
 
 namespace harlix::bench {
@@ -44,11 +45,9 @@ QCoro::Task<ApiResult<TvPairResult>> heldWait(HttpCancel cancel) {
 }
 
 QCoro::Task<void> nothing() { co_return; }
-QCoro::Task<void> pause(std::chrono::milliseconds ms) {
-    QTimer t;
-    t.setSingleShot(true);
-    t.start(ms);
-    co_await qCoro(&t, &QTimer::timeout);
+QCoro::Task<void> pause(std::chrono::milliseconds ms, HttpCancel stop) {
+    auto pausing = pauseUnlessStopped(ms, std::move(stop));
+    co_await pausing;
 }
 
 TvPairParts pairParts() {
@@ -56,7 +55,7 @@ TvPairParts pairParts() {
     p.create = [] { return created(); };
     p.wait = [](TvPairSession, HttpCancel c) { return heldWait(std::move(c)); };
     p.now = [] { return QDateTime::currentDateTime(); };
-    p.sleep = [](std::chrono::milliseconds ms) { return pause(ms); };
+    p.sleep = [](std::chrono::milliseconds ms, HttpCancel stop) { return pause(ms, std::move(stop)); };
     p.subsReady = [] { return nothing(); };
     p.subs = [] { return SubscriptionList{}; };
     p.add = [](QString, QString) -> QCoro::Task<SubResult<Subscription>> {
