@@ -49,7 +49,7 @@ Popup {
     contentItem: Loader {
         id: loader
         // Popups lie outside the window's mirrored tree.
-        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+        LayoutMirroring.enabled: Surfaces.rightToLeft
         LayoutMirroring.childrenInherit: true
         sourceComponent: sheet.body
     }

@@ -1,6 +1,7 @@
 #include "design/surfaces.h"
 
 #include <QtQml/qqml.h>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QQuickWindow>
@@ -105,6 +106,13 @@ QColor TolmarSurfaces::auroraBottom(bool dark, bool simple, int) const {
 bool TolmarSurfaces::auroraGlow(bool dark, bool simple, int) const {
     return AuroraBackground::drawsGlow(brightnessOf(dark), simple);
 }
+
+TolmarSurfaces::TolmarSurfaces(QObject* parent) : QObject(parent) {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::layoutDirectionChanged, this, &TolmarSurfaces::rightToLeftChanged);
+}
+
+bool TolmarSurfaces::rightToLeft() const { return QGuiApplication::layoutDirection() == Qt::RightToLeft; }
 
 QColor TolmarSurfaces::cardBase(const QColor& fill, bool reduce, int) const {
     return GlassCardColors::base(fill, reduce);

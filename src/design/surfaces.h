@@ -72,8 +72,12 @@ class TolmarSurfaces : public QObject {
     QML_NAMED_ELEMENT(Surfaces)
     QML_SINGLETON
 
+    // The application's direction, for popups and toasts, which lie outside the mirrored tree.
+    Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY rightToLeftChanged)
+
 public:
-    explicit TolmarSurfaces(QObject* parent = nullptr) : QObject(parent) {}
+    explicit TolmarSurfaces(QObject* parent = nullptr);
+    bool rightToLeft() const;
 
     Q_INVOKABLE QColor auroraTop(bool dark, bool simple, int revision = 0) const;
     Q_INVOKABLE QColor auroraBottom(bool dark, bool simple, int revision = 0) const;
@@ -104,6 +108,9 @@ public:
     Q_INVOKABLE QQuickItem* rootOverlayOf(QQuickItem* item) const;
     // The text of `key` in the locale named `locale` (a locale name such as "fa_IR").
     Q_INVOKABLE QString tr(const QString& key, const QString& locale) const;
+
+Q_SIGNALS:
+    void rightToLeftChanged();
 };
 
 // The app background drawn once under every route: in the classic dark look a vertical gradient

@@ -302,6 +302,8 @@ Item {
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                             id: serverWord
+                            // Anchored, so that it mirrors with the host across from it.
+                            anchors.left: parent.left
                             text: columnView.columnState ? columnView.columnState.text("shellServer") : ""
                             font.pixelSize: 13 * columnView.x1
                             color: TolmarTokens.textSecondary

@@ -1,5 +1,6 @@
 import QtQuick
 import Harlix.Design
+import Harlix.Vpn.Blocks
 import Harlix.App.Shells
 // Delegates and inline components here read the outer items by id.
 // qmllint disable unqualified
@@ -80,10 +81,20 @@ Item {
                         Column {
                             anchors.centerIn: parent
                             spacing: 2
+                            // The power symbol is drawn: the fonts here have no glyph for it.
+                            PowerOrbIcon {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                visible: item.modelData.icon !== "settings" && item.modelData.icon !== "speed"
+                                width: 22
+                                height: visible ? 25 : 0
+                                kind: "power"
+                                color: Qt.tint(TolmarTokens.textSecondary,
+                                               Surfaces.withAlpha(TolmarTokens.textPrimary, item.emphasis))
+                            }
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: item.modelData.icon === "settings" ? "\u2699"
-                                    : item.modelData.icon === "speed" ? "\u23F1" : "\u23FB"
+                                visible: !(item.modelData.icon !== "settings" && item.modelData.icon !== "speed")
+                                text: item.modelData.icon === "settings" ? "\u2699" : "\u23F1"
                                 textFormat: Text.PlainText
                                 font.pixelSize: 21
                                 color: Qt.tint(TolmarTokens.textSecondary,

@@ -17,7 +17,9 @@ Item {
     height: header.chrome.headerExtent
 
     Row {
-        x: header.remote ? 26 : 16
+        // Anchored, so that right to left it moves to the right edge with the buttons to the left.
+        anchors.left: parent.left
+        anchors.leftMargin: header.remote ? 26 : 16
         y: header.chrome.headerTop
         height: header.chrome.controlHeight
         Text {

@@ -38,7 +38,7 @@ Popup {
     contentItem: Column {
         spacing: 14
         // Popups lie outside the window's mirrored tree.
-        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+        LayoutMirroring.enabled: Surfaces.rightToLeft
         LayoutMirroring.childrenInherit: true
         Accessible.role: Accessible.Dialog
         Accessible.name: prompt.title

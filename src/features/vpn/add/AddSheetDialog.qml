@@ -36,7 +36,7 @@ Popup {
     contentItem: AddSheetBody {
         id: body
         // Popups lie outside the window's mirrored tree.
-        LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
+        LayoutMirroring.enabled: Surfaces.rightToLeft
         LayoutMirroring.childrenInherit: true
         sheet: dialog.sheet
         focus: true
