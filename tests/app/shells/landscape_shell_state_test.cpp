@@ -156,6 +156,9 @@ TEST(LandscapeState, PanesAreMadeWhenFirstShownAndKept) {
     s->go("logs");
     s->go("speed");
     EXPECT_EQ(made(), "x-xxx");
+    // The start's wait for the stores ends, as it does in the app.
+    f.load.finish(StoreCounts{0, 0});
+    spin();
 }
 
 TEST(LandscapeState, GoneBeforeTheStoresLoad) {
