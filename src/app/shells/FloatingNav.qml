@@ -84,7 +84,7 @@ Item {
                             // The power symbol is drawn: the fonts here have no glyph for it.
                             PowerOrbIcon {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                visible: item.modelData.icon !== "settings" && item.modelData.icon !== "speed"
+                                visible: item.modelData.icon === "power"
                                 width: 22
                                 height: visible ? 25 : 0
                                 kind: "power"
@@ -93,7 +93,7 @@ Item {
                             }
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                visible: !(item.modelData.icon !== "settings" && item.modelData.icon !== "speed")
+                                visible: item.modelData.icon !== "power"
                                 text: item.modelData.icon === "settings" ? "\u2699" : "\u23F1"
                                 textFormat: Text.PlainText
                                 font.pixelSize: 21
