@@ -2,6 +2,7 @@
 
 // The shells offscreen over the connect screen's fixture: the dashboard's and the landscape
 // shell's parts set by hand, and what a screen reader sees and presses.
+#include "support/line_note_parts.h"
 #include "support/quick_loader.h"
 
 #include "features/vpn/connect/connect_screen_state_fixture.h"
@@ -10,6 +11,9 @@
 #include "app/shells/dashboard_screen_state.h"
 #include "app/shells/landscape_shell_state.h"
 #include "core/providers/app_scope.h"
+#include "features/settings/screen/settings_screen_parts.h"
+#include "features/tv/stop_wait.h"
+#include "features/tv/tv_pair_parts.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -19,6 +23,35 @@
 #include <utility>
 
 namespace harlix::test {
+
+// A TV's pairing pane offline: every session create fails as a lookup does with no network, and
+// the pane's pauses end with it. The app's own parts would reach the backend over the network,
+// whose answer may come after the test has gone.
+inline TvPairParts offlineTvPairParts() {
+    TvPairParts p;
+    p.create = []() -> QCoro::Task<ApiResult<TvPairSession>> {
+        co_return ApiException{QStringLiteral("offline"), std::nullopt,
+                               HttpError{HttpError::Kind::Resolve, {}, {}}};
+    };
+    p.wait = [](TvPairSession, HttpCancel) -> QCoro::Task<ApiResult<TvPairResult>> {
+        co_return ApiException{QStringLiteral("offline"), std::nullopt,
+                               HttpError{HttpError::Kind::Resolve, {}, {}}};
+    };
+    p.now = [] { return QDateTime::currentDateTime(); };
+    p.sleep = [](std::chrono::milliseconds ms, HttpCancel stop) -> QCoro::Task<void> {
+        auto pausing = pauseUnlessStopped(ms, std::move(stop));
+        co_await pausing;
+    };
+    p.subsReady = []() -> QCoro::Task<void> { co_return; };
+    p.subs = [] { return SubscriptionList{}; };
+    p.add = [](QString, QString) -> QCoro::Task<SubResult<Subscription>> {
+        co_return SubResult<Subscription>::failed(SubFetchError::ofState("offline"));
+    };
+    p.remove = [](QString) -> QCoro::Task<bool> { co_return false; };
+    p.pingNew = [](QSet<QString>) {};
+    p.locale = QLocale(QLocale::English);
+    return p;
+}
 
 struct GuiFirst {
     GuiFirst() { guiApp(); }
@@ -61,6 +94,17 @@ struct ViewsHere {
                 co_return counts;
             };
             return std::make_shared<const LandscapeShellParts>(l);
+        });
+        screen.container.override(tvPairPartsProvider, [](ProviderRef&) {
+            return std::make_shared<const TvPairParts>(offlineTvPairParts());
+        });
+        answeringLineNotes(screen.container, std::make_shared<QtLineNoteTimers>());
+        // The rule sets count as fetched: the settings page would refresh them from the network.
+        screen.container.override(settingsScreenPartsProvider, [](ProviderRef& ref) {
+            SettingsScreenParts p = settingsScreenPartsOf(ref.container());
+            p.cachedRuleSets = [] { return 2; };
+            p.refreshRuleSets = nullptr;
+            return std::make_shared<const SettingsScreenParts>(std::move(p));
         });
         screen.container.set(dashboardTabProvider, NavTab::subs);
         AppScope::set(&screen.container);

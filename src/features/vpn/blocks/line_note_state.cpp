@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/providers/app_scope.h"
 #include "core/state/app_activity.h"
 
 namespace harlix {
@@ -41,13 +42,23 @@ LineNoteParts appParts() {
     LineNoteParts parts;
     parts.timers = std::make_shared<QtLineNoteTimers>();
     parts.measure = [] { return LineQuality::measureLine(); };
+    return parts;
+}
+
+LineNoteParts scopedParts() {
+    ProviderContainer* c = AppScope::container();
+    LineNoteParts parts = c ? *c->get(lineNotePartsProvider) : appParts();
     parts.visible = AppActivity::current().value().visible;
     return parts;
 }
 
 }  // namespace
 
-LineNoteState::LineNoteState(QObject* parent) : LineNoteState(appParts(), parent) {
+ObjectProvider<const LineNoteParts> lineNotePartsProvider("lineNotePartsProvider", [](ProviderRef&) {
+    return std::make_shared<const LineNoteParts>(appParts());
+});
+
+LineNoteState::LineNoteState(QObject* parent) : LineNoteState(scopedParts(), parent) {
     AppActivity::ensureListening();
     visible_ = AppActivity::current().value().visible;
     activity_ = connect(&AppActivity::current(), &NotifierBase::changed, this,

@@ -12,6 +12,7 @@
 
 #include "core/l10n/strings.h"
 #include "core/line_quality.h"
+#include "core/providers/provider_container.h"
 #include "features/vpn/blocks/line_note_timers.h"
 #include "features/vpn/vpn_runtime.h"
 #include "vpn_core/measure/speed_test.h"
@@ -32,6 +33,10 @@ struct LineNoteParts {
     bool visible = true;  // the window's visibility when the note starts
     Strings strings{QLocale()};
 };
+
+// The parts a note made by QML takes: the app's (event loop timers, the real measurement) unless
+// the container in scope says otherwise. Its visibility is read from AppActivity at making.
+extern ObjectProvider<const LineNoteParts> lineNotePartsProvider;
 
 // The poor-line note's schedule and what it shows. It measures the line now and then while no
 // tunnel, sweep or speed test runs and the window is on screen, and shows a bad level only once
@@ -56,8 +61,8 @@ public:
     static constexpr std::chrono::milliseconds kNotAllowed{10000};
     static constexpr std::chrono::milliseconds kShown{1000};
 
-    // Follows AppActivity, on the event loop's timers, with the real measurement; made by QML,
-    // it starts once its bindings are set.
+    // Follows AppActivity, with the parts of the container in scope (the app's without one); made
+    // by QML, it starts once its bindings are set.
     explicit LineNoteState(QObject* parent = nullptr);
     explicit LineNoteState(LineNoteParts parts, QObject* parent = nullptr);
     ~LineNoteState() override;

@@ -8,9 +8,11 @@
 
 #include <memory>
 
+#include "core/providers/app_scope.h"
 #include "design/motion.h"
 #include "design/tolmar_tokens.h"
 #include "features/vpn/blocks/line_note_state.h"
+#include "support/line_note_parts.h"
 #include "support/quick_loader.h"
 
 Q_IMPORT_QML_PLUGIN(Harlix_DesignPlugin)
@@ -91,6 +93,39 @@ TEST_F(LineNoteView, ShowsTheTrustedLevelOnlyWithoutATunnel) {
     EXPECT_LE(text->property("lineCount").toInt(), 2);
     root->setProperty("schedule", QVariant());
     view.waitFrame();
+}
+
+// A note made by QML measures with the parts of the container in scope: a view test's stays
+// off the network, and its checks follow the test's clock.
+TEST_F(LineNoteView, MadeByQmlItTakesTheScopesParts) {
+    auto clock = std::make_shared<VirtualLineNoteTimers>();
+    auto measured = std::make_shared<int>(0);
+    ProviderContainer container;
+    container.override(lineNotePartsProvider, [clock, measured](ProviderRef&) {
+        LineNoteParts parts = test::answeringLineNoteParts(clock);
+        parts.measure = [measured] {
+            ++*measured;
+            return weakAtOnce();
+        };
+        return std::make_shared<const LineNoteParts>(parts);
+    });
+    AppScope::set(&container);
+    {
+        test::QuickLoader view(
+            "import QtQuick\nimport Harlix.Vpn.Blocks\nItem { LineNoteState { objectName: \"made\" } }\n",
+            QSize(100, 100));
+        ASSERT_TRUE(view.loaded());
+        auto* made = view.root()->findChild<LineNoteState*>(QStringLiteral("made"));
+        ASSERT_TRUE(made);
+        clock->advanceTo(LineNoteState::kFirst - milliseconds(1));
+        EXPECT_EQ(*measured, 0);
+        clock->advanceTo(LineNoteState::kFirst);
+        EXPECT_EQ(*measured, 1);
+        clock->advanceTo(LineNoteState::kFirst + LineNoteState::kUnconfirmed);
+        EXPECT_EQ(*measured, 2);
+        EXPECT_EQ(made->key().toStdString(), "lineWeak");
+    }
+    AppScope::set(nullptr);
 }
 
 }  // namespace
