@@ -25,6 +25,7 @@
 #include "features/settings/settings_providers.h"
 #include "features/settings/strings_provider.h"
 #include "support/fake_vpn_core.h"
+#include "support/line_note_parts.h"
 #include "support/qt_app.h"
 #include "support/quick_loader.h"
 #include "support/test_paths.h"
@@ -38,9 +39,25 @@ using test::spinUntil;
 
 const QUrl kRoot(QStringLiteral("qrc:/qt/qml/Harlix/App/TolmarApp.qml"));
 
+// The screens' backend calls reach a closed port and the line note answers at once: the app's
+// own addresses are on the internet, whose answers may come after a test has ended.
+void stayOffline(ProviderContainer& container) {
+    container.override(builtinValuesProvider, [](ProviderRef&) {
+        const BuiltinValues& app = BuiltinValues::instance();
+        Json values = Json::object();
+        for (const char* kept : {"heartbeatKey", "handshakeKey", "downloadHost"}) {
+            if (std::optional<Json> v = app.value(kept)) values[kept] = *v;
+        }
+        values["defaultBackendOrigin"] = "https://127.0.0.1:9";
+        return std::make_shared<const BuiltinValues>(values);
+    });
+    test::answeringLineNotes(container, std::make_shared<QtLineNoteTimers>());
+}
+
 class TolmarAppTest : public ::testing::Test {
 protected:
     TolmarAppTest() {
+        stayOffline(container);
         container.override(appBootProvider, [this](ProviderRef) -> QCoro::Task<Computed<bool>> {
             const Computed<bool>& outcome = co_await answer;
             Computed<bool> copy = outcome;
@@ -133,6 +150,7 @@ TEST_F(TolmarAppTest, EachBootOutcomeReachesItsScreen) {
         loader.reset();
         AppScope::set(nullptr);
         auto own = std::make_unique<ProviderContainer>();
+        stayOffline(*own);
         AsyncResult<Computed<bool>> gate;
         own->override(appBootProvider, [&gate](ProviderRef) -> QCoro::Task<Computed<bool>> {
             const Computed<bool>& outcome = co_await gate;
