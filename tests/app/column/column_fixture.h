@@ -9,9 +9,7 @@
 #include <optional>
 
 #include "app/column/control_column_state.h"
-#include "core/providers/app_scope.h"
 #include "features/vpn/blocks/line_note_timers.h"
-#include "support/line_note_parts.h"
 
 namespace harlix::test {
 
@@ -49,11 +47,9 @@ inline SelectedConnect choice(const char* key, const char* label, const char* gr
     return c;
 }
 
-// A column whose timer runs on a clock that moves only when told, recording the start itself; a
-// line note its view makes runs on the same clock.
+// A column whose timer runs on a clock that moves only when told, recording the start itself.
 struct ColumnRig {
     std::shared_ptr<VirtualLineNoteTimers> timers = std::make_shared<VirtualLineNoteTimers>();
-    ProviderContainer container;
     QDateTime epoch = QDateTime::fromMSecsSinceEpoch(1'790'000'000'000LL, QTimeZone::utc());
     std::optional<QDateTime> start;
     std::unique_ptr<ControlColumnState> column;
@@ -70,12 +66,7 @@ struct ColumnRig {
         parts.strings = [locale] { return Strings(locale); };
         column = std::make_unique<ControlColumnState>(parts);
         column->begin();
-        answeringLineNotes(container, timers);
-        AppScope::set(&container);
     }
-    ~ColumnRig() { AppScope::set(nullptr); }
-    ColumnRig(const ColumnRig&) = delete;
-    ColumnRig& operator=(const ColumnRig&) = delete;
 
     void advance(std::chrono::milliseconds by) { timers->advanceTo(timers->now() + by); }
 
