@@ -33,6 +33,9 @@ Popup {
     // The content holds ids it reads itself; its creation need not be deferred.
     // qmllint disable deferred-property-id
     contentItem: Item {
+        // Popups lie outside the window's mirrored tree.
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         objectName: "openAskView"
         focus: true
         Keys.onEscapePressed: view.answerWith(0)

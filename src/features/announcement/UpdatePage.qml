@@ -34,6 +34,9 @@ Popup {
     // The content holds ids it reads itself; its creation need not be deferred.
     // qmllint disable deferred-property-id
     contentItem: Item {
+        // Popups lie outside the window's mirrored tree.
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         objectName: "updatePage"
         focus: true
         Keys.onEscapePressed: page.answerWith(-1)

@@ -110,6 +110,28 @@ TEST_F(NoticeViews, BackendMarkupReadsLiterally) {
     t::await(std::move(showing));
 }
 
+// A popup lies outside the window's mirrored tree: in a right-to-left language its content
+// mirrors itself.
+TEST_F(NoticeViews, ContentMirrorsInARightToLeftLanguage) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        QGuiApplication::setLayoutDirection(direction);
+        auto dialog = std::make_shared<AnnouncementDialog>(
+            Announcement{"n1", "Title", "Body", "Go", "https://example.com/", true}, false);
+        auto showing = presenter_.showAnnouncement(dialog);
+        QQuickItem* view = waitFor("announcementView");
+        ASSERT_TRUE(view);
+        QQuickItem* close = find("announcementCloseIcon");
+        ASSERT_TRUE(close);
+        // The close icon sits at the end of the title's line.
+        const double middle = close->mapToItem(view, QPointF(close->width() / 2, 0)).x();
+        EXPECT_EQ(middle < view->width() / 2, direction == Qt::RightToLeft) << middle;
+        dialog->close("icon");
+        t::await(std::move(showing));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(NoticeViews, UpdatePageAndTheQuestionAnswerWithTheirButtons) {
     struct Case {
         const char* name;

@@ -35,6 +35,9 @@ Popup {
     }
 
     contentItem: Column {
+        // Popups lie outside the window's mirrored tree.
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         spacing: 10
 
         Text {
