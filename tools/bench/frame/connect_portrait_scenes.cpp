@@ -130,7 +130,7 @@ ConfigsState listsOf(int groups, int rows, int pingSeed) {
     return s;
 }
 
-const QByteArray kForm =
+const QByteArray kFormHead = QByteArray(
     "import QtQuick\nimport Harlix.Vpn.Connect\n"
     "Item {\n"
     "  id: root\n"
@@ -139,8 +139,10 @@ const QByteArray kForm =
     "    anchors.fill: parent\n"
     "    active: root.screenState !== null && root.screenState.header !== null\n"
     "    sourceComponent: ConnectPortraitForm { screenState: root.screenState }\n"
-    "  }\n"
-    "}\n";
+    "  }\n");
+const QByteArray kForm = kFormHead + "}\n";
+// For a script that changes the screen once and watches it settle.
+const QByteArray kFormFramesDue = kFormHead + kFramesDue + "}\n";
 
 // The screen's real state over lists held here, drawn by the portrait form at 360 x 750.
 struct PortraitBench {
@@ -151,7 +153,7 @@ struct PortraitBench {
     std::unique_ptr<ConnectScreenState> state;
     std::unique_ptr<Scene> scene;
 
-    PortraitBench(int groups, int rows) {
+    PortraitBench(int groups, int rows, const QByteArray& qml = kForm) {
         for (const char* var :
              {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
             qputenv(var, home.filePath(QString::fromLatin1(var)).toUtf8());
@@ -174,7 +176,7 @@ struct PortraitBench {
         state = std::make_unique<ConnectScreenState>(p, false);
         state->start();
         spinUntil([&] { return !state->pending() && state->header(); }, std::chrono::seconds(30));
-        scene = std::make_unique<Scene>(kForm, QSize(360, 750));
+        scene = std::make_unique<Scene>(qml, QSize(360, 750));
         if (!scene->root()) return;
         scene->root()->setProperty("screenState", QVariant::fromValue(state.get()));
         scene->showAndSettle();
@@ -246,7 +248,7 @@ void runSwipe() {
 }
 
 void runConnectCollapsed() {
-    PortraitBench b(1, 500);
+    PortraitBench b(1, 500, kFormFramesDue);
     QQuickItem* list = b.page();
     if (!list) return;
     list->setProperty("contentY", list->property("originY").toDouble() + 600);

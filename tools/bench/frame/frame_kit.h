@@ -24,6 +24,13 @@ inline double msSince(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// QML of a speck that moves every frame, for a scene whose items may rest between its changes: a
+// view draws only what changed, and the wait for the next change would count as a late frame.
+// With it a frame is due at every refresh, so every gap is lateness.
+inline constexpr char kFramesDue[] =
+    "Rectangle { width: 1; height: 1; opacity: 0.02\n"
+    "  NumberAnimation on x { from: 0; to: 4; duration: 1000; loops: Animation.Infinite } }\n";
+
 // The gaps between swaps inside the windows the script marks; a window's first gap runs from
 // the change that opened it, so a slow first frame after a change counts.
 class Recorder {

@@ -23,14 +23,11 @@ namespace harlix::bench {
 
 namespace {
 
-// The pane draws only when something on it changes: between two publications nothing may, and
-// the gap until the next frame would be idleness, not a late frame. A speck that moves every
-// frame keeps a frame due at each refresh, so every gap counts.
-const QByteArray kLogs =
-    "import QtQuick\nimport Harlix.Shell\nimport Harlix.Logs\n"
-    "Item { LogsScreen { objectName: \"logs\"; anchors.fill: parent; chrome: Shell.pointerChrome }\n"
-    "  Rectangle { width: 1; height: 1; opacity: 0.02\n"
-    "    NumberAnimation on x { from: 0; to: 4; duration: 1000; loops: Animation.Infinite } } }\n";
+const QByteArray kLogs = QByteArray(
+                             "import QtQuick\nimport Harlix.Shell\nimport Harlix.Logs\n"
+                             "Item { LogsScreen { objectName: \"logs\"; anchors.fill: parent; "
+                             "chrome: Shell.pointerChrome }\n") +
+                         kFramesDue + "}\n";
 
 // An engine log line of the given length with a colour code and, every few lines, a secret.
 QString engineLine(std::mt19937& random, int i) {
