@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <ostream>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -255,18 +255,17 @@ TEST_P(OrbPaints, PerScript) {
 
 INSTANTIATE_TEST_SUITE_P(
     Phases, OrbPaints,
-    testing::Values(PaintRow{"idle, one a ticker frame", SpeedPhase::idle, false, "tftftf", 3},
-                    PaintRow{"latency, a probe and a tick in one frame", SpeedPhase::latency, false,
-                             "stftfstf", 3},
-                    PaintRow{"download, two ticks in one frame", SpeedPhase::download, false, "ttfttf", 2},
-                    PaintRow{"upload", SpeedPhase::upload, false, "tftftftf", 4},
-                    PaintRow{"done, the ring", SpeedPhase::done, false, "tftf", 2},
-                    PaintRow{"frames with nothing new", SpeedPhase::download, false, "tffff", 1},
-                    PaintRow{"hidden, a step asked for just before", SpeedPhase::download, false, "thftfsf", 0},
-                    PaintRow{"hidden, then shown: the missed steps once", SpeedPhase::upload, false,
-                             "htfsftfvfff", 1},
-                    PaintRow{"reduced motion, one a state", SpeedPhase::download, true, "sfsfff", 2},
-                    PaintRow{"reduced motion, hidden", SpeedPhase::latency, true, "hsfsf", 0}),
+    testing::Values(
+        PaintRow{"idle, one a ticker frame", SpeedPhase::idle, false, "tftftf", 3},
+        PaintRow{"latency, a probe and a tick in one frame", SpeedPhase::latency, false, "stftfstf", 3},
+        PaintRow{"download, two ticks in one frame", SpeedPhase::download, false, "ttfttf", 2},
+        PaintRow{"upload", SpeedPhase::upload, false, "tftftftf", 4},
+        PaintRow{"done, the ring", SpeedPhase::done, false, "tftf", 2},
+        PaintRow{"frames with nothing new", SpeedPhase::download, false, "tffff", 1},
+        PaintRow{"hidden, a step asked for just before", SpeedPhase::download, false, "thftfsf", 0},
+        PaintRow{"hidden, then shown: the missed steps once", SpeedPhase::upload, false, "htfsftfvfff", 1},
+        PaintRow{"reduced motion, one a state", SpeedPhase::download, true, "sfsfff", 2},
+        PaintRow{"reduced motion, hidden", SpeedPhase::latency, true, "hsfsf", 0}),
     [](const testing::TestParamInfo<PaintRow>& p) {
         std::string name;
         for (const char* c = p.param.name; *c; ++c)
