@@ -3,22 +3,12 @@
 // each key's frames timed from the key; and the subscriptions tab scrolled at 2,000 px/s for 10 s
 // with the latency order on while every row's latency is republished each 120 ms, its
 // configurations kept as the store keeps them. Printed: the gaps and the delegates made per key.
-#include "frame/frame_kit.h"
+#include "frame/desk_world.h"
 
-#include "core/app_storage.h"
-#include "core/providers/provider_container.h"
-#include "core/providers/providers.h"
-#include "core/state/notifier.h"
-#include "design/motion.h"
-#include "features/connect/idle_connect_gate.h"
-#include "features/settings/settings_controller.h"
-#include "features/settings/settings_providers.h"
-#include "features/vpn/connect/connect_screen_state.h"
 #include "features/vpn/connect/desktop/desktop_list.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <memory>
@@ -36,12 +26,6 @@ QString serverLink(int g, int i) {
                  : QStringLiteral("vless://11111111-2222-3333-4444-555555555555@%1:443?security=tls#VL %1")
                        .arg(host);
 }
-
-class Lists final : public Notifier<ConfigsState> {
-public:
-    Lists() : Notifier<ConfigsState>(ConfigsState{}) {}
-    void set(ConfigsState s) { publish(std::move(s)); }
-};
 
 ConfigsState lists() {
     ConfigsState s;
@@ -68,55 +52,6 @@ ConfigsState repinged(const ConfigsState& last, int round) {
     return s;
 }
 
-const QByteArray kForm =
-    "import QtQuick\nimport Harlix.Vpn.Connect\n"
-    "Item {\n"
-    "  id: root\n"
-    "  property ConnectScreenState st: null\n"
-    "  ConnectDesktopForm { objectName: \"form\"; anchors.fill: parent; screenState: root.st }\n"
-    "}\n";
-
-struct World {
-    QTemporaryDir home;
-    std::unique_ptr<ProviderContainer> container;
-    std::shared_ptr<Lists> source = std::make_shared<Lists>();
-    std::unique_ptr<ConnectScreenState> screen;
-
-    World() {
-        for (const char* var :
-             {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
-            qputenv(var, home.filePath(QString::fromLatin1(var)).toUtf8());
-        Motion::setAppMedia(MotionMedia{false});
-        container = std::make_unique<ProviderContainer>();
-        auto settings = container->get(settingsProvider);
-        QCoro::waitFor(settings->loaded());
-        source->set(lists());
-        ConnectScreenParts p;
-        p.container = container.get();
-        p.settings = settings;
-        p.configs = [s = source] { return *s->state(); };
-        p.configsChanges = source;
-        p.runtime = [] { return VpnRuntime{}; };
-        p.gate = std::make_shared<IdleGate>();
-        p.liveMembers = [] { return std::vector<ConfigEntry>{}; };
-        p.urltestNow = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        p.appShown = [] { return true; };
-        p.strings = [] { return Strings(QLocale(QLocale::English)); };
-        screen = std::make_unique<ConnectScreenState>(p, true);
-        screen->start();
-        spinUntil([&] { return !screen->pending(); }, std::chrono::seconds(20));
-        screen->goSection(QStringLiteral("subs"));
-        spinUntil([&] { return !screen->pending(); }, std::chrono::seconds(20));
-    }
-    ~World() {
-        screen->dispose();
-        screen.reset();
-        spinFor(std::chrono::milliseconds(50));
-        if (auto storage = container->get(appStorageProvider); storage->store())
-            QCoro::waitFor(storage->store()->settled());
-    }
-};
-
 void key(QQuickWindow& w, int k, const QString& text) {
     QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
     QGuiApplication::sendEvent(&w, &down);
@@ -125,8 +60,8 @@ void key(QQuickWindow& w, int k, const QString& text) {
 }
 
 void runTyping() {
-    World world;
-    Scene scene(kForm);
+    DeskWorld world(lists());
+    Scene scene(kDeskForm);
     if (!scene.root()) return;
     scene.root()->setProperty("st", QVariant::fromValue(world.screen.get()));
     scene.showAndSettle();
@@ -173,8 +108,8 @@ void runTyping() {
 }
 
 void runScrollWhileRepublishing() {
-    World world;
-    Scene scene(kForm);
+    DeskWorld world(lists());
+    Scene scene(kDeskForm);
     if (!scene.root()) return;
     scene.root()->setProperty("st", QVariant::fromValue(world.screen.get()));
     auto* desk = findNamed(scene.root(), QStringLiteral("form"))->property("desk").value<DesktopList*>();

@@ -56,11 +56,15 @@ Item {
         radius: orb.side / 2
     }
 
+    // As wide as the orb, its rows filling it: a number of another width changes no place, so
+    // the column is not laid out again after every new value.
     Column {
-        anchors.centerIn: parent
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width
         Text {
             visible: orbModel.idle
-            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
             text: "\u25B6"
             font.pixelSize: 46
             color: orb.ink
@@ -74,7 +78,8 @@ Item {
                 NumberAnimation { duration: Motion.d(Motion.media, 180); easing.type: Easing.OutCubic }
             }
             visible: !orbModel.idle
-            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
             text: isNaN(orbModel.numberValue) ? orbModel.numberText(NaN) : orbModel.numberText(shown)
             font.pixelSize: Math.max(1, orb.side * 0.2)
             font.weight: Font.Light
@@ -86,7 +91,8 @@ Item {
         Item { width: 1; height: orbModel.idle ? 0 : 6 }
         Text {
             visible: !orbModel.idle
-            anchors.horizontalCenter: parent.horizontalCenter
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
             text: orbModel.unit
             font.pixelSize: 14
             font.weight: Font.DemiBold
@@ -97,13 +103,13 @@ Item {
         Item {
             // A new label fades in while it slides up from 40 % of its height.
             id: labelBox
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: label.implicitWidth
+            width: parent.width
             height: label.implicitHeight
             transform: Translate { id: labelLift }
             Text {
                 id: label
                 objectName: "speedOrbLabel"
+                anchors.horizontalCenter: parent.horizontalCenter
                 text: orb.screenState ? orb.screenState.text(orbModel.labelKey) : ""
                 font.pixelSize: orbModel.idle ? 16 : 12.5
                 font.weight: orbModel.idle ? Font.Bold : Font.Medium

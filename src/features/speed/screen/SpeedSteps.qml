@@ -50,10 +50,13 @@ GlassCard {
                         color: cell.step.active ? TolmarTokens.textPrimary : TolmarTokens.textSecondary
                     }
                     Item { width: 1; height: 6 }
-                    Row {
+                    // Anchored, not a row: a new value of another width moves only its unit,
+                    // and the cell is not laid out again.
+                    Item {
                         LayoutMirroring.enabled: false
                         LayoutMirroring.childrenInherit: true
-                        spacing: 3
+                        width: parent.width
+                        height: valueText.height
                         Text {
                             id: valueText
                             text: cell.step.value
@@ -62,6 +65,8 @@ GlassCard {
                             color: cell.none ? TolmarTokens.textFaint : TolmarTokens.textPrimary
                         }
                         Text {
+                            anchors.left: valueText.right
+                            anchors.leftMargin: 3
                             anchors.baseline: valueText.baseline
                             text: cell.step.unit
                             font.pixelSize: 12

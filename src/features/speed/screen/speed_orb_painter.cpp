@@ -157,6 +157,16 @@ void SpeedOrbPainter::setRadius(qreal r) {
     Q_EMIT radiusChanged();
 }
 
+QSGNode* SpeedOrbPainter::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
+    // A step asked for just before the screen was hidden would still be drawn in the next
+    // frame; it waits, with the rest, until the orb shows again.
+    if (!isVisible()) {
+        stale_ = true;
+        return old;
+    }
+    return QQuickPaintedItem::updatePaintNode(old, data);
+}
+
 void SpeedOrbPainter::paint(QPainter* painter) {
     stale_ = false;
     if (!model_) return;

@@ -50,6 +50,9 @@ Q_SIGNALS:
     void modelChanged();
     void radiusChanged();
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
 private:
     QPointer<SpeedOrbModel> model_;
     qreal radius_ = 150;

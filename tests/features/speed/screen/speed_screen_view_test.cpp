@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "features/speed/screen/speed_orb_painter.h"
@@ -144,8 +147,11 @@ TEST(SpeedScreenView, TheOrbPaintsOnlyWhileShown) {
     auto* painter = view.require<SpeedOrbPainter>("speedOrbPainter");
     ASSERT_TRUE(painter);
     // The ticker steps the model on the animation clock: a few of its frames repaint the orb.
+    const int framesFrom = view.framesSwapped();
     for (int i = 0; i < 120 && painter->paints() < 4; ++i) view.waitFrame();
     EXPECT_GE(painter->paints(), 4);
+    // Never more than one paint a frame, however many steps and states a frame took in.
+    EXPECT_LE(painter->paints(), view.framesSwapped() - framesFrom + 1);
     EXPECT_TRUE(rig.screen->tickers());
     view.root()->setProperty("shown", false);
     ASSERT_TRUE(view.waitFrame());
@@ -168,11 +174,13 @@ TEST(SpeedScreenView, AHiddenOrbPaintsNothingWhileTheTestGoesOnAndOnceWhenShown)
     ASSERT_TRUE(painter);
     rig.phase(SpeedPhase::download, 10);
     for (int i = 0; i < 60 && painter->paints() < 2; ++i) view.waitFrame();
-    // Behind another page: neither shown nor visible.
+    // Behind another page: neither shown nor visible. The step just asked for is not drawn
+    // behind it either.
+    rig.phase(SpeedPhase::download, 12);
+    const int hiddenFrom = painter->paints();
     view.root()->setProperty("shown", false);
     view.root()->setVisible(false);
     ASSERT_TRUE(view.waitFrame());
-    const int hiddenFrom = painter->paints();
     for (int i = 1; i <= 5; ++i) {
         rig.phase(SpeedPhase::download, 10.0 + 20 * i);
         view.waitFrame(std::chrono::milliseconds(50));
@@ -181,9 +189,89 @@ TEST(SpeedScreenView, AHiddenOrbPaintsNothingWhileTheTestGoesOnAndOnceWhenShown)
     EXPECT_EQ(rig.screen->speed().mbps, 110);
     view.root()->setVisible(true);
     view.root()->setProperty("shown", true);
-    for (int i = 0; i < 60 && painter->paints() == hiddenFrom; ++i) view.waitFrame();
-    EXPECT_GT(painter->paints(), hiddenFrom) << "the steps missed are drawn";
+    ASSERT_TRUE(view.waitFrame());
+    EXPECT_EQ(painter->paints(), hiddenFrom + 1) << "the steps missed are drawn, once";
 }
+
+// The model stepped by hand, a frame rendered where the script says: what each phase of a test,
+// hidden or shown, costs in paints. Script: t a ticker step, s a new state, f one frame, h hidden
+// behind another page, v shown again.
+struct PaintRow {
+    const char* name;
+    SpeedPhase phase;
+    bool reduced;
+    const char* script;
+    int paints;
+};
+
+void PrintTo(const PaintRow& row, std::ostream* out) { *out << row.name; }
+
+class OrbPaints : public testing::TestWithParam<PaintRow> {};
+
+const QByteArray kPainter =
+    "import QtQuick\nimport Harlix.Speed\n"
+    "Item { SpeedOrbModel { id: m }\n"
+    "  SpeedOrbPainter { objectName: \"painter\"; width: 200; height: 200; radius: 75; model: m } }\n";
+
+TEST_P(OrbPaints, PerScript) {
+    const PaintRow& row = GetParam();
+    test::guiApp();
+    QuickLoader view(kPainter, QSize(240, 240));
+    ASSERT_TRUE(view.loaded());
+    auto* painter = view.require<SpeedOrbPainter>("painter");
+    ASSERT_TRUE(painter && painter->model());
+    SpeedOrbModel& model = *painter->model();
+    model.setReduced(row.reduced);
+    SpeedState state;
+    state.phase = row.phase;
+    model.setState(state);
+    ASSERT_TRUE(view.waitFrame());
+    ASSERT_TRUE(view.waitFrame());
+    const int from = painter->paints();
+    double elapsed = 0;
+    for (const char* c = row.script; *c; ++c) {
+        switch (*c) {
+            case 't':
+                model.frame(elapsed += 0.016);
+                break;
+            case 's':
+                state.progress += 0.1;
+                state.mbps += 5;
+                model.setState(state);
+                break;
+            case 'f':
+                ASSERT_TRUE(view.waitFrame());
+                break;
+            case 'h':
+                view.root()->setVisible(false);
+                break;
+            case 'v':
+                view.root()->setVisible(true);
+                break;
+        }
+    }
+    EXPECT_EQ(painter->paints() - from, row.paints);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, OrbPaints,
+    testing::Values(
+        PaintRow{"idle, one a ticker frame", SpeedPhase::idle, false, "tftftf", 3},
+        PaintRow{"latency, a probe and a tick in one frame", SpeedPhase::latency, false, "stftfstf", 3},
+        PaintRow{"download, two ticks in one frame", SpeedPhase::download, false, "ttfttf", 2},
+        PaintRow{"upload", SpeedPhase::upload, false, "tftftftf", 4},
+        PaintRow{"done, the ring", SpeedPhase::done, false, "tftf", 2},
+        PaintRow{"frames with nothing new", SpeedPhase::download, false, "tffff", 1},
+        PaintRow{"hidden, a step asked for just before", SpeedPhase::download, false, "thftfsf", 0},
+        PaintRow{"hidden, then shown: the missed steps once", SpeedPhase::upload, false, "htfsftfvfff", 1},
+        PaintRow{"reduced motion, one a state", SpeedPhase::download, true, "sfsfff", 2},
+        PaintRow{"reduced motion, hidden", SpeedPhase::latency, true, "hsfsf", 0}),
+    [](const testing::TestParamInfo<PaintRow>& p) {
+        std::string name;
+        for (const char* c = p.param.name; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
 
 }  // namespace
 }  // namespace harlix
