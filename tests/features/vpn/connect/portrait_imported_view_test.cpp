@@ -3,92 +3,35 @@
 // press and through its menu button as a screen reader presses it, and each runs its edit; a
 // row pulled sideways measures its link on the last page, while an information entry's row shows
 // its badge and does not swipe.
-#include "features/vpn/actions/action_dialog_host.h"
-#include "features/vpn/actions/screen_actions.h"
+#include "hosted_screen.h"
 
-#include "actions_fixture.h"
-#include "core/providers/app_scope.h"
-#include "design/motion.h"
-#include "features/vpn/actions/action_view_support.h"
 #include "features/vpn/connect/sub_pager.h"
-#include "support/quick_loader.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QQuickItem>
 #include <QSignalSpy>
-#include <QtQml/QQmlExtensionPlugin>
-#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-Q_IMPORT_QML_PLUGIN(Harlix_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Harlix_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Harlix_Vpn_ConnectPlugin)
-Q_IMPORT_QML_PLUGIN(Harlix_Vpn_EditorPlugin)
-Q_IMPORT_QML_PLUGIN(Harlix_TvPlugin)
-Q_IMPORT_QML_PLUGIN(Harlix_Vpn_ActionsPlugin)
-
 namespace harlix::test {
 namespace {
-
-const QByteArray kScene = R"(
-import QtQuick
-import Harlix.Vpn.Connect
-import Harlix.Vpn.Actions
-ConnectScreen {
-    id: screen
-    width: 360
-    height: 750
-    desktop: false
-    ConnectScreenActions {
-        screen: screen
-        sendToTvHere: false
-    }
-}
-)";
 
 const QString kInfo = QStringLiteral(
     "vless://11111111-2222-3333-4444-555555555555@0.0.0.0:1?encryption=none&type=tcp#Traffic%20left");
 
-struct GuiFirst {
-    GuiFirst() {
-        guiApp();
-        Motion::setAppMedia(MotionMedia{true});
-    }
-};
-
 // A subscription's page and then the imported page, which the screen is moved to.
-struct Imported {
-    GuiFirst gui;
-    ActionsWorld w;
-    std::unique_ptr<QuickLoader> view;
-    ConnectScreenState* state = nullptr;
-
+struct Imported : HostedScreen {
     explicit Imported(const std::function<void(ActionsWorld&)>& fill) {
         w.addSubs(Json::array({subItem("s1", "First", "https://sub.example/a", {vless(21, "S1")})}));
         fill(w);
-        QCoro::waitFor(w.configs->softRefresh());
-        ConnectScreenParts screenParts = w.screenParts();
         // The imported store's groups head the page's sections, as the app's parts give them.
-        screenParts.imported = [imported = w.imported] { return *imported->state(); };
-        screenParts.importedChanges = w.imported;
-        w.container.override(connectScreenPartsProvider, [screenParts](ProviderRef&) {
-            return std::make_shared<const ConnectScreenParts>(screenParts);
+        const bool up = show(false, QSize(360, 750), [this](ConnectScreenParts& p) {
+            p.imported = [imported = w.imported] { return *imported->state(); };
+            p.importedChanges = w.imported;
         });
-        ActionParts actionParts = w.actionParts();
-        actionParts.sendToTv = nullptr;
-        w.container.override(screenActionPartsProvider, [actionParts](ProviderRef&) {
-            return std::make_shared<const ActionParts>(actionParts);
-        });
-        AppScope::set(&w.container);
-        view = std::make_unique<QuickLoader>(kScene, QSize(360, 750));
-        if (!view->loaded()) return;
-        state = view->root()->property("screenState").value<ConnectScreenState*>();
-        if (!state) return;
-        if (!spin([&] { return !state->pending() && state->selectionRestored() && state->header(); })) {
+        if (!up || !spin([&] { return state->header() != nullptr; })) {
             state = nullptr;
             return;
         }
@@ -109,22 +52,12 @@ struct Imported {
         });
         if (!there) state = nullptr;
     }
-    ~Imported() {
-        view.reset();
-        AppScope::set(nullptr);
-        Motion::setAppMedia(std::nullopt);
-    }
-
-    QQuickItem* item(const QString& name) const { return findItem(view->view()->contentItem(), name); }
     bool shown(QQuickItem* i) const {
         for (QQuickItem* p = i; p; p = p->parentItem())
             if (!p->isVisible() || p->opacity() <= 0) return false;
         return i && i->width() > 0;
     }
     bool shown(const QString& name) const { return shown(item(name)); }
-    QPoint centre(QQuickItem* i) const {
-        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
-    }
     bool click(const QString& name) {
         if (!spin([&] { return shown(name); })) return false;
         view->waitFrame();
@@ -140,10 +73,6 @@ struct Imported {
             return shown(found);
         });
         return shown(found) ? found : nullptr;
-    }
-    ActionDialogHost* host() const {
-        auto* acts = view->root()->findChild<ScreenActions*>();
-        return acts ? acts->dialogs() : nullptr;
     }
     bool singleAsked(const QString& link) const {
         for (const auto& s : w.measuring.singles)
