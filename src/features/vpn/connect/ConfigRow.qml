@@ -4,9 +4,10 @@ import Harlix.Design
 import Harlix.Vpn.Blocks
 import Harlix.Vpn.Connect
 
-// One line of a page's card: a server row (badge, name, masked host, latency, menu), the
-// automatic choice, an information note or a protocol section's header. What it marks and says
-// comes from the group's rows model; gestures go out as signals.
+// One line of a page's card: a server row (badge, name, masked host, latency, menu), an
+// information entry's row (the same with the "info" badge for the latency), the automatic choice,
+// an information note or a section's header. What it marks, says and offers comes from the
+// page's rows model; gestures go out as signals.
 Item {
     id: row
     required property string kind
@@ -26,19 +27,35 @@ Item {
     required property string group
     // The row's place among the movable rows of its list; -1: no handle.
     required property int drag
+    // A sideways pull measures the row, where the page leaves such drags to its rows.
+    required property bool swipe
+    // The line has a menu: a row's actions, or an import group's on its header.
+    required property bool menu
     property bool imported: false
+    // False where the pager takes sideways drags.
+    property bool pageSwipe: false
     signal tapped()
     signal longPressed()
     // In window coordinates.
     signal menuRequested(point at)
     signal pingTapped()
+    // Pulled past the trigger and let go.
+    signal pingPulled()
     signal actionTapped()
     // Let go after a drag by the handle, this many rows down (negative: up).
     signal moveRequested(int steps)
 
     readonly property bool server: kind === "server"
+    readonly property bool infoRow: kind === "infoRow"
+    // A configuration of the list, measured or not.
+    readonly property bool entry: server || infoRow
     readonly property bool heading: kind === "group" || kind === "header"
     readonly property rowBadges badges: RowBadgeRules.of(uri, latency >= 0 ? latency : null, pinging, null)
+
+    // Where the line's menu opens: under its button, in window coordinates.
+    function menuPoint(): point {
+        return menuButton.mapToItem(null, menuButton.width / 2, menuButton.height)
+    }
 
     objectName: "row:" + key
     width: ListView.view ? ListView.view.width : implicitWidth
@@ -54,8 +71,9 @@ Item {
     // that reports itself selected.
     Accessible.role: heading ? Accessible.Button : Accessible.ListItem
     Accessible.name: title
-    Accessible.description: server ? badges.label + (badges.host !== "" ? ", " + badges.host : "")
-        + (badges.pingText !== "" ? ", " + badges.pingText : "") : kind === "auto" ? lineText : ""
+    Accessible.description: entry ? badges.label + (badges.host !== "" ? ", " + badges.host : "")
+        + (server && badges.pingText !== "" ? ", " + badges.pingText : "") + (infoRow ? ", " + infoBadge.label : "")
+        : kind === "auto" ? lineText : ""
     Accessible.selected: selected
     Accessible.checkable: heading
     Accessible.checked: heading && !collapsed
@@ -72,172 +90,227 @@ Item {
         color: TolmarTokens.glassFill
     }
 
-    Rectangle {
-        id: face
+    // Only a row that swipes lies in the swipe area: elsewhere its presses go to the row and the
+    // list as they would without one, and no ping mark is there to read.
+    readonly property bool swipes: swipe && pageSwipe
+    SwipePingRow {
+        id: swipeRow
+        objectName: "rowSwipe"
         anchors.fill: parent
-        anchors.leftMargin: 18
-        anchors.rightMargin: 18
-        anchors.topMargin: 2
-        anchors.bottomMargin: 2
-        radius: 12
-        color: row.checked ? Qt.rgba(TolmarTokens.accentInk.r, TolmarTokens.accentInk.g, TolmarTokens.accentInk.b, 0.18)
-            : row.active && row.server ? TolmarTokens.selectedFill : "transparent"
-        Behavior on color {
-            ColorAnimation {
-                duration: Motion.d(Motion.media, 180)
-                easing.type: Easing.OutCubic
-            }
+        visible: row.swipes
+        swipeEnabled: row.swipes
+        pinging: row.pinging
+        onPing: if (row.swipes) row.pingPulled()
+        Item {
+            id: swipeSlot
+            anchors.fill: parent
         }
     }
 
-    TapHandler {
-        acceptedButtons: Qt.LeftButton
-        // A tap on the latency measures again, unless the row is being measured.
-        onTapped: (point) => {
-            const inSlot = slot.visible && slot.contains(slot.mapFromItem(row, point.position))
-            if (inSlot && !row.pinging)
-                row.pingTapped()
-            else
-                row.tapped()
-        }
-        onLongPressed: row.longPressed()
-    }
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: (point) => row.menuRequested(row.mapToItem(null, point.position))
-    }
+    Item {
+        id: body
+        parent: row.swipes ? swipeSlot : row
+        anchors.fill: parent
 
-    Text {
-        id: note
-        visible: row.kind === "info"
-        anchors.left: face.left
-        anchors.right: face.right
-        anchors.leftMargin: 10
-        anchors.rightMargin: 10
-        anchors.verticalCenter: parent.verticalCenter
-        text: "\u24D8  " + row.title
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        maximumLineCount: 2
-        elide: Text.ElideRight
-        font.pixelSize: 13
-        color: TolmarTokens.textSecondary
-        Accessible.ignored: true
-    }
-
-    Row {
-        id: content
-        visible: row.kind !== "info"
-        anchors.left: face.left
-        anchors.right: face.right
-        anchors.leftMargin: 10
-        anchors.rightMargin: 4
-        anchors.verticalCenter: parent.verticalCenter
-        spacing: 8
-
-        Text {
-            id: handle
-            objectName: "dragHandle"
-            visible: row.server && row.drag >= 0
-            anchors.verticalCenter: parent.verticalCenter
-            text: "\u2261"
-            textFormat: Text.PlainText
-            font.pixelSize: 18
-            color: TolmarTokens.textFaint
-            Accessible.ignored: true
-            DragHandler {
-                id: handleDrag
-                target: null
-                xAxis.enabled: false
-                grabPermissions: PointerHandler.CanTakeOverFromAnything
-                onActiveChanged: if (!active) row.moveRequested(Math.round(translation.y / row.height))
-            }
-        }
-        ConfigTypeBadge {
-            id: badge
-            visible: row.server
-            badges: row.badges
-            anchors.verticalCenter: parent.verticalCenter
-            Accessible.ignored: true
-        }
-        Column {
-            width: content.width - (handle.visible ? handle.width + 8 : 0) - (badge.visible ? badge.width + 8 : 0) - (slot.visible ? slot.width + 8 : 0)
-                - (menu.visible ? menu.width + 8 : 0) - (countText.visible ? countText.width + 8 : 0)
-                - (better.visible ? better.width + 8 : 0)
-            anchors.verticalCenter: parent.verticalCenter
-            Text {
-                width: parent.width
-                text: row.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font.pixelSize: row.heading ? 13 : 14
-                font.bold: row.heading || row.active
-                color: row.heading ? TolmarTokens.textSecondary : TolmarTokens.textPrimary
-                Accessible.ignored: true
-            }
-            Text {
-                width: parent.width
-                visible: text !== ""
-                text: row.server ? row.badges.host : row.kind === "auto" ? row.lineText : ""
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font.pixelSize: 12
-                color: row.active ? TolmarTokens.textSecondary : TolmarTokens.textFaint
-                // Hosts read left to right in any language.
-                horizontalAlignment: row.server && !row.LayoutMirroring.enabled ? Text.AlignLeft
-                    : row.server ? Text.AlignRight : Text.AlignLeft
-                Accessible.ignored: true
-            }
-        }
-        Text {
-            id: countText
-            visible: row.heading
-            anchors.verticalCenter: parent.verticalCenter
-            text: String(row.count) + (row.collapsed ? "  \u25BE" : "  \u25B4")
-            textFormat: Text.PlainText
-            font.pixelSize: 12
-            color: TolmarTokens.textFaint
-            Accessible.ignored: true
-        }
-        Button {
-            id: better
-            objectName: "better:" + row.group
-            visible: row.actionText !== ""
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.actionText
-            flat: true
-            contentItem: Text {
-                text: better.text
-                textFormat: Text.PlainText
-                font.bold: true
-                color: TolmarTokens.accentInk
-            }
-            Accessible.role: Accessible.Button
-            Accessible.name: text
-            Accessible.onPressAction: row.actionTapped()
-            onClicked: row.actionTapped()
-        }
-        PingSlot {
-            id: slot
-            visible: row.server
-            anchors.verticalCenter: parent.verticalCenter
-            badges: row.badges
-            placeholder: Component {
-                Text {
-                    text: "\u21BB"
-                    color: TolmarTokens.dangerTone
-                    opacity: 0.85
-                    font.pixelSize: 16
+        Rectangle {
+            id: face
+            anchors.fill: parent
+            anchors.leftMargin: 18
+            anchors.rightMargin: 18
+            anchors.topMargin: 2
+            anchors.bottomMargin: 2
+            radius: 12
+            color: row.checked ? Qt.rgba(TolmarTokens.accentInk.r, TolmarTokens.accentInk.g, TolmarTokens.accentInk.b, 0.18)
+                : row.active && row.entry ? TolmarTokens.selectedFill : "transparent"
+            Behavior on color {
+                ColorAnimation {
+                    duration: Motion.d(Motion.media, 180)
+                    easing.type: Easing.OutCubic
                 }
             }
         }
-        RowMenuButton {
-            id: menu
-            visible: row.server
+
+        TapHandler {
+            acceptedButtons: Qt.LeftButton
+            // A tap on the latency measures again, unless the row is being measured.
+            onTapped: (point) => {
+                const inSlot = slot.visible && slot.contains(slot.mapFromItem(body, point.position))
+                if (inSlot && !row.pinging)
+                    row.pingTapped()
+                else
+                    row.tapped()
+            }
+            onLongPressed: row.longPressed()
+        }
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: (point) => {
+                if (row.menu)
+                    row.menuRequested(body.mapToItem(null, point.position))
+            }
+        }
+
+        Row {
+            id: note
+            visible: row.kind === "info"
+            anchors.left: face.left
+            anchors.right: face.right
+            anchors.leftMargin: 10
+            anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
-            onTap: row.menuRequested(menu.mapToItem(null, menu.width / 2, menu.height))
+            spacing: 8
+            Text {
+                id: noteMark
+                text: "\u24D8"
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: TolmarTokens.textFaint
+                Accessible.ignored: true
+            }
+            Text {
+                width: note.width - noteMark.width - note.spacing
+                text: row.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                font.pixelSize: 13
+                color: TolmarTokens.textSecondary
+                Accessible.ignored: true
+            }
+        }
+
+        Row {
+            id: content
+            visible: row.kind !== "info"
+            anchors.left: face.left
+            anchors.right: face.right
+            anchors.leftMargin: 10
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+
+            Text {
+                id: handle
+                objectName: "dragHandle"
+                visible: row.entry && row.drag >= 0
+                anchors.verticalCenter: parent.verticalCenter
+                text: "\u2261"
+                textFormat: Text.PlainText
+                font.pixelSize: 18
+                color: TolmarTokens.textFaint
+                Accessible.ignored: true
+                DragHandler {
+                    id: handleDrag
+                    target: null
+                    xAxis.enabled: false
+                    grabPermissions: PointerHandler.CanTakeOverFromAnything
+                    onActiveChanged: if (!active) row.moveRequested(Math.round(translation.y / row.height))
+                }
+            }
+            ConfigTypeBadge {
+                id: badge
+                visible: row.entry
+                badges: row.badges
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.ignored: true
+            }
+            Column {
+                width: content.width - (handle.visible ? handle.width + 8 : 0) - (badge.visible ? badge.width + 8 : 0)
+                    - (slot.visible ? slot.width + 8 : 0) - (infoBadge.visible ? infoBadge.width + 8 : 0)
+                    - (menuButton.visible ? menuButton.width + 8 : 0) - (countText.visible ? countText.width + 8 : 0)
+                    - (chevron.visible ? chevron.width + 8 : 0) - (better.visible ? better.width + 8 : 0)
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    width: parent.width
+                    text: row.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: row.heading ? 13 : 14
+                    font.bold: row.heading || row.active
+                    color: row.heading ? TolmarTokens.textSecondary : TolmarTokens.textPrimary
+                    Accessible.ignored: true
+                }
+                Text {
+                    width: parent.width
+                    visible: text !== ""
+                    text: row.entry ? row.badges.host : row.kind === "auto" ? row.lineText : ""
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: 12
+                    color: row.active ? TolmarTokens.textSecondary : TolmarTokens.textFaint
+                    // Hosts read left to right in any language.
+                    horizontalAlignment: row.entry && !row.LayoutMirroring.enabled ? Text.AlignLeft
+                        : row.entry ? Text.AlignRight : Text.AlignLeft
+                    Accessible.ignored: true
+                }
+            }
+            Text {
+                id: countText
+                visible: row.heading
+                anchors.verticalCenter: parent.verticalCenter
+                text: String(row.count)
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: TolmarTokens.textFaint
+                Accessible.ignored: true
+            }
+            Button {
+                id: better
+                objectName: "better:" + row.group
+                visible: row.actionText !== ""
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.actionText
+                flat: true
+                contentItem: Text {
+                    text: better.text
+                    textFormat: Text.PlainText
+                    font.bold: true
+                    color: TolmarTokens.accentInk
+                }
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: row.actionTapped()
+                onClicked: row.actionTapped()
+            }
+            PingSlot {
+                id: slot
+                visible: row.server
+                anchors.verticalCenter: parent.verticalCenter
+                badges: row.badges
+                placeholder: Component {
+                    Text {
+                        text: "\u21BB"
+                        color: TolmarTokens.dangerTone
+                        opacity: 0.85
+                        font.pixelSize: 16
+                    }
+                }
+            }
+            InfoBadge {
+                id: infoBadge
+                visible: row.infoRow
+                anchors.verticalCenter: parent.verticalCenter
+                Accessible.ignored: true
+            }
+            RowMenuButton {
+                id: menuButton
+                visible: row.menu
+                anchors.verticalCenter: parent.verticalCenter
+                onTap: row.menuRequested(row.menuPoint())
+            }
+            Text {
+                id: chevron
+                visible: row.heading
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.collapsed ? "\u25BE" : "\u25B4"
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                color: TolmarTokens.textFaint
+                Accessible.ignored: true
+            }
         }
     }
 }

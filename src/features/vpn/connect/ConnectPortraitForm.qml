@@ -26,6 +26,8 @@ Item {
     signal rowSheetRequested(string groupId, string uri, bool free, bool imported)
     signal rowMenuRequested(point at, string groupId, string uri, bool free, bool imported)
     signal pingRequested(string groupId, string uri)
+    // An import group's menu, from its header; `at` in window coordinates.
+    signal headerMenuRequested(point at, string groupId)
     signal subPillPressed(int index)
     signal addRequested()
 
@@ -67,7 +69,9 @@ Item {
     Connections {
         target: looks
         function onChanged() {
-            if (!pager.moving && pager.currentIndex !== looks.pageIndex)
+            // A move of the pager's own (a pill's) is the state's only once it lands: a rebuild
+            // before then would snap it back.
+            if (!pager.moving && !settled.running && pager.currentIndex !== looks.pageIndex)
                 pager.currentIndex = looks.pageIndex
         }
     }
@@ -203,22 +207,33 @@ Item {
             delegate: ConfigRow {
                 id: line
                 imported: page.pageId === "imported" // qmllint disable
+                pageSwipe: page.modelData.swipe === true // qmllint disable
                 onTapped: {
-                    if (line.kind === "server" || line.kind === "info") {
+                    if (line.entry) {
                         if (form.screenState.pressRow(line.group, line.uri, false) === "sheet") // qmllint disable
                             form.rowSheetRequested(line.group, line.uri, line.group === "free", line.imported)
                     } else if (line.kind === "auto") {
                         form.screenState.tapAuto(line.group)
-                    } else {
+                    } else if (line.heading) {
                         form.screenState.toggleCollapsed(line.section)
                     }
                 }
                 onLongPressed: {
-                    if (line.kind === "server" && form.screenState.pressRow(line.group, line.uri, true) === "sheet") // qmllint disable
+                    if (line.heading && line.menu) {
+                        form.screenState.hapticRequested("medium") // qmllint disable
+                        form.headerMenuRequested(line.menuPoint(), line.group)
+                    } else if (line.entry && form.screenState.pressRow(line.group, line.uri, true) === "sheet") { // qmllint disable
                         form.rowSheetRequested(line.group, line.uri, line.group === "free", line.imported)
+                    }
                 }
-                onMenuRequested: at => form.rowMenuRequested(at, line.group, line.uri, line.group === "free", line.imported)
+                onMenuRequested: at => {
+                    if (line.heading)
+                        form.headerMenuRequested(at, line.group)
+                    else
+                        form.rowMenuRequested(at, line.group, line.uri, line.group === "free", line.imported)
+                }
                 onPingTapped: form.pingRequested(line.group, line.uri) // qmllint disable
+                onPingPulled: form.pingRequested(line.group, line.uri) // qmllint disable
                 onActionTapped: form.screenState.connectBest(line.group) // qmllint disable
                 onMoveRequested: steps => form.screenState.moveImported(line.key, steps) // qmllint disable
             }

@@ -73,6 +73,7 @@ Item {
             onRowSheetRequested: (groupId, uri, free, imported) => screen.rowSheetRequested(groupId, uri, free, imported)
             onRowMenuRequested: (at, groupId, uri, free, imported) => screen.rowMenuRequested(at, groupId, uri, free, imported)
             onPingRequested: (groupId, uri) => screen.pingRequested(groupId, uri)
+            onHeaderMenuRequested: (at, groupId) => screen.headerMenuRequested(at, groupId)
             onSubPillPressed: index => screen.subPillPressed(index)
             onAddRequested: connectState.addFromEmpty()
         }

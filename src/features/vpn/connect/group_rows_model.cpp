@@ -113,7 +113,7 @@ bool GroupRowItem::operator==(const GroupRowItem& o) const {
            count == o.count && collapsed == o.collapsed && line == o.line && sameText(uri, o.uri) &&
            sameText(title, o.title) && sameText(keyPrefix, o.keyPrefix) &&
            sameText(sectionKey, o.sectionKey) && sameText(lineText, o.lineText) &&
-           sameText(actionText, o.actionText) && sameText(flag, o.flag);
+           sameText(actionText, o.actionText) && sameText(flag, o.flag) && swipe == o.swipe;
 }
 
 GroupRowsModel::GroupRowsModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -203,6 +203,7 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
         item.checked = inputs.selecting && inputs.checkedUris.contains(row.entry.uri);
         item.selected = inputs.selecting ? item.checked : item.active;
         item.sectionKey = section;
+        item.swipe = kind == GroupRowKind::server && !inputs.selecting;
         return item;
     };
 
@@ -472,6 +473,10 @@ QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
             return groupId_;
         case DragRole:
             return -1;
+        case SwipeRole:
+            return item.swipe;
+        case MenuRole:
+            return item.kind == GroupRowKind::server;
         default:
             return {};
     }
@@ -487,6 +492,7 @@ QHash<int, QByteArray> GroupRowsModel::roles() {
         {SectionRole, "section"}, {CountRole, "count"},       {CollapsedRole, "collapsed"},
         {LineRole, "line"},       {LineTextRole, "lineText"}, {ActionTextRole, "actionText"},
         {FlagRole, "flag"},       {GroupRole, "group"},       {DragRole, "drag"},
+        {SwipeRole, "swipe"},     {MenuRole, "menu"},
     };
 }
 

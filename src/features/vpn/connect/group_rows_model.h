@@ -61,6 +61,7 @@ struct GroupRowItem {
     QString lineText;
     QString actionText;  // the tappable tail of the no-internet line
     QString flag;        // the pick's leading flag
+    bool swipe = false;  // a server row outside a multi-selection: a sideways pull measures it
 
     // Stable across updates: the row key, the section's "|head" key, ...
     QString key() const;
@@ -101,6 +102,8 @@ public:
         FlagRole,
         GroupRole,  // the group's id
         DragRole,   // a row's place among the movable rows of its list; -1: none (group rows never move)
+        SwipeRole,  // a sideways pull measures the row
+        MenuRole,   // the line has a menu
     };
     Q_ENUM(Role)
 

@@ -1,5 +1,6 @@
 #include "features/vpn/connect/imported_rows_model.h"
 
+#include "features/configs/configs_controller.h"
 #include "features/vpn/connect/group_rows_model.h"
 
 #include <QHash>
@@ -32,6 +33,8 @@ bool ImportedRowsModel::update(const std::vector<PingedConfig>& rows, const Impo
             head.sectionKey = s.key;
             head.count = s.count;
             head.collapsed = s.collapsed;
+            head.menu = s.group;
+            head.groupId = s.groupId;
             next.push_back(std::move(head));
             if (s.collapsed) continue;
         }
@@ -46,19 +49,25 @@ bool ImportedRowsModel::update(const std::vector<PingedConfig>& rows, const Impo
         }
         for (const ImportedRow& r : s.rows) {
             const PingedConfig* c = byLink.value(r.uri);
+            // An information entry of this list is a full row that can be moved, ticked and
+            // deleted, but is never the choice and never measured.
+            const bool info = _isInfoLink(r.uri);
             ImportedRowItem item;
-            // An information entry of this list is a full row: it can be chosen, moved and deleted.
-            item.kind = QStringLiteral("server");
+            item.kind = info ? QStringLiteral("infoRow") : QStringLiteral("server");
             item.key = r.key;
             item.title = c ? c->entry.remark : QString();
             item.uri = r.uri;
-            item.ping = c ? c->ping : std::nullopt;
-            item.pinging = c && c->pinging;
-            item.active = !inputs.selecting && r.uri == inputs.selectedKey;
+            item.ping = c && !info ? c->ping : std::nullopt;
+            item.pinging = c && !info && c->pinging;
+            const bool chosen = !info && r.uri == inputs.selectedKey;
+            item.active = !inputs.selecting && chosen;
             item.checked = inputs.selecting && inputs.checkedUris.contains(r.uri);
-            item.selected = inputs.selecting ? item.checked : r.uri == inputs.selectedKey;
+            item.selected = inputs.selecting ? item.checked : chosen;
             item.sectionKey = page.plain ? QString() : s.key;
             item.dragIndex = inputs.selecting ? -1 : r.dragIndex.value_or(-1);
+            // While selecting a sideways drag would fight the ticks.
+            item.swipe = !info && !inputs.selecting;
+            item.menu = true;
             next.push_back(std::move(item));
         }
     }
@@ -131,9 +140,14 @@ QVariant ImportedRowsModel::data(const QModelIndex& index, int role) const {
         case GroupRowsModel::FlagRole:
             return QString();
         case GroupRowsModel::GroupRole:
-            return groupId();
+            // A header names its import group, whose menu it opens.
+            return item.kind == QLatin1String("header") ? item.groupId : groupId();
         case GroupRowsModel::DragRole:
             return item.dragIndex;
+        case GroupRowsModel::SwipeRole:
+            return item.swipe;
+        case GroupRowsModel::MenuRole:
+            return item.menu;
         default:
             return {};
     }

@@ -26,7 +26,9 @@ struct ImportedRowsInputs {
 
 // One line of the imported page: a section's header, a row, or the note of an empty group.
 struct ImportedRowItem {
-    QString kind;  // "header", "server" or "info", as the row delegate reads it
+    // "header", "server", "infoRow" (a subscription's information entry kept here: a full row
+    // that is neither chosen nor measured) or "info" (the note), as the row delegate reads it.
+    QString kind;
     QString key;
     QString title;
     QString uri;
@@ -39,6 +41,9 @@ struct ImportedRowItem {
     int count = 0;
     bool collapsed = false;
     int dragIndex = -1;  // its place among the section's movable rows; -1: no handle
+    bool swipe = false;  // a sideways pull measures it
+    bool menu = false;   // it has a menu: a row's actions, an import group's edits
+    QString groupId;     // a header's import group; empty for the ungrouped rows
     bool operator==(const ImportedRowItem&) const = default;
 };
 

@@ -2,95 +2,25 @@
 // real stores: a row's menu and the selection bar's Delete confirm before the rows leave the
 // store, an import group's menu renames it through the name prompt, a long press in portrait
 // brings the bar into the sticky box, and a row dragged by its grip moves in its group.
-#include "features/vpn/actions/action_dialog_host.h"
-#include "features/vpn/actions/screen_actions.h"
-
-#include "../connect/actions_fixture.h"
-#include "core/providers/app_scope.h"
-#include "design/motion.h"
-#include "features/vpn/actions/action_view_support.h"
+#include "../connect/hosted_screen.h"
 #include "features/vpn/connect/desktop/desktop_list.h"
-#include "support/quick_loader.h"
 
 #include <QQuickItem>
-#include <QtQml/QQmlExtensionPlugin>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Harlix_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Harlix_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Harlix_Vpn_ConnectPlugin)
-Q_IMPORT_QML_PLUGIN(Harlix_Vpn_EditorPlugin)
-Q_IMPORT_QML_PLUGIN(Harlix_TvPlugin)
-Q_IMPORT_QML_PLUGIN(Harlix_Vpn_ActionsPlugin)
-
 namespace harlix::test {
 namespace {
 
-QByteArray scene(bool desktop, QSize size) {
-    return QStringLiteral(R"(
-import QtQuick
-import Harlix.Vpn.Connect
-import Harlix.Vpn.Actions
-ConnectScreen {
-    id: screen
-    width: %1
-    height: %2
-    desktop: %3
-    ConnectScreenActions {
-        screen: screen
-        sendToTvHere: false
-    }
-}
-)")
-        .arg(size.width())
-        .arg(size.height())
-        .arg(desktop ? QStringLiteral("true") : QStringLiteral("false"))
-        .toUtf8();
-}
-
-struct GuiFirst {
-    GuiFirst() {
-        guiApp();
-        Motion::setAppMedia(MotionMedia{true});
-    }
-};
-
-// The screen made by QML from the world's parts, as the app makes it from its container.
-struct Hosted {
-    GuiFirst gui;
-    ActionsWorld w;
-    std::unique_ptr<QuickLoader> view;
-    ConnectScreenState* state = nullptr;
-
+// The screen on one of its sections.
+struct Hosted : HostedScreen {
     Hosted(bool desktop, const std::function<void(ActionsWorld&)>& fill,
            const QString& section = QStringLiteral("imported")) {
         fill(w);
-        QCoro::waitFor(w.configs->softRefresh());
-        const ConnectScreenParts screenParts = w.screenParts();
-        w.container.override(connectScreenPartsProvider, [screenParts](ProviderRef&) {
-            return std::make_shared<const ConnectScreenParts>(screenParts);
-        });
-        ActionParts actionParts = w.actionParts();
-        actionParts.sendToTv = nullptr;
-        w.container.override(screenActionPartsProvider, [actionParts](ProviderRef&) {
-            return std::make_shared<const ActionParts>(actionParts);
-        });
-        AppScope::set(&w.container);
-        const QSize size = desktop ? QSize(1100, 700) : QSize(360, 750);
-        view = std::make_unique<QuickLoader>(scene(desktop, size), size);
-        if (!view->loaded()) return;
-        state = view->root()->property("screenState").value<ConnectScreenState*>();
-        if (!state) return;
-        settleUntil([&] { return !state->pending() && state->selectionRestored(); });
+        if (!show(desktop, desktop ? QSize(1100, 700) : QSize(360, 750))) return;
         state->goSection(section);
         settle();
-    }
-    ~Hosted() {
-        view.reset();
-        AppScope::set(nullptr);
-        Motion::setAppMedia(std::nullopt);
     }
 
     void settle() {
@@ -99,23 +29,15 @@ struct Hosted {
             view->waitFrame();
         }
     }
-    QQuickItem* item(const QString& name) const { return findItem(view->view()->contentItem(), name); }
     bool shown(const QString& name) const {
         QQuickItem* i = item(name);
         return i && i->isVisible() && i->width() > 0;
-    }
-    QPoint centre(QQuickItem* i) const {
-        return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
     }
     bool click(const QString& name, Qt::KeyboardModifiers mods = {}) {
         if (!spin([&] { return shown(name); })) return false;
         view->waitFrame();
         QTest::mouseClick(view->view(), Qt::LeftButton, mods, centre(item(name)));
         return true;
-    }
-    ActionDialogHost* host() const {
-        auto* acts = view->root()->findChild<ScreenActions*>();
-        return acts ? acts->dialogs() : nullptr;
     }
     QQuickItem* bar() const { return item(QStringLiteral("selectionBar")); }
 

@@ -224,6 +224,53 @@ TEST_F(GroupRows, RowRoles) {
     EXPECT_EQ(model->data(model->index(2), GroupRowsModel::SelectedRole), true);
 }
 
+TEST_F(GroupRows, WhatEachLineOffers) {
+    GroupRowsInputs sectioned;
+    sectioned.groupByProtocol = true;
+    GroupRowsInputs selecting;
+    selecting.selecting = true;
+    selecting.checkedUris = {A};
+    struct Case {
+        const char* name;
+        GroupRowsInputs in;
+        QStringList offers;  // per line: kind, then "swipe" and "menu" where offered
+    };
+    const Case cases[] = {
+        {"the automatic row and an information note offer neither; servers both",
+         {},
+         {"auto", "info", "server swipe menu", "server swipe menu"}},
+        {"a section's header offers neither",
+         sectioned,
+         {"auto", "info", "header", "server swipe menu", "header", "server swipe menu"}},
+        {"while selecting no row swipes, ticked or not",
+         selecting,
+         {"auto", "info", "server menu", "server menu"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        apply({row(A, 90), row(kInfo), row(C, 40)}, c.in);
+        QStringList offers;
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const QModelIndex at = model->index(i);
+            QString line = model->data(at, GroupRowsModel::KindRole).toString();
+            if (model->data(at, GroupRowsModel::SwipeRole).toBool()) line += QStringLiteral(" swipe");
+            if (model->data(at, GroupRowsModel::MenuRole).toBool()) line += QStringLiteral(" menu");
+            offers.append(line);
+        }
+        EXPECT_EQ(offers, c.offers);
+    }
+    // A row whose tick and choice stay as they were still tells the view its swipe went.
+    SetUp();
+    apply({row(A, 90), row(C, 40)});
+    rec->take();
+    GroupRowsInputs other = selecting;
+    other.checkedUris = {};
+    apply({row(A, 90), row(C, 40)}, other);
+    EXPECT_EQ(rec->take(), (QStringList{"data 1-2", "published"}));
+    EXPECT_FALSE(model->data(model->index(2), GroupRowsModel::SwipeRole).toBool());
+}
+
 // Updates one after another, and the signals each one sends.
 TEST_F(GroupRows, SignalsOfEachUpdate) {
     GroupRowsInputs still;

@@ -173,6 +173,75 @@ TEST(ImportedRows, SectionsFollowTheImportGroupsOfTheStore) {
                                              "H impgrp_ Ungrouped 2", "R C d0", "R D d-1"}));
 }
 
+TEST(ImportedRows, EachLineSaysWhatItIsAndWhatItOffers) {
+    Imported t;
+    const PingedConfig a = row(1, QStringLiteral("A"), 30), b = row(2, QStringLiteral("B"), 50);
+    // A subscription's information entry kept among the user's own: a measured latency or a
+    // running measurement of it is not shown, and it is never the choice.
+    PingedConfig info;
+    info.entry = ConfigEntry{QStringLiteral("Traffic left"),
+                             QStringLiteral("vless://11111111-2222-3333-4444-555555555555@0.0.0.0:1"
+                                            "?encryption=none#Traffic%20left")};
+    info.ping = 12;
+    info.pinging = true;
+    t.store->set(ImportedState{{stored(info, "g1"), stored(a, "g1"), stored(b, {})},
+                               {ImportGroup{"g1", "Travel", {}}, ImportGroup{"g2", "Home", {}}}});
+    t.screen.lists->set(lists({}, {info, a, b}));
+    t.screen.open();
+    t.screen.state->pressRow(QStringLiteral("imported"), a.entry.uri, false);
+    t.screen.settle();
+    // Chosen by a restored selection too, the information row stays unmarked.
+    ImportedRowsInputs restored;
+    restored.selectedKey = info.entry.uri;
+    ImportedRowsModel alone;
+    alone.update({info, a, b}, *t.store->state(), restored, Strings(QLocale(QLocale::English)));
+
+    // "kind group swipe menu latency pinging active", by role as the delegate reads it.
+    const auto said = [](const ImportedRowsModel& m, int i) {
+        const QHash<int, QByteArray> roles = m.roleNames();
+        const auto role = [&](const char* name) { return m.data(m.index(i), roles.key(name)); };
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+            .arg(role("kind").toString(), role("group").toString().isEmpty() ? "-" : role("group").toString())
+            .arg(role("swipe").toBool())
+            .arg(role("menu").toBool())
+            .arg(role("latency").toInt())
+            .arg(role("pinging").toBool())
+            .arg(role("active").toBool());
+    };
+    struct Case {
+        const char* name;
+        const ImportedRowsModel* model;
+        int line;
+        QString said;
+    };
+    const Case cases[] = {
+        {"an import group's header names the group for its menu", &t.model(), 0, "header g1 0 1 -1 0 0"},
+        {"an information entry: its badge, no swipe, a menu", &t.model(), 1, "infoRow imported 0 1 -1 0 0"},
+        {"a chosen server row swipes and has a menu", &t.model(), 2, "server imported 1 1 30 0 1"},
+        {"an empty group's header", &t.model(), 3, "header g2 0 1 -1 0 0"},
+        {"its note offers nothing", &t.model(), 4, "info imported 0 0 -1 0 0"},
+        {"the ungrouped rows' header has no menu", &t.model(), 5, "header - 0 0 -1 0 0"},
+        {"an ungrouped server row", &t.model(), 6, "server imported 1 1 50 0 0"},
+        {"an information entry chosen by a restored selection", &alone, 1, "infoRow imported 0 1 -1 0 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.line, c.model->rowCount());
+        EXPECT_EQ(said(*c.model, c.line), c.said);
+    }
+
+    // Selecting: the rows tick instead, and the swipe goes from the rows that do not change else.
+    QSignalSpy refreshed(&t.model(), &QAbstractItemModel::dataChanged);
+    t.screen.state->pressRow(QStringLiteral("imported"), info.entry.uri, true);
+    t.screen.settle();
+    EXPECT_EQ(said(t.model(), 6), "server imported 0 1 50 0 0");
+    EXPECT_EQ(said(t.model(), 1), "infoRow imported 0 1 -1 0 0");
+    bool ungroupedRefreshed = false;
+    for (const QList<QVariant>& args : refreshed)
+        ungroupedRefreshed = ungroupedRefreshed || args[0].toModelIndex().row() == 6;
+    EXPECT_TRUE(ungroupedRefreshed);
+}
+
 TEST(ImportedRows, AHandleDragMovesTheRowWithinItsSectionAsTheStoreCountsIt) {
     Imported t;
     const PingedConfig a = row(1, QStringLiteral("A")), b = row(2, QStringLiteral("B")),
