@@ -47,23 +47,26 @@ DesktopListModel& DesktopListState::model(DesktopTab tab) {
 void DesktopListState::plan(DesktopTab tab) {
     if (!hooks_.inputs) return;
     Kept& kept = kept_[slot(tab)];
+    DesktopListModel& m = model(tab);
     const bool bare = desktopQuery(search_).isEmpty();
     const bool holds = kept.inputs == inputs_ && kept.sort == sort_ && kept.subFilter == subFilter_;
-    if (!bare || !holds) {
-        DesktopListInputs in = hooks_.inputs(tab);
-        in.tab = tab;
-        in.searchText = search_;
-        in.sortByPing = sort_;
-        in.subFilter = subFilter_;
-        DesktopPlan made = planDesktopTab(in, cache_);
-        if (!bare) {
-            model(tab).apply(std::move(made));
-            stale_[slot(tab)] = false;
-            return;
-        }
-        kept = Kept{std::move(made), inputs_, sort_, subFilter_};
+    if (bare && holds) {
+        if (!kept.shown) m.apply(std::as_const(kept.plan));
+        kept.shown = true;
+        stale_[slot(tab)] = false;
+        return;
     }
-    model(tab).apply(std::as_const(kept.plan));
+    // Leaving the plan without a search: the model holds it, and a copy is kept for the way back.
+    if (!bare && holds && kept.shown && kept.plan.empty()) kept.plan = m.blocks();
+    DesktopListInputs in = hooks_.inputs(tab);
+    in.tab = tab;
+    in.searchText = search_;
+    in.sortByPing = sort_;
+    in.subFilter = subFilter_;
+    m.apply(planDesktopTab(in, cache_));
+    // A publish with no search goes straight into the model; the copy waits until a search.
+    if (bare) kept = Kept{{}, inputs_, sort_, subFilter_, true};
+    kept.shown = bare;
     stale_[slot(tab)] = false;
 }
 

@@ -96,12 +96,15 @@ private:
     bool stale_[3] = {true, true, true};
     // Each tab's plan without a search, as last made: erasing the search returns to it, and
     // planning every row again (and dropping the blocks) was the slowest keystroke. It holds
-    // while the inputs, the order and the filter are the ones it was made of.
+    // while the inputs, the order and the filter are the ones it was made of. While no search
+    // runs the model itself holds it (`plan` is empty until a search starts), so publishes
+    // copy nothing.
     struct Kept {
         DesktopPlan plan;
         int inputs = -1;
         bool sort = false;
         QString subFilter;
+        bool shown = false;  // the model shows it now
     };
     Kept kept_[3];
     int inputs_ = 0;  // counts changes of the screen's inputs
