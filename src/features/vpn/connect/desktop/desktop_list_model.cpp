@@ -18,7 +18,7 @@ int DesktopListModel::size() const {
 
 const DesktopBlock& DesktopListModel::at(int row) const {
     const size_t r = size_t(row);
-    if (removing_) return r < headSize_ ? blocks_[r] : (*tail_)[tail_->size() - 1 - (r - headSize_)];
+    if (removing_) return blocks_[r < headSize_ ? r : size_t((*tail_)[tail_->size() - 1 - (r - headSize_)])];
     return r < blocks_.size() ? blocks_[r] : (*rest_)[restAt_ + (r - blocks_.size())];
 }
 
@@ -196,14 +196,15 @@ std::vector<char> DesktopListModel::step(const DesktopPlan& next, DesktopPlan* o
 
     // Removes, from the end so that the rows before each range keep their numbers.
     if (std::find(where.begin(), where.end(), -1) != where.end()) {
-        DesktopPlan tail;
+        // The kept blocks stay in place until the removes are told; only their places move.
+        std::vector<int> tail;
         tail.reserve(blocks_.size());
         headSize_ = blocks_.size();
         tail_ = &tail;
         removing_ = true;
         for (int i = int(blocks_.size()) - 1; i >= 0;) {
             if (where[size_t(i)] >= 0) {
-                tail.push_back(std::move(blocks_[size_t(i)]));
+                tail.push_back(i);
                 headSize_ = size_t(i);
                 --i;
                 continue;
@@ -217,8 +218,11 @@ std::vector<char> DesktopListModel::step(const DesktopPlan& next, DesktopPlan* o
         }
         removing_ = false;
         tail_ = nullptr;
-        std::reverse(tail.begin(), tail.end());
-        blocks_ = std::move(tail);
+        DesktopPlan stay;
+        stay.reserve(tail.size());
+        for (auto it = tail.rbegin(); it != tail.rend(); ++it)
+            stay.push_back(std::move(blocks_[size_t(*it)]));
+        blocks_ = std::move(stay);
     }
 
     // What stayed, in the new order when that differs (a sort, a reorder): one layout change.

@@ -93,15 +93,15 @@ private:
     std::vector<char> step(const DesktopPlan& next, DesktopPlan* owned);
 
     // While removes run (from the end), the rows are the first `headSize_` blocks, then the kept
-    // ones after them, gathered in reverse; while inserts run, the final rows made so far, then
-    // the kept ones still to place. Each block moves once, however many ranges come and go.
+    // ones after them, whose places are gathered in reverse; while inserts run, the final rows made so far,
+    // then the kept ones still to place. Each block moves once, however many ranges come and go.
     int size() const;
     const DesktopBlock& at(int row) const;
 
     DesktopPlan blocks_;
     bool removing_ = false;
     size_t headSize_ = 0;
-    const DesktopPlan* tail_ = nullptr;
+    const std::vector<int>* tail_ = nullptr;
     bool inserting_ = false;
     const DesktopPlan* rest_ = nullptr;
     size_t restAt_ = 0;
