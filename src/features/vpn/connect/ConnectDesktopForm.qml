@@ -4,9 +4,6 @@ import Harlix.Design
 import Harlix.Shell
 import Harlix.Vpn.Blocks
 import Harlix.Vpn.Connect
-// The list's C++ types live below the module's folder and its delegates read their rows by id,
-// which the linter follows into neither.
-// qmllint disable unqualified type property
 
 // The connect screen in the desktop window: the toolbar, the selection bar's slot and the shown
 // tab's blocks in one list, with a copy of the pinned section header over it and the file drop
@@ -36,7 +33,7 @@ Item {
     DesktopList {
         id: listHost
         screen: form.screenState
-        pointer: Shell.inputText(form.chrome.input) === "ShellInput.pointer"
+        chrome: form.chrome
         onRowMenuRequested: (at, groupId, uri, free, imported) => form.rowMenuRequested(at, groupId, uri, free, imported)
         onHeaderMenuRequested: (at, groupId) => form.headerMenuRequested(at, groupId)
         onAddMenuRunRequested: n => form.addMenuRunRequested(n)
@@ -97,7 +94,7 @@ Item {
             chrome: form.chrome
             availableWidth: toolbar.width * 0.45
             value: listHost.tabIndex
-            options: listHost.tabLabels.map((label, i) => ({ value: i, label: label }))
+            options: listHost.tabOptions
             accessibleName: listHost.tabName
             onChanged: value => listHost.goTab(value)
         }
@@ -139,10 +136,13 @@ Item {
         }
     }
 
+    // The linter follows no id into a Component: the spinner is made inside the refresh button.
+    // qmllint disable unqualified
     Component {
         id: spinner
         Spinner { chrome: form.chrome }
     }
+    // qmllint enable unqualified
 
     Item {
         id: selectionSlot
@@ -156,7 +156,7 @@ Item {
         Item {
             id: barBox
             objectName: "selectionBarBox"
-            x: form.sideGap + (Shell.inputText(form.chrome.input) === "ShellInput.remote" ? 24 : 14)
+            x: form.sideGap + listHost.barInset
             width: form.width - 2 * x
             height: form.chrome.controlHeight
         }
@@ -217,7 +217,7 @@ Item {
         x: bodies.x
         y: bodies.y
         width: bodies.width
-        visible: block.key !== undefined && form.shownBody.contentY > 0
+        visible: block.key !== undefined && form.shownBody.scrolled
         chrome: form.chrome
         title: block.title !== undefined ? block.title : ""
         count: block.count !== undefined ? block.count : 0
@@ -246,6 +246,8 @@ Item {
         Instantiator {
             id: addMenuEntries
             model: []
+            // The entries are made inside the menu, where the linter follows no id.
+            // qmllint disable unqualified
             delegate: MenuItem {
                 required property var modelData
                 objectName: "addMenu_" + modelData.key
@@ -257,6 +259,7 @@ Item {
                 Accessible.onPressAction: triggered()
                 onTriggered: addMenu.chosen = modelData.n
             }
+            // qmllint enable unqualified
             onObjectAdded: (index, object) => addMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => addMenu.removeItem(object)
         }

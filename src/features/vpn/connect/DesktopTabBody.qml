@@ -4,9 +4,6 @@ import Harlix.Design
 import Harlix.Shell
 import Harlix.Vpn.Blocks
 import Harlix.Vpn.Connect
-// The list's C++ types live below the module's folder and its delegates read their rows by id,
-// which the linter follows into neither.
-// qmllint disable unqualified property
 
 // One tab's blocks in one scrolling list: rows, headers, the subscription filter and static texts.
 ListView {
@@ -37,11 +34,17 @@ ListView {
 
     // Delegates made so far (not reused from the pool), for the frame benchmark.
     property int made: 0
-    readonly property int firstVisible: count > 0 ? Math.max(0, indexAt(10, contentY + 1)) : -1
-    // The header over the top; only the shown body asks.
-    readonly property var pinned: shown && count >= 0 ? desk.pinnedCopy(firstVisible) : ({})
+    readonly property int firstVisible: shown && count > 0 ? Math.max(0, indexAt(10, contentY + 1)) : -1
+    // The header over the top. A scroll step asks for one number; the block itself is read again
+    // only when that number or the model changes.
+    readonly property int pinnedRow: tabModel.revision >= 0 ? tabModel.pinnedAt(firstVisible) : -1
+    readonly property var pinned: pinnedRow >= 0 && tabModel.revision >= 0 ? tabModel.get(pinnedRow) : ({})
+    readonly property bool scrolled: contentY > 0
 
     // One loader per line, its block picked by kind; a pooled line keeps its block when reused.
+    // The delegate and the blocks are made in contexts of their own, where the linter follows no
+    // id; they read the list by id and their row from their loader.
+    // qmllint disable unqualified
     delegate: Loader {
         id: slot
         required property var model
@@ -98,6 +101,7 @@ ListView {
             desk: body.desk
         }
     }
+    // qmllint enable unqualified
 
     // A group or section header: a button read by its title that folds its section.
     component HeaderBlock: FocusScope {
@@ -201,6 +205,9 @@ ListView {
             height: 2
             color: head.meter >= 0.9 ? TolmarTokens.dangerTone : TolmarTokens.accent
         }
+        // The spinner is made inside the button and the buttons by the repeater, where the linter
+        // follows no id.
+        // qmllint disable unqualified
         Component {
             id: busy
             Spinner { chrome: head.chrome }
@@ -229,6 +236,7 @@ ListView {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 
     // The subscription filter over the groups.

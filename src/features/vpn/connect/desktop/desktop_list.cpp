@@ -103,6 +103,14 @@ void DesktopList::setPointer(bool pointer) {
     Q_EMIT viewChanged();
 }
 
+void DesktopList::setChrome(const ShellChrome& chrome) {
+    if (chrome.input() == chrome_.input()) return;
+    chrome_ = chrome;
+    // setPointer tells the view only when the flag changes; the inset may change alone.
+    if (pointer_ == (chrome.input() == ShellInput::pointer)) Q_EMIT viewChanged();
+    setPointer(chrome.input() == ShellInput::pointer);
+}
+
 ProviderContainer* DesktopList::_container() const { return screen_ ? screen_->parts().container : nullptr; }
 
 void DesktopList::_onRebuilt() {
@@ -186,6 +194,14 @@ QStringList DesktopList::tabLabels() const {
         out << t(QLatin1String(tab == Tab::free       ? "tabFreeOnes"
                                : tab == Tab::imported ? "tabUserConfigs"
                                                       : "tabUserSubs"));
+    return out;
+}
+
+QVariantList DesktopList::tabOptions() const {
+    QVariantList out;
+    const QStringList labels = tabLabels();
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        out.append(QVariantMap{{QStringLiteral("value"), int(i)}, {QStringLiteral("label"), labels[i]}});
     return out;
 }
 

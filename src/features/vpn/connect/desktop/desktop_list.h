@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/shell/shell_chrome.h"
 #include "features/vpn/connect/connect_actions.h"
 #include "features/vpn/connect/desktop/desktop_list_state.h"
 #include "features/vpn/connect/held_order.h"
@@ -55,10 +56,15 @@ class DesktopList : public QObject {
     Q_PROPERTY(harlix::ConnectScreenState* screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(harlix::DesktopListState* list READ list CONSTANT)
     Q_PROPERTY(bool pointer READ pointer WRITE setPointer NOTIFY viewChanged)
+    // The form's chrome: its input kind sets `pointer` and the selection bar's inset.
+    Q_PROPERTY(harlix::ShellChrome chrome READ chrome WRITE setChrome NOTIFY viewChanged)
+    Q_PROPERTY(double barInset READ barInset NOTIFY viewChanged)
     Q_PROPERTY(harlix::DesktopListModel* model READ model NOTIFY tabChanged)
     Q_PROPERTY(int tabIndex READ tabIndex NOTIFY tabChanged)
     Q_PROPERTY(QString tabName READ tabName NOTIFY tabChanged)
     Q_PROPERTY(QStringList tabLabels READ tabLabels NOTIFY tabChanged)
+    // The tab switch's options: {value: index, label}.
+    Q_PROPERTY(QVariantList tabOptions READ tabOptions NOTIFY tabChanged)
     // Counts changes of the texts' language; bindings of t() pass it so that they are read again.
     Q_PROPERTY(int textsRevision READ textsRevision NOTIFY tabChanged)
     Q_PROPERTY(QString sortTooltip READ sortTooltip NOTIFY viewChanged)
@@ -77,10 +83,14 @@ public:
     DesktopListState* list() { return &list_; }
     bool pointer() const { return pointer_; }
     void setPointer(bool pointer);
+    ShellChrome chrome() const { return chrome_; }
+    void setChrome(const ShellChrome& chrome);
+    double barInset() const { return chrome_.input() == ShellInput::remote ? 24 : 14; }
     DesktopListModel* model() { return &list_.model(list_.shownTab()); }
     int tabIndex() const;
     QString tabName() const;
     QStringList tabLabels() const;
+    QVariantList tabOptions() const;
     QString sortTooltip() const;
     bool refreshBusy() const;
     QString refreshTooltip() const;
@@ -170,6 +180,7 @@ private:
     std::function<qint64()> clock_;
     QElapsedTimer sinceStart_;
     bool pointer_ = true;
+    ShellChrome chrome_ = ShellChrome::pointer;
     bool reordering_ = false;
     int tabIndex_ = -1;
     QStringList tabLabels_;  // as last told

@@ -18,7 +18,7 @@ int DesktopListModel::size() const {
 
 const DesktopBlock& DesktopListModel::at(int row) const {
     const size_t r = size_t(row);
-    if (removing_) return r < headSize_ ? blocks_[r] : (*tail_)[tail_->size() - 1 - (r - headSize_)];
+    if (removing_) return blocks_[r < headSize_ ? r : size_t((*tail_)[tail_->size() - 1 - (r - headSize_)])];
     return r < blocks_.size() ? blocks_[r] : (*rest_)[restAt_ + (r - blocks_.size())];
 }
 
@@ -125,37 +125,38 @@ QVariant DesktopListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> DesktopListModel::roleNames() const {
-    return {{KindRole, "kind"},
-            {KeyRole, "key"},
-            {TitleRole, "title"},
-            {CountRole, "count"},
-            {CollapsibleRole, "collapsible"},
-            {CollapsedRole, "collapsed"},
-            {PinnedRole, "pinned"},
-            {SpanRole, "span"},
-            {MeterRole, "meter"},
-            {MetaRole, "meta"},
-            {EndedRole, "ended"},
-            {ActionsRole, "actions"},
-            {BusyRole, "busy"},
-            {TextRole, "text"},
-            {SectionRole, "section"},
-            {GroupIdRole, "groupId"},
-            {UriRole, "uri"},
-            {HostRole, "host"},
-            {ProtoRole, "proto"},
-            {PingRole, "ping"},
-            {PingingRole, "pinging"},
-            {DnsRole, "dns"},
-            {SelectedRole, "selected"},
-            {ConnectedRole, "connected"},
-            {TickedRole, "ticked"},
-            {SelectingRole, "selecting"},
-            {FreeRole, "free"},
-            {ImportedRole, "imported"},
-            {DragRole, "drag"},
-            {OptionsRole, "options"},
-            {ValueRole, "value"}};
+    static const QHash<int, QByteArray> names = {{KindRole, "kind"},
+                                                 {KeyRole, "key"},
+                                                 {TitleRole, "title"},
+                                                 {CountRole, "count"},
+                                                 {CollapsibleRole, "collapsible"},
+                                                 {CollapsedRole, "collapsed"},
+                                                 {PinnedRole, "pinned"},
+                                                 {SpanRole, "span"},
+                                                 {MeterRole, "meter"},
+                                                 {MetaRole, "meta"},
+                                                 {EndedRole, "ended"},
+                                                 {ActionsRole, "actions"},
+                                                 {BusyRole, "busy"},
+                                                 {TextRole, "text"},
+                                                 {SectionRole, "section"},
+                                                 {GroupIdRole, "groupId"},
+                                                 {UriRole, "uri"},
+                                                 {HostRole, "host"},
+                                                 {ProtoRole, "proto"},
+                                                 {PingRole, "ping"},
+                                                 {PingingRole, "pinging"},
+                                                 {DnsRole, "dns"},
+                                                 {SelectedRole, "selected"},
+                                                 {ConnectedRole, "connected"},
+                                                 {TickedRole, "ticked"},
+                                                 {SelectingRole, "selecting"},
+                                                 {FreeRole, "free"},
+                                                 {ImportedRole, "imported"},
+                                                 {DragRole, "drag"},
+                                                 {OptionsRole, "options"},
+                                                 {ValueRole, "value"}};
+    return names;
 }
 
 int DesktopListModel::indexOf(const QString& key) const {
@@ -174,29 +175,42 @@ QVariantMap DesktopListModel::get(int row) const {
     return out;
 }
 
-std::vector<char> DesktopListModel::step(DesktopPlan& next) {
+int DesktopListModel::pinnedAt(int firstVisible) const {
+    if (inserting_ || removing_ || firstVisible < 0 || firstVisible >= int(blocks_.size())) return -1;
+    if (pinnedStale_) {
+        pinnedOf_ = pinnedHeaders(blocks_);
+        pinnedStale_ = false;
+    }
+    return pinnedOf_[size_t(firstVisible)];
+}
+
+std::vector<char> DesktopListModel::step(const DesktopPlan& next, DesktopPlan* owned) {
     QHash<HashedKey, int> nextAt;
     nextAt.reserve(qsizetype(next.size()));
     for (size_t i = 0; i < next.size(); ++i) nextAt.insert(hashedKey(next[i]), int(i));
 
+    // Where each block goes in the new plan, or -1: one look-up per block.
+    std::vector<int> where;
+    where.reserve(blocks_.size());
+    for (const DesktopBlock& b : blocks_) where.push_back(nextAt.value(hashedKey(b), -1));
+
     // Removes, from the end so that the rows before each range keep their numbers.
-    bool removes = false;
-    for (const DesktopBlock& b : blocks_) removes = removes || !nextAt.contains(hashedKey(b));
-    if (removes) {
-        DesktopPlan tail;
+    if (std::find(where.begin(), where.end(), -1) != where.end()) {
+        // The kept blocks stay in place until the removes are told; only their places move.
+        std::vector<int> tail;
         tail.reserve(blocks_.size());
         headSize_ = blocks_.size();
         tail_ = &tail;
         removing_ = true;
         for (int i = int(blocks_.size()) - 1; i >= 0;) {
-            if (nextAt.contains(hashedKey(blocks_[size_t(i)]))) {
-                tail.push_back(std::move(blocks_[size_t(i)]));
+            if (where[size_t(i)] >= 0) {
+                tail.push_back(i);
                 headSize_ = size_t(i);
                 --i;
                 continue;
             }
             int first = i;
-            while (first > 0 && !nextAt.contains(hashedKey(blocks_[size_t(first - 1)]))) --first;
+            while (first > 0 && where[size_t(first - 1)] < 0) --first;
             beginRemoveRows(QModelIndex(), first, i);
             headSize_ = size_t(first);
             endRemoveRows();
@@ -204,14 +218,18 @@ std::vector<char> DesktopListModel::step(DesktopPlan& next) {
         }
         removing_ = false;
         tail_ = nullptr;
-        std::reverse(tail.begin(), tail.end());
-        blocks_ = std::move(tail);
+        DesktopPlan stay;
+        stay.reserve(tail.size());
+        for (auto it = tail.rbegin(); it != tail.rend(); ++it)
+            stay.push_back(std::move(blocks_[size_t(*it)]));
+        blocks_ = std::move(stay);
     }
 
     // What stayed, in the new order when that differs (a sort, a reorder): one layout change.
     std::vector<int> target;
     target.reserve(blocks_.size());
-    for (const DesktopBlock& b : blocks_) target.push_back(nextAt.value(hashedKey(b)));
+    for (int w : where)
+        if (w >= 0) target.push_back(w);
     if (!std::is_sorted(target.begin(), target.end())) {
         Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         std::vector<int> order(blocks_.size());
@@ -252,8 +270,11 @@ std::vector<char> DesktopListModel::step(DesktopPlan& next) {
             size_t end = i;
             while (end < next.size() && !kept[end]) ++end;
             beginInsertRows(QModelIndex(), int(i), int(end) - 1);
-            std::move(next.begin() + qsizetype(i), next.begin() + qsizetype(end),
-                      std::back_inserter(blocks_));
+            if (owned)
+                std::move(owned->begin() + qsizetype(i), owned->begin() + qsizetype(end),
+                          std::back_inserter(blocks_));
+            else
+                blocks_.insert(blocks_.end(), next.begin() + qsizetype(i), next.begin() + qsizetype(end));
             endInsertRows();
             i = end;
         }
@@ -263,15 +284,22 @@ std::vector<char> DesktopListModel::step(DesktopPlan& next) {
     return kept;
 }
 
-void DesktopListModel::apply(DesktopPlan next) {
+void DesktopListModel::apply(DesktopPlan&& next) { applyFrom(next, &next); }
+
+void DesktopListModel::apply(const DesktopPlan& next) { applyFrom(next, nullptr); }
+
+void DesktopListModel::applyFrom(const DesktopPlan& next, DesktopPlan* owned) {
     const int before = int(blocks_.size());
+
     // A publish that moves nothing (latencies while in list order, a selection) needs no index
     // of the keys.
     bool sameKeys = blocks_.size() == next.size();
     for (size_t i = 0; sameKeys && i < next.size(); ++i) sameKeys = blocks_[i].key == next[i].key;
-    const std::vector<char> kept = sameKeys ? std::vector<char>(next.size(), 1) : step(next);
+    const std::vector<char> kept = sameKeys ? std::vector<char>(next.size(), 1) : step(next, owned);
+    bool touched = !sameKeys;
 
-    // Changes of the blocks that stayed, one signal per run; inserted ones were moved out of `next`.
+    // Changes of the blocks that stayed, one signal per run; inserted ones may be moved out of
+    // `next`, so only kept ones are compared.
     for (size_t i = 0; i < next.size();) {
         if (!kept[i] || blocks_[i] == next[i]) {
             ++i;
@@ -279,13 +307,22 @@ void DesktopListModel::apply(DesktopPlan next) {
         }
         size_t end = i;
         while (end < next.size() && kept[end] && !(blocks_[end] == next[end])) {
-            blocks_[end] = std::move(next[end]);
+            if (owned)
+                blocks_[end] = std::move((*owned)[end]);
+            else
+                blocks_[end] = next[end];
             ++end;
         }
         Q_EMIT dataChanged(index(int(i)), index(int(end) - 1));
+        touched = true;
         i = end;
     }
     if (int(blocks_.size()) != before) Q_EMIT countChanged();
+    if (touched) {
+        pinnedStale_ = true;
+        ++revision_;
+        Q_EMIT revisionChanged();
+    }
 }
 
 }  // namespace harlix

@@ -18,6 +18,9 @@ class DesktopListModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the desktop list's state")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // Counts the steps that changed anything, so that a binding reading a block through a call
+    // is read again only then.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 
 public:
     enum Role {
@@ -61,41 +64,50 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return size(); }
+    int revision() const { return revision_; }
     const DesktopPlan& blocks() const { return blocks_; }
     // The row of a key, or -1.
     Q_INVOKABLE int indexOf(const QString& key) const;
     // The block at a row by role name, for the pinned header's copy; empty out of range.
     Q_INVOKABLE QVariantMap get(int row) const;
     // The pinned header over the first visible row, or -1.
-    Q_INVOKABLE int pinnedAt(int firstVisible) const {
-        return inserting_ || removing_ ? -1 : pinnedHeaderAt(blocks_, firstVisible);
-    }
+    // The pinned header over the first visible row, or -1; a scroll asks at every step, so the
+    // answer for each row is worked out once per plan.
+    Q_INVOKABLE int pinnedAt(int firstVisible) const;
 
     // Steps to the new plan; keys must be unique within it.
-    void apply(DesktopPlan next);
+    void apply(DesktopPlan&& next);
+    // The same from a plan kept elsewhere: only the blocks that come in or change are copied.
+    void apply(const DesktopPlan& next);
 
 Q_SIGNALS:
     void countChanged();
+    void revisionChanged();
 
 private:
     static QString kindName(DesktopBlock::Kind kind);
     QVariant value(const DesktopBlock& b, int role) const;
-    // Removes, one reorder and inserts; which rows of `next` were kept (the others moved in).
-    std::vector<char> step(DesktopPlan& next);
+    // Blocks are moved out of `next` when `owned` is it, else copied.
+    void applyFrom(const DesktopPlan& next, DesktopPlan* owned);
+    // Removes, one reorder and inserts; which rows of `next` were kept (the others came in).
+    std::vector<char> step(const DesktopPlan& next, DesktopPlan* owned);
 
     // While removes run (from the end), the rows are the first `headSize_` blocks, then the kept
-    // ones after them, gathered in reverse; while inserts run, the final rows made so far, then
-    // the kept ones still to place. Each block moves once, however many ranges come and go.
+    // ones after them, whose places are gathered in reverse; while inserts run, the final rows made so far,
+    // then the kept ones still to place. Each block moves once, however many ranges come and go.
     int size() const;
     const DesktopBlock& at(int row) const;
 
     DesktopPlan blocks_;
     bool removing_ = false;
     size_t headSize_ = 0;
-    const DesktopPlan* tail_ = nullptr;
+    const std::vector<int>* tail_ = nullptr;
     bool inserting_ = false;
     const DesktopPlan* rest_ = nullptr;
     size_t restAt_ = 0;
+    int revision_ = 0;
+    mutable std::vector<int> pinnedOf_;
+    mutable bool pinnedStale_ = true;
 };
 
 }  // namespace harlix

@@ -116,14 +116,17 @@ private:
         return cache_.of(row.entry.remark, row.entry.uri);
     }
 
-    bool matches(const PingedConfig& row) { return query_.isEmpty() || desktopMatches(facts(row), query_); }
-
     std::vector<const PingedConfig*> visibleOf(const std::vector<PingedConfig>& rows, bool skipInfo) {
         std::vector<const PingedConfig*> out;
         out.reserve(rows.size());
         for (const PingedConfig& r : rows) {
-            if (skipInfo && facts(r).info) continue;
-            if (matches(r)) out.push_back(&r);
+            if (query_.isEmpty() && !skipInfo) {
+                out.push_back(&r);
+                continue;
+            }
+            const DesktopLinkCache::Facts& f = facts(r);
+            if (skipInfo && f.info) continue;
+            if (desktopMatches(f, query_)) out.push_back(&r);
         }
         return out;
     }
@@ -485,15 +488,17 @@ DesktopPlan planDesktopTab(const DesktopListInputs& in, DesktopLinkCache& cache)
     return Planner(in, cache).run();
 }
 
-int pinnedHeaderAt(const DesktopPlan& plan, int firstVisible) {
-    if (firstVisible < 0 || firstVisible >= int(plan.size())) return -1;
-    for (int i = firstVisible; i >= 0; --i) {
+std::vector<int> pinnedHeaders(const DesktopPlan& plan) {
+    // The innermost pinned section still open at each block: sections nest, so a stack of them.
+    std::vector<int> out(plan.size(), -1);
+    std::vector<std::pair<int, int>> open;  // (header, end)
+    for (int i = 0; i < int(plan.size()); ++i) {
+        while (!open.empty() && open.back().second <= i) open.pop_back();
         const DesktopBlock& b = plan[size_t(i)];
-        if (b.kind != DesktopBlock::Kind::header || !b.pinned) continue;
-        if (i + b.span > firstVisible) return i;
-        // A section that ended above: an outer pinned section may still hold the block.
+        if (b.kind == DesktopBlock::Kind::header && b.pinned) open.emplace_back(i, i + std::max(1, b.span));
+        out[size_t(i)] = open.empty() ? -1 : open.back().first;
     }
-    return -1;
+    return out;
 }
 
 }  // namespace harlix

@@ -179,8 +179,8 @@ struct DesktopListInputs {
 // The blocks of one tab, in order.
 DesktopPlan planDesktopTab(const DesktopListInputs& in, DesktopLinkCache& cache);
 
-// The header shown over the top of the tab: the pinned header whose section holds the first
-// visible block, or -1.
-int pinnedHeaderAt(const DesktopPlan& plan, int firstVisible);
+// For each block, the header shown over the top of the tab when the block is the first visible
+// one: the pinned header of the innermost section holding it, or -1.
+std::vector<int> pinnedHeaders(const DesktopPlan& plan);
 
 }  // namespace harlix

@@ -1,5 +1,7 @@
 #include "features/vpn/connect/desktop/desktop_list_state.h"
 
+#include <utility>
+
 namespace harlix {
 
 namespace {
@@ -44,21 +46,42 @@ DesktopListModel& DesktopListState::model(DesktopTab tab) {
 
 void DesktopListState::plan(DesktopTab tab) {
     if (!hooks_.inputs) return;
+    Kept& kept = kept_[slot(tab)];
+    DesktopListModel& m = model(tab);
+    const bool bare = desktopQuery(search_).isEmpty();
+    const bool holds = kept.inputs == inputs_ && kept.sort == sort_ && kept.subFilter == subFilter_;
+    if (bare && holds) {
+        if (!kept.shown) m.apply(std::as_const(kept.plan));
+        kept.shown = true;
+        stale_[slot(tab)] = false;
+        return;
+    }
+    // Leaving the plan without a search: the model holds it, and a copy is kept for the way back.
+    if (!bare && holds && kept.shown && kept.plan.empty()) kept.plan = m.blocks();
     DesktopListInputs in = hooks_.inputs(tab);
     in.tab = tab;
     in.searchText = search_;
     in.sortByPing = sort_;
     in.subFilter = subFilter_;
-    model(tab).apply(planDesktopTab(in, cache_));
+    m.apply(planDesktopTab(in, cache_));
+    // A publish with no search goes straight into the model; the copy waits until a search.
+    if (bare) kept = Kept{{}, inputs_, sort_, subFilter_, true};
+    kept.shown = bare;
     stale_[slot(tab)] = false;
 }
 
-void DesktopListState::replan() {
+void DesktopListState::replanOwn() {
     for (bool& s : stale_) s = true;
     plan(shown_);
 }
 
+void DesktopListState::replan() {
+    ++inputs_;
+    replanOwn();
+}
+
 void DesktopListState::invalidate() {
+    ++inputs_;
     for (bool& s : stale_) s = true;
 }
 
@@ -71,21 +94,21 @@ void DesktopListState::setSearchText(const QString& text) {
     if (text == search_) return;
     search_ = text;
     Q_EMIT searchTextChanged();
-    replan();
+    replanOwn();
 }
 
 void DesktopListState::setSortByPing(bool on) {
     if (on == sort_) return;
     sort_ = on;
     Q_EMIT sortByPingChanged();
-    replan();
+    replanOwn();
 }
 
 void DesktopListState::setSubFilter(const QString& id) {
     if (id == subFilter_) return;
     subFilter_ = id;
     Q_EMIT subFilterChanged();
-    replan();
+    replanOwn();
 }
 
 void DesktopListState::setDropHover(bool on) {

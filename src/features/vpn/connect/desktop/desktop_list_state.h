@@ -25,9 +25,9 @@ class DesktopListState : public QObject {
     Q_PROPERTY(bool dropHover READ dropHover WRITE setDropHover NOTIFY dropHoverChanged)
     Q_PROPERTY(QString focusKey READ focusKey NOTIFY focusChanged)
     Q_PROPERTY(bool searchFocused READ searchFocused NOTIFY focusChanged)
-    Q_PROPERTY(DesktopListModel* freeModel READ freeModel CONSTANT)
-    Q_PROPERTY(DesktopListModel* subsModel READ subsModel CONSTANT)
-    Q_PROPERTY(DesktopListModel* importedModel READ importedModel CONSTANT)
+    Q_PROPERTY(harlix::DesktopListModel* freeModel READ freeModel CONSTANT)
+    Q_PROPERTY(harlix::DesktopListModel* subsModel READ subsModel CONSTANT)
+    Q_PROPERTY(harlix::DesktopListModel* importedModel READ importedModel CONSTANT)
 
 public:
     struct Hooks {
@@ -84,6 +84,8 @@ Q_SIGNALS:
 
 private:
     void plan(DesktopTab tab);
+    // The list's own flags changed: the same inputs, so a kept plan still holds.
+    void replanOwn();
     const DesktopBlock* focusedBlock() const;
 
     Hooks hooks_;
@@ -92,6 +94,20 @@ private:
     DesktopClicks clicks_;
     DesktopTab shown_ = DesktopTab::subs;
     bool stale_[3] = {true, true, true};
+    // Each tab's plan without a search, as last made: erasing the search returns to it, and
+    // planning every row again (and dropping the blocks) was the slowest keystroke. It holds
+    // while the inputs, the order and the filter are the ones it was made of. While no search
+    // runs the model itself holds it (`plan` is empty until a search starts), so publishes
+    // copy nothing.
+    struct Kept {
+        DesktopPlan plan;
+        int inputs = -1;
+        bool sort = false;
+        QString subFilter;
+        bool shown = false;  // the model shows it now
+    };
+    Kept kept_[3];
+    int inputs_ = 0;  // counts changes of the screen's inputs
     QString search_;
     bool sort_ = false;
     QString subFilter_;

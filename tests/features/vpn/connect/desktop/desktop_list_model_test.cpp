@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "features/vpn/connect/desktop/desktop_list_model.h"
@@ -214,6 +215,47 @@ TEST_F(DesktopListModelTest, ChangedRowsAreDataChanges) {
                   .value(QStringLiteral("title"))
                   .toString(),
               QStringLiteral("renamed"));
+}
+
+// The pinned header over a row is worked out once per plan: after a step it must be the new
+// plan's, and a step that changes nothing must not count as a change.
+TEST_F(DesktopListModelTest, PinnedHeaderAndRevisionFollowEachStep) {
+    const auto row = [this](int g, int i) {
+        return model.indexOf(QStringLiteral("sub_%1|").arg(g) +
+                             state.groups[size_t(g)].configs[size_t(i)].entry.uri);
+    };
+    const auto section = [this](int g, const char* label) {
+        return model.indexOf(QStringLiteral("sub_%1#p_%2").arg(g).arg(QLatin1String(label)));
+    };
+    model.apply(plan());
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool changes;
+        int g, i;            // the first visible row
+        const char* pinned;  // its section's protocol label; null: no header pinned
+    };
+    const Step steps[] = {
+        {"first plan", [] {}, false, 1, 1, "VLESS"},
+        {"the same plan again", [] {}, false, 1, 1, "VLESS"},
+        {"a section above collapsed", [this] { in.collapsed = {QStringLiteral("sub_0#p_VLESS")}; }, true, 1,
+         0, "Trojan"},
+        {"narrowed", [this] { in.searchText = QStringLiteral("g2n"); }, true, 2, 4, "VLESS"},
+        {"sorted: no sections", [this] { in.sortByPing = true; }, true, 2, 4, nullptr},
+    };
+    int revision = model.revision();
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.change();
+        model.apply(plan());
+        EXPECT_EQ(model.revision() != revision, st.changes);
+        revision = model.revision();
+        const int at = row(st.g, st.i);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(model.pinnedAt(at), st.pinned ? section(st.g, st.pinned) : -1);
+    }
+    EXPECT_EQ(model.pinnedAt(-1), -1);
+    EXPECT_EQ(model.pinnedAt(model.count()), -1);
 }
 
 }  // namespace

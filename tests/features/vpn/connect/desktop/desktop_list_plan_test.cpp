@@ -689,9 +689,11 @@ TEST(DesktopListPlan, PinnedHeader) {
         {"the next group's section", 9, 8},
         {"out of range", 10, -1},
     };
+    const std::vector<int> over = pinnedHeaders(plan);
+    ASSERT_EQ(over.size(), plan.size());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pinnedHeaderAt(plan, c.first), c.want);
+        EXPECT_EQ(size_t(c.first) < over.size() ? over[size_t(c.first)] : -1, c.want);
     }
 }
 

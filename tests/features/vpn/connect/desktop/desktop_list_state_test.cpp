@@ -2,6 +2,8 @@
 // walks the rows and hands typing to the search, and hidden tabs replan only when shown.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "features/vpn/connect/desktop/desktop_list_state.h"
 
 QT_BEGIN_NAMESPACE
@@ -147,6 +149,60 @@ TEST_F(DesktopListStateTest, HiddenTabsReplanWhenShown) {
     EXPECT_EQ(state->importedModel()->count(), 2);  // delta, epsilon
     state->show(DesktopTab::subs);
     EXPECT_EQ(plans[int(DesktopTab::subs)], subsBefore + 1) << "nothing changed while it was hidden";
+}
+
+// Erasing the search goes back to the plan kept from before it, without asking the screen again;
+// a change of the screen's inputs, the order or the filter while searching must not bring back
+// the list as it was.
+TEST_F(DesktopListStateTest, ErasingTheSearchReturnsToTheKeptPlanWhileItHolds) {
+    const auto titles = [this] {
+        QStringList out;
+        for (const DesktopBlock& b : state->subsModel()->blocks()) out << b.title;
+        return out;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int plansMade;
+        QStringList want;
+    };
+    const Step steps[] = {
+        {"typed", [&] { state->setSearchText(QStringLiteral("al")); }, 1, {"One", "alpha"}},
+        {"erased", [&] { state->setSearchText(QStringLiteral("  ")); }, 0, {"One", "alpha", "beta", "gamma"}},
+        {"typed again", [&] { state->setSearchText(QStringLiteral("be")); }, 1, {"One", "beta"}},
+        {"renamed while searching",
+         [&] {
+             configs.groups[0].configs[0].entry.remark = QStringLiteral("alef");
+             state->replan();
+         },
+         1,
+         {"One", "beta"}},
+        {"erased after the rename",
+         [&] { state->setSearchText(QString()); },
+         1,
+         {"One", "alef", "beta", "gamma"}},
+        {"sorted", [&] { state->setSortByPing(true); }, 1, {"One", "alef", "beta", "gamma"}},
+        {"typed while sorted", [&] { state->setSearchText(QStringLiteral("g")); }, 1, {"One", "gamma"}},
+        {"order off while searching", [&] { state->setSortByPing(false); }, 1, {"One", "gamma"}},
+        {"erased in list order",
+         [&] { state->setSearchText(QString()); },
+         1,
+         {"One", "alef", "beta", "gamma"}},
+        {"typed and erased once more",
+         [&] {
+             state->setSearchText(QStringLiteral("x"));
+             state->setSearchText(QString());
+         },
+         1,
+         {"One", "alef", "beta", "gamma"}},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        const int before = plans[int(DesktopTab::subs)];
+        st.act();
+        EXPECT_EQ(plans[int(DesktopTab::subs)] - before, st.plansMade);
+        EXPECT_EQ(titles(), st.want);
+    }
 }
 
 }  // namespace

@@ -216,5 +216,39 @@ TEST(DesktopList, TouchHasNoDropOverlayAndALongPressSelects) {
     EXPECT_EQ(d.world.screen->selectingTabName(), QStringLiteral("imported"));
 }
 
+// The form hands in its chrome; the list reads the input kind off it.
+TEST(DesktopList, TheChromeSetsPointerInputAndTheBarsInset) {
+    DesktopList desk;
+    struct Case {
+        const char* name;
+        ShellChrome chrome;
+        bool pointer;
+        double inset;
+    };
+    const Case cases[] = {{"touch", ShellChrome::touch, false, 14},
+                          {"remote", ShellChrome::remote, false, 24},
+                          {"pointer", ShellChrome::pointer, true, 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desk.setChrome(c.chrome);
+        EXPECT_EQ(desk.pointer(), c.pointer);
+        EXPECT_EQ(desk.barInset(), c.inset);
+    }
+}
+
+TEST(DesktopList, TabOptionsCountTheShownTabs) {
+    Desk d;
+    d.world.importLinks({link(1, "Alpha")});
+    d.open(QStringLiteral("imported"));
+    const QStringList labels = d.desk->tabLabels();
+    const QVariantList options = d.desk->tabOptions();
+    ASSERT_EQ(options.size(), labels.size());
+    ASSERT_GE(labels.size(), 2);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(options[i].toMap().value(QStringLiteral("value")).toInt(), int(i));
+        EXPECT_EQ(options[i].toMap().value(QStringLiteral("label")).toString(), labels[i]);
+    }
+}
+
 }  // namespace
 }  // namespace harlix::test
