@@ -74,6 +74,8 @@ struct HttpClient::Impl {
         // per request, since every TLS handshake runs on the event loop.
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         curlTimer.setSingleShot(true);
+        // libcurl asks for whole milliseconds; a coarse timer may fire early or far later.
+        curlTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&curlTimer, &QTimer::timeout, q, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
     }
 

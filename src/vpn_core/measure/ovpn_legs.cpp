@@ -1,5 +1,6 @@
 #include "vpn_core/measure/ovpn_legs.h"
 
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QHash>
@@ -7,6 +8,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -123,6 +125,9 @@ QCoro::Task<std::optional<int>> OvpnLegs::legFor(QString host, int port) {
     const QString key = keyOf(host, port);
     if (s.fetchedAt && Clock::now() - *s.fetchedAt < kFreshFor) co_return legAt(key);
 
+    // Counted from before a refresh starts: its documents' 4 s run from their own later starts,
+    // so the caller's wait ends first even when the loop wakes late for both.
+    const QDeadlineTimer deadline(kCallerWait, Qt::PreciseTimer);
     std::shared_ptr<QPromise<void>> inflight = s.inflight;
     if (!inflight) {
         inflight = std::make_shared<QPromise<void>>();
@@ -136,7 +141,7 @@ QCoro::Task<std::optional<int>> OvpnLegs::legFor(QString host, int port) {
         SignalWake wake;
         wake.on(&watcher, &QFutureWatcherBase::finished);
         watcher.setFuture(ending);
-        auto waiting = wake.wait(kCallerWait);
+        auto waiting = wake.wait(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
         co_await waiting;
     }
     co_return legAt(key);
