@@ -15,6 +15,7 @@
 #include "features/settings/settings_providers.h"
 #include "features/vpn/connect/connect_actions.h"
 #include "features/vpn/connect/scripted_dialogs.h"
+#include "idle_screen_parts.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -76,17 +77,7 @@ int main(int argc, char** argv) {
         QCoro::waitFor(imported->importDetailed(links.join(QChar(u'\n'))));
         QCoro::waitFor(configs->softRefresh());
 
-        ConnectScreenParts p;
-        p.container = &container;
-        p.settings = settings;
-        p.configs = [configs] { return *configs->state(); };
-        p.configsChanges = configs;
-        p.runtime = [] { return VpnRuntime{}; };
-        p.gate = std::make_shared<IdleGate>();
-        p.liveMembers = [] { return std::vector<ConfigEntry>{}; };
-        p.urltestNow = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        p.appShown = [] { return true; };
-        p.strings = [] { return Strings(QLocale(QLocale::English)); };
+        const ConnectScreenParts p = bench::idleScreenParts(&container, settings, configs);
         ConnectScreenState screen(p, true);
         screen.start();
         settle(screen);

@@ -21,6 +21,7 @@
 #include "features/vpn/connect/connect_screen_state.h"
 #include "features/vpn/connect/group_rows_model.h"
 #include "features/vpn/connect/sort_sheet_model.h"
+#include "idle_screen_parts.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -78,17 +79,7 @@ void runToggleWhileScrolling() {
     QCoro::waitFor(imported->importDetailed(links.join(QChar(u'\n'))));
     QCoro::waitFor(configs->softRefresh());
 
-    ConnectScreenParts p;
-    p.container = &container;
-    p.settings = settings;
-    p.configs = [configs] { return *configs->state(); };
-    p.configsChanges = configs;
-    p.runtime = [] { return VpnRuntime{}; };
-    p.gate = std::make_shared<IdleGate>();
-    p.liveMembers = [] { return std::vector<ConfigEntry>{}; };
-    p.urltestNow = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    p.appShown = [] { return true; };
-    p.strings = [] { return Strings(QLocale(QLocale::English)); };
+    const ConnectScreenParts p = idleScreenParts(&container, settings, configs);
     ConnectScreenState screen(p, true);
     screen.start();
     spinUntil([&] { return !screen.pending() && screen.groupModel(QStringLiteral("imported")); },

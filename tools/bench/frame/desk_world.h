@@ -13,6 +13,7 @@
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_providers.h"
 #include "features/vpn/connect/connect_screen_state.h"
+#include "idle_screen_parts.h"
 
 #include <QTemporaryDir>
 
@@ -49,17 +50,7 @@ struct DeskWorld {
         auto settings = container->get(settingsProvider);
         QCoro::waitFor(settings->loaded());
         source->set(std::move(initial));
-        ConnectScreenParts p;
-        p.container = container.get();
-        p.settings = settings;
-        p.configs = [s = source] { return *s->state(); };
-        p.configsChanges = source;
-        p.runtime = [] { return VpnRuntime{}; };
-        p.gate = std::make_shared<IdleGate>();
-        p.liveMembers = [] { return std::vector<ConfigEntry>{}; };
-        p.urltestNow = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-        p.appShown = [] { return true; };
-        p.strings = [] { return Strings(QLocale(QLocale::English)); };
+        const ConnectScreenParts p = idleScreenParts(container.get(), settings, source);
         screen = std::make_unique<ConnectScreenState>(p, true);
         screen->start();
         spinUntil([&] { return !screen->pending(); }, std::chrono::seconds(20));
