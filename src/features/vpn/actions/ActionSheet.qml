@@ -45,6 +45,9 @@ Dialog {
         radius: 16
     }
     header: Column {
+        // Popups lie outside the window's mirrored tree.
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         padding: 12
         spacing: 4
         Text {
@@ -72,6 +75,8 @@ Dialog {
         }
     }
     Column {
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         width: parent ? parent.width : 0
         Repeater {
             model: sheet.actions

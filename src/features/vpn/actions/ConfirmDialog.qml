@@ -46,6 +46,9 @@ Dialog {
         radius: 16
     }
     header: Text {
+        // Popups lie outside the window's mirrored tree.
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         padding: 16
         bottomPadding: 4
         text: dialog.title
@@ -56,6 +59,8 @@ Dialog {
         wrapMode: Text.Wrap
     }
     contentItem: Text {
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         objectName: "confirmBody"
         text: dialog.body
         textFormat: Text.PlainText
@@ -65,6 +70,8 @@ Dialog {
         wrapMode: Text.Wrap
     }
     footer: Row {
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         layoutDirection: Qt.RightToLeft
         padding: 8
         spacing: 8

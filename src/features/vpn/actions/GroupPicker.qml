@@ -43,6 +43,9 @@ Dialog {
         radius: 16
     }
     Column {
+        // Popups lie outside the window's mirrored tree.
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         width: parent ? parent.width : 0
         Repeater {
             model: picker.items

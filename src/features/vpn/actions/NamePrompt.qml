@@ -57,6 +57,9 @@ Dialog {
         radius: 16
     }
     header: Text {
+        // Popups lie outside the window's mirrored tree.
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         padding: 16
         bottomPadding: 4
         text: prompt.title
@@ -82,6 +85,8 @@ Dialog {
         }
     }
     footer: Row {
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         layoutDirection: Qt.RightToLeft
         padding: 8
         spacing: 8

@@ -41,6 +41,9 @@ Dialog {
         radius: 16
     }
     header: Text {
+        // Popups lie outside the window's mirrored tree.
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         padding: 12
         bottomPadding: 8
         horizontalAlignment: Text.AlignHCenter
@@ -51,6 +54,8 @@ Dialog {
         color: TolmarTokens.textPrimary
     }
     ListView {
+        LayoutMirroring.enabled: Surfaces.rightToLeft
+        LayoutMirroring.childrenInherit: true
         objectName: "reorderList"
         anchors.fill: parent
         clip: true

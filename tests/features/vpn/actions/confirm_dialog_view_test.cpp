@@ -5,6 +5,7 @@
 #include "support/poll.h"
 #include "support/quick_loader.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtTest/QTest>
@@ -82,6 +83,43 @@ TEST(ConfirmDialogViewTest, AnswersByTheButtonPressed) {
             << c.name;
         EXPECT_EQ(**answer, c.answer) << c.name;
     }
+}
+
+// A dialog lies outside the window's mirrored tree: in a right-to-left language its buttons
+// mirror themselves, the confirming one at the end of the line, which is then the left.
+TEST(ConfirmDialogViewTest, ButtonsMirrorInARightToLeftLanguage) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        const bool rtl = direction == Qt::RightToLeft;
+        QGuiApplication::setLayoutDirection(direction);
+        QuickLoader view(kDialog, QSize(400, 300));
+        ASSERT_TRUE(view.loaded());
+        auto* host = view.view()->rootObject()->findChild<ActionDialogHost*>(QStringLiteral("host"));
+        ASSERT_TRUE(host);
+        auto answering = host->confirm(QStringLiteral("Delete"), QStringLiteral("Delete 2 configs?"),
+                                       QStringLiteral("Delete"));
+        auto* dialog = view.view()->rootObject()->findChild<QObject*>(QStringLiteral("confirmDialog"));
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                return dialog->property("opened").toBool();
+            },
+            5s, 1ms));
+        auto* accept = view.view()->contentItem()->findChild<QQuickItem*>(QStringLiteral("confirmAccept"));
+        auto* cancel = view.view()->contentItem()->findChild<QQuickItem*>(QStringLiteral("confirmCancel"));
+        ASSERT_TRUE(accept && cancel);
+        const double acceptX = accept->mapToScene(QPointF(0, 0)).x();
+        const double cancelX = cancel->mapToScene(QPointF(0, 0)).x();
+        EXPECT_EQ(acceptX < cancelX, rtl) << (rtl ? "right to left" : "left to right");
+        QTest::keyClick(view.view(), Qt::Key_Escape);
+        ASSERT_TRUE(pollUntil(
+            [&] {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                return answering.isReady();
+            },
+            5s, 1ms));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 }  // namespace
