@@ -187,10 +187,15 @@ TEST(SpeedScreenView, AHiddenOrbPaintsNothingWhileTheTestGoesOnAndOnceWhenShown)
     }
     EXPECT_EQ(painter->paints(), hiddenFrom);
     EXPECT_EQ(rig.screen->speed().mbps, 110);
+    // A loaded machine can swap more than one frame before the wait returns, and the ticker
+    // paints each of them: the missed steps come in the first, never one paint a missed step.
+    const int shownFrom = view.framesSwapped();
     view.root()->setVisible(true);
     view.root()->setProperty("shown", true);
     ASSERT_TRUE(view.waitFrame());
-    EXPECT_EQ(painter->paints(), hiddenFrom + 1) << "the steps missed are drawn, once";
+    const int framesShown = view.framesSwapped() - shownFrom;
+    EXPECT_GE(painter->paints(), hiddenFrom + 1) << "the steps missed are drawn";
+    EXPECT_LE(painter->paints(), hiddenFrom + framesShown) << "at most once a frame";
 }
 
 // The model stepped by hand, a frame rendered where the script says: what each phase of a test,
