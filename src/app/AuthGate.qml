@@ -68,6 +68,7 @@ Item {
         ScreenSlot {
             anchors.fill: parent
             source: dashboardSlot.shown ? gate.dashboardSource : ""
+            ahead: Gate.dashboardAhead ? gate.dashboardSource : ""
         }
     }
 }

@@ -5,6 +5,7 @@ import Harlix.App
 Item {
     id: slot
     property alias source: host.source
+    property alias ahead: host.ahead
     readonly property alias screen: host.screen
     signal done()
 

@@ -19,6 +19,9 @@ class BootGateModel : public QObject {
     QML_NAMED_ELEMENT(Gate)
     QML_SINGLETON
     Q_PROPERTY(View view READ view NOTIFY viewChanged)
+    // While the wizard shows, the dashboard comes next: its files are compiled meanwhile. Not on
+    // the splash, where compiling it would hold up the first screen's own files.
+    Q_PROPERTY(bool dashboardAhead READ dashboardAhead NOTIFY viewChanged)
 
 public:
     enum View { Splash, Onboarding, Dashboard };
@@ -29,6 +32,7 @@ public:
     static BootGateModel* create(QQmlEngine*, QJSEngine*);
 
     View view() const;
+    bool dashboardAhead() const { return view() == Onboarding; }
     // The onboarding wizard finished: the gate moves on to the dashboard.
     Q_INVOKABLE void onboardingDone();
 

@@ -21,6 +21,26 @@ ScreenHost::ScreenHost(QQuickItem* parent) : QQuickItem(parent) {}
 
 ScreenHost::~ScreenHost() { _clear(); }
 
+void ScreenHost::setAhead(const QUrl& ahead) {
+    if (ahead == ahead_) return;
+    ahead_ = ahead;
+    Q_EMIT aheadChanged();
+    if (isComponentComplete()) _compileAhead();
+}
+
+bool ScreenHost::aheadCompiled() const { return aheadComponent_ && !aheadComponent_->isLoading(); }
+
+void ScreenHost::_compileAhead() {
+    // The one the shown screen came from (or is waiting for) stays: the compiled type lives in
+    // the engine's cache only while a component holds it.
+    if (aheadComponent_ && compiledAhead_ == source_) loading_ = std::move(aheadComponent_);
+    aheadComponent_.reset();
+    compiledAhead_ = ahead_;
+    QQmlEngine* engine = qmlEngine(this);
+    if (ahead_.isEmpty() || !engine) return;
+    aheadComponent_ = std::make_unique<QQmlComponent>(engine, ahead_, QQmlComponent::Asynchronous);
+}
+
 void ScreenHost::setSource(const QUrl& source) {
     if (source == source_) return;
     source_ = source;
@@ -38,6 +58,7 @@ QString ScreenHost::leftToRight(const QString& text) {
 
 void ScreenHost::componentComplete() {
     QQuickItem::componentComplete();
+    _compileAhead();
     _load();
 }
 
@@ -69,14 +90,31 @@ void ScreenHost::_fail(const QString& raw) {
 
 void ScreenHost::_load() {
     _clear();
+    loading_.reset();
+    if (aheadComponent_) disconnect(aheadComponent_.get(), &QQmlComponent::statusChanged, this, nullptr);
     if (source_.isEmpty()) return;
     QQmlEngine* engine = qmlEngine(this);
-    QQmlContext* context = qmlContext(this);
-    if (!engine || !context) return;
-    QQmlComponent component(engine, source_, QQmlComponent::PreferSynchronous);
+    if (!engine || !qmlContext(this)) return;
+    QQmlComponent* component = nullptr;
+    if (aheadComponent_ && compiledAhead_ == source_) {
+        component = aheadComponent_.get();
+    } else {
+        loading_ = std::make_unique<QQmlComponent>(engine, source_, QQmlComponent::PreferSynchronous);
+        component = loading_.get();
+    }
+    if (!component->isLoading()) return _make(*component);
+    // Compiling ahead and not done yet: made when it is (the type loader finishes the one load).
+    connect(component, &QQmlComponent::statusChanged, this, [this, component] {
+        if (component->isLoading()) return;
+        disconnect(component, &QQmlComponent::statusChanged, this, nullptr);
+        _make(*component);
+    });
+}
+
+void ScreenHost::_make(QQmlComponent& component) {
     if (component.isError()) return _fail(textOf(component.errors()));
-    if (!component.isReady()) return _fail(QStringLiteral("%1 did not load at once").arg(source_.toString()));
-    QObject* made = component.beginCreate(context);
+    if (!component.isReady()) return _fail(QStringLiteral("%1 did not load").arg(source_.toString()));
+    QObject* made = component.beginCreate(qmlContext(this));
     if (!made) return _fail(textOf(component.errors()));
     auto* item = qobject_cast<QQuickItem*>(made);
     if (!item) {

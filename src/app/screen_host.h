@@ -6,16 +6,24 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
+class QQmlComponent;
+
 namespace harlix {
 
 // Shows one screen made from a QML file, filling the host; a screen whose file does not load or
 // whose making fails gives `failure` instead: the error's text through the in-app log's
 // redaction (it may hold a link's password), logged once, for the error view to show. A screen's
-// `done()` signal, when it has one, is the host's `done()`.
+// `done()` signal, when it has one, is the host's `done()`. A file still being compiled when it
+// is asked for (it was set `ahead`) is made once it is ready.
 class ScreenHost : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QUrl source READ source WRITE setSource NOTIFY sourceChanged)
+    // A file the host is likely to show next, compiled on the QML type loader's thread while
+    // something else shows, so that showing it later costs only its making.
+    Q_PROPERTY(QUrl ahead READ ahead WRITE setAhead NOTIFY aheadChanged)
     Q_PROPERTY(QQuickItem* screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
     // The failure with every line marked left to right, so that it reads so in any language.
@@ -27,6 +35,10 @@ public:
 
     QUrl source() const { return source_; }
     void setSource(const QUrl& source);
+    QUrl ahead() const { return ahead_; }
+    void setAhead(const QUrl& ahead);
+    // The file ahead has compiled (or failed to).
+    bool aheadCompiled() const;
     QQuickItem* screen() const { return screen_; }
     QString failure() const { return failure_; }
     QString failureText() const { return leftToRight(failure_); }
@@ -36,6 +48,7 @@ public:
 
 Q_SIGNALS:
     void sourceChanged();
+    void aheadChanged();
     void screenChanged();
     void failureChanged();
     void done();
@@ -46,10 +59,17 @@ protected:
 
 private:
     void _load();
+    void _compileAhead();
+    void _make(QQmlComponent& component);
     void _clear();
     void _fail(const QString& raw);
 
     QUrl source_;
+    QUrl ahead_;
+    std::unique_ptr<QQmlComponent> aheadComponent_;
+    QUrl compiledAhead_;  // what aheadComponent_ compiles
+    // The source's component while it is still compiling.
+    std::unique_ptr<QQmlComponent> loading_;
     QPointer<QQuickItem> screen_;
     QString failure_;
 };

@@ -341,5 +341,62 @@ TEST(ErrorView, CentresShortTextAndScrollsLongText) {
     AppScope::set(nullptr);
 }
 
+// A file compiled ahead is made from that compilation, whether it has finished when the host is
+// asked to show it or not, and even when the host stops looking ahead in the same turn (the gate
+// does both at once as the dashboard comes).
+TEST(ScreenHostAhead, ShowsTheFileCompiledAheadReadyOrNot) {
+    test::guiApp();
+    const test::TempDir dir;
+    const auto write = [&](const char* name, const char* text) {
+        std::ofstream(dir.path() / name) << text;
+        return QUrl::fromLocalFile(QString::fromStdString((dir.path() / name).string()));
+    };
+    const QUrl good =
+        write("Good.qml", "import QtQuick\nRectangle { objectName: \"made\"; color: \"red\" }\n");
+    const QUrl other = write("Other.qml", "import QtQuick\nItem { objectName: \"other\" }\n");
+    const QUrl broken = write("Broken.qml", "import QtQuick\nItem { noSuchProperty: 1 }\n");
+    struct Case {
+        const char* name;
+        QUrl ahead, source;
+        bool waitFirst;    // the compilation has finished before the source is set
+        bool dropAhead;    // the host stops looking ahead right after
+        const char* made;  // the screen's objectName, or null for a failure
+    };
+    const Case cases[] = {
+        {"compiled before it is asked for", good, good, true, false, "made"},
+        {"asked for while compiling", good, good, false, false, "made"},
+        {"asked for while compiling, then no longer ahead", good, good, false, true, "made"},
+        {"compiled, then no longer ahead", good, good, true, true, "made"},
+        {"another file than the one ahead", good, other, false, false, "other"},
+        {"a file that does not build", broken, broken, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        test::QuickLoader view("import QtQuick\nimport Harlix.App\nScreenHost { objectName: \"host\" }",
+                               QSize(300, 200));
+        ASSERT_TRUE(view.loaded()) << c.name;
+        auto* host = qobject_cast<ScreenHost*>(view.root());
+        ASSERT_TRUE(host) << c.name;
+        host->setAhead(c.ahead);
+        if (c.waitFirst) {
+            ASSERT_TRUE(spinUntil([&] { return host->aheadCompiled(); })) << c.name;
+        }
+        host->setSource(c.source);
+        if (c.dropAhead) host->setAhead(QUrl());
+        if (c.waitFirst) {
+            EXPECT_TRUE(host->screen()) << c.name << ": made at once";
+        }
+        ASSERT_TRUE(spinUntil([&] { return host->screen() || !host->failure().isEmpty(); })) << c.name;
+        if (c.made) {
+            EXPECT_EQ(host->screen()->objectName(), QString::fromLatin1(c.made)) << c.name;
+            EXPECT_EQ(host->screen()->size(), QSizeF(300, 200)) << c.name;
+            EXPECT_TRUE(host->failure().isEmpty()) << c.name;
+        } else {
+            EXPECT_FALSE(host->screen()) << c.name;
+            EXPECT_TRUE(host->failure().contains(QStringLiteral("noSuchProperty"))) << c.name;
+        }
+        view.takeWarnings();
+    }
+}
+
 }  // namespace
 }  // namespace harlix

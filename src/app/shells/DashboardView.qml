@@ -69,7 +69,7 @@ Item {
     Loader {
         id: landscape
         anchors.fill: parent
-        active: !dashboard.portrait
+        active: dashboard.landscapeShell
         sourceComponent: LandscapeShell {
             tv: dashboard.tv
         }
@@ -78,7 +78,7 @@ Item {
     Loader {
         id: portrait
         anchors.fill: parent
-        active: dashboard.portrait
+        active: dashboard.portraitShell
         sourceComponent: Item {
             id: pages
             objectName: "portraitPages"

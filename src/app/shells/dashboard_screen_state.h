@@ -63,6 +63,10 @@ class DashboardScreenState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QSizeF size READ size WRITE setSize NOTIFY changed)
     Q_PROPERTY(QString layout READ layoutName NOTIFY changed)
     Q_PROPERTY(bool portrait READ portrait NOTIFY changed)
+    // The shell to make: none until the view has a size (at 0 × 0 the form reads portrait, and
+    // the portrait pages would be made only to be thrown away once the real size arrives).
+    Q_PROPERTY(bool portraitShell READ portraitShell NOTIFY changed)
+    Q_PROPERTY(bool landscapeShell READ landscapeShell NOTIFY changed)
     Q_PROPERTY(bool rtl READ rtl NOTIFY changed)
     Q_PROPERTY(bool tv READ tv NOTIFY changed)
     Q_PROPERTY(QVariantList barItems READ barItems NOTIFY changed)
@@ -92,6 +96,9 @@ public:
     QString layoutName() const { return layoutModeName(layout()); }
     bool portrait() const { return layout() == LayoutMode::portrait; }
     bool tv() const { return layout() == LayoutMode::tv; }
+    bool sized() const { return !size_.isEmpty(); }
+    bool portraitShell() const { return sized() && portrait(); }
+    bool landscapeShell() const { return sized() && !portrait(); }
     std::vector<NavTab> bar() const;
     QVariantList barItems() const;
     NavTab shownTab() const;

@@ -128,12 +128,23 @@ void spin() {
 TEST(DashboardState, LayoutFollowsTheSize) {
     test::qtApp();
     DashboardFixture f;
-    auto s = f.make();
+    auto s = f.make(QSizeF());
     EXPECT_EQ(s->layoutName(), QStringLiteral("portrait"));
+    // No shell before the view is laid out: neither form is made for a size of nothing.
+    EXPECT_FALSE(s->portraitShell());
+    EXPECT_FALSE(s->landscapeShell());
+    s->setSize({1100, 0});
+    EXPECT_FALSE(s->portraitShell() || s->landscapeShell());
     s->setSize({1100, 700});
     EXPECT_EQ(s->layoutName(), QStringLiteral("landscape"));
+    EXPECT_TRUE(s->landscapeShell());
+    EXPECT_FALSE(s->portraitShell());
+    s->setSize({360, 750});
+    EXPECT_EQ(s->layoutName(), QStringLiteral("portrait"));
+    EXPECT_TRUE(s->portraitShell());
     s->setSize({839, 500});
     EXPECT_EQ(s->layoutName(), QStringLiteral("portrait"));
+    EXPECT_FALSE(s->landscapeShell());
 }
 
 // The app starts on home, which the bar lacks: connect shows at once, the tab follows after the
