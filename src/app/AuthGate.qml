@@ -16,6 +16,8 @@ Item {
     component Slot: Item {
         id: slot
         required property int view
+        // The incoming view fades in once its screen is made (a few frames after it is chosen).
+        property bool made: true
         readonly property bool current: Gate.view === slot.view
         // True from the moment it is chosen until it has faded out.
         readonly property bool shown: current || opacity > 0
@@ -26,7 +28,7 @@ Item {
 
         states: State {
             name: "in"
-            when: slot.current
+            when: slot.current && slot.made
             PropertyChanges { target: slot; opacity: 1 }
         }
         transitions: [
@@ -55,7 +57,9 @@ Item {
         id: onboardingSlot
         objectName: "onboardingSlot"
         view: Gate.Onboarding
+        made: onboardingScreen.made
         ScreenSlot {
+            id: onboardingScreen
             anchors.fill: parent
             source: onboardingSlot.shown ? gate.onboardingSource : ""
             onDone: Gate.onboardingDone()
@@ -65,7 +69,9 @@ Item {
         id: dashboardSlot
         objectName: "dashboardSlot"
         view: Gate.Dashboard
+        made: dashboardScreen.made
         ScreenSlot {
+            id: dashboardScreen
             anchors.fill: parent
             source: dashboardSlot.shown ? gate.dashboardSource : ""
             ahead: Gate.dashboardAhead ? gate.dashboardSource : ""

@@ -7,6 +7,7 @@ Item {
     property alias source: host.source
     property alias ahead: host.ahead
     readonly property alias screen: host.screen
+    readonly property alias made: host.made
     signal done()
 
     ScreenHost {

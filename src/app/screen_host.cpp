@@ -3,6 +3,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlIncubator>
 #include <QStringList>
 
 #include "features/logs/log_buffer.h"
@@ -19,7 +20,10 @@ QString textOf(const QList<QQmlError>& errors) {
 
 ScreenHost::ScreenHost(QQuickItem* parent) : QQuickItem(parent) {}
 
-ScreenHost::~ScreenHost() { _clear(); }
+ScreenHost::~ScreenHost() {
+    making_.reset();
+    _clear();
+}
 
 void ScreenHost::setAhead(const QUrl& ahead) {
     if (ahead == ahead_) return;
@@ -68,6 +72,7 @@ void ScreenHost::geometryChange(const QRectF& newGeometry, const QRectF& oldGeom
 }
 
 void ScreenHost::_clear() {
+    const bool wasMade = made();
     if (screen_) {
         QQuickItem* old = screen_;
         screen_ = nullptr;
@@ -79,6 +84,7 @@ void ScreenHost::_clear() {
         failure_.clear();
         Q_EMIT failureChanged();
     }
+    if (wasMade) Q_EMIT madeChanged();
 }
 
 void ScreenHost::_fail(const QString& raw) {
@@ -86,10 +92,12 @@ void ScreenHost::_fail(const QString& raw) {
     appLog(LogLevel::error, QStringLiteral("a screen failed to build: %1").arg(shown));
     failure_ = shown;
     Q_EMIT failureChanged();
+    Q_EMIT madeChanged();
 }
 
 void ScreenHost::_load() {
     _clear();
+    making_.reset();
     loading_.reset();
     if (aheadComponent_) disconnect(aheadComponent_.get(), &QQmlComponent::statusChanged, this, nullptr);
     if (source_.isEmpty()) return;
@@ -111,28 +119,47 @@ void ScreenHost::_load() {
     });
 }
 
+// Makes the screen a slice at a time between frames (the window's incubation controller), the
+// loaders and repeaters inside it too; hidden until it is whole.
+class ScreenHost::Making final : public QQmlIncubator {
+public:
+    explicit Making(ScreenHost& host) : QQmlIncubator(QQmlIncubator::Asynchronous), host_(host) {}
+
+private:
+    void setInitialState(QObject* made) override {
+        if (auto* item = qobject_cast<QQuickItem*>(made)) {
+            item->setVisible(false);
+            item->setParentItem(&host_);
+            item->setSize(host_.size());
+        }
+    }
+    void statusChanged(Status status) override {
+        if (status == Ready || status == Error) host_._made();
+    }
+    ScreenHost& host_;
+};
+
 void ScreenHost::_make(QQmlComponent& component) {
     if (component.isError()) return _fail(textOf(component.errors()));
     if (!component.isReady()) return _fail(QStringLiteral("%1 did not load").arg(source_.toString()));
-    QObject* made = component.beginCreate(qmlContext(this));
-    if (!made) return _fail(textOf(component.errors()));
+    making_ = std::make_unique<Making>(*this);
+    component.create(*making_, qmlContext(this));
+}
+
+void ScreenHost::_made() {
+    if (making_->isError()) return _fail(textOf(making_->errors()));
+    QObject* made = making_->object();
     auto* item = qobject_cast<QQuickItem*>(made);
     if (!item) {
-        component.completeCreate();
         delete made;
         return _fail(QStringLiteral("%1 is not a visual item").arg(source_.toString()));
     }
-    item->setParentItem(this);
-    item->setSize(size());
-    component.completeCreate();
-    if (component.isError()) {
-        delete item;
-        return _fail(textOf(component.errors()));
-    }
     QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
     if (item->metaObject()->indexOfSignal("done()") >= 0) connect(item, SIGNAL(done()), this, SIGNAL(done()));
+    item->setVisible(true);
     screen_ = item;
     Q_EMIT screenChanged();
+    Q_EMIT madeChanged();
 }
 
 }  // namespace harlix

@@ -26,6 +26,9 @@ class ScreenHost : public QQuickItem {
     Q_PROPERTY(QUrl ahead READ ahead WRITE setAhead NOTIFY aheadChanged)
     Q_PROPERTY(QQuickItem* screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(QString failure READ failure NOTIFY failureChanged)
+    // The screen is whole, or has failed to build and the error view shows: what a fade-in waits
+    // for, since a screen is made a slice at a time between frames.
+    Q_PROPERTY(bool made READ made NOTIFY madeChanged)
     // The failure with every line marked left to right, so that it reads so in any language.
     Q_PROPERTY(QString failureText READ failureText NOTIFY failureChanged)
 
@@ -41,6 +44,7 @@ public:
     bool aheadCompiled() const;
     QQuickItem* screen() const { return screen_; }
     QString failure() const { return failure_; }
+    bool made() const { return screen_ || !failure_.isEmpty(); }
     QString failureText() const { return leftToRight(failure_); }
 
     // The text with a left-to-right mark at the start of each line.
@@ -51,6 +55,7 @@ Q_SIGNALS:
     void aheadChanged();
     void screenChanged();
     void failureChanged();
+    void madeChanged();
     void done();
 
 protected:
@@ -61,6 +66,8 @@ private:
     void _load();
     void _compileAhead();
     void _make(QQmlComponent& component);
+    void _made();
+    class Making;
     void _clear();
     void _fail(const QString& raw);
 
@@ -70,6 +77,7 @@ private:
     QUrl compiledAhead_;  // what aheadComponent_ compiles
     // The source's component while it is still compiling.
     std::unique_ptr<QQmlComponent> loading_;
+    std::unique_ptr<Making> making_;
     QPointer<QQuickItem> screen_;
     QString failure_;
 };

@@ -343,7 +343,7 @@ TEST(ErrorView, CentresShortTextAndScrollsLongText) {
 
 // A file compiled ahead is made from that compilation, whether it has finished when the host is
 // asked to show it or not, and even when the host stops looking ahead in the same turn (the gate
-// does both at once as the dashboard comes).
+// does both at once as the dashboard comes). A screen is whole before it is shown.
 TEST(ScreenHostAhead, ShowsTheFileCompiledAheadReadyOrNot) {
     test::guiApp();
     const test::TempDir dir;
@@ -382,19 +382,31 @@ TEST(ScreenHostAhead, ShowsTheFileCompiledAheadReadyOrNot) {
         }
         host->setSource(c.source);
         if (c.dropAhead) host->setAhead(QUrl());
-        if (c.waitFirst) {
-            EXPECT_TRUE(host->screen()) << c.name << ": made at once";
-        }
-        ASSERT_TRUE(spinUntil([&] { return host->screen() || !host->failure().isEmpty(); })) << c.name;
+        // Made a slice at a time between frames, never within the call.
+        EXPECT_FALSE(host->made()) << c.name;
+        ASSERT_TRUE(spinUntil([&] { return host->made(); })) << c.name;
         if (c.made) {
             EXPECT_EQ(host->screen()->objectName(), QString::fromLatin1(c.made)) << c.name;
             EXPECT_EQ(host->screen()->size(), QSizeF(300, 200)) << c.name;
+            EXPECT_TRUE(host->screen()->isVisible()) << c.name;
             EXPECT_TRUE(host->failure().isEmpty()) << c.name;
         } else {
             EXPECT_FALSE(host->screen()) << c.name;
             EXPECT_TRUE(host->failure().contains(QStringLiteral("noSuchProperty"))) << c.name;
         }
         view.takeWarnings();
+    }
+    // A host gone while its screen is half made takes the half with it.
+    for (const bool ahead : {false, true}) {
+        auto view = std::make_unique<test::QuickLoader>(
+            "import QtQuick\nimport Harlix.App\nScreenHost { objectName: \"host\" }", QSize(300, 200));
+        auto* host = qobject_cast<ScreenHost*>(view->root());
+        ASSERT_TRUE(host);
+        if (ahead) host->setAhead(good);
+        host->setSource(good);
+        QCoreApplication::processEvents();
+        view.reset();
+        QCoreApplication::processEvents();
     }
 }
 
