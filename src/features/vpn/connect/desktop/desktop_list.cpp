@@ -550,9 +550,17 @@ QCoro::Task<void> DesktopList::_onDrop(QList<QUrl> urls, QString text) {
     if (!intakePlug.readDrop) co_return;
     const std::shared_ptr<bool> alive = alive_;
     auto reading = intakePlug.readDrop(std::move(urls), std::move(text));
-    QString taken = co_await reading;
+    std::optional<QString> taken = co_await reading;
     if (!*alive) co_return;
-    auto offering = _offerForAdd(std::move(taken));
+    if (!taken) {
+        if (!screen_ || !screen_->mounted()) co_return;
+        const Strings strings =
+            screen_->parts().strings ? screen_->parts().strings() : Strings(QLocale(QLocale::English));
+        screen_->showToast(QStringLiteral("fileReadFailed"), strings.t(QStringLiteral("fileReadFailed")), 0,
+                           QString());
+        co_return;
+    }
+    auto offering = _offerForAdd(std::move(*taken));
     co_await offering;
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace harlix::test {
 namespace {
 
@@ -175,14 +177,16 @@ TEST(DesktopList, ADropReordersTheGroupOnceAtATime) {
 }
 
 TEST(DesktopList, PasteAndDropOfferTheAddSheetOrSayNothing) {
-    static QString pasted, dropped;
+    static QString pasted;
+    static std::optional<QString> dropped;
     struct Restore {
         ~Restore() { plugDesktopIntake({}); }
     } restore;
     plugDesktopIntake({
         []() -> QCoro::Task<QString> { co_return pasted; },
-        [](QList<QUrl> urls, QString text) -> QCoro::Task<QString> {
-            co_return urls.isEmpty() ? text : dropped;
+        [](QList<QUrl> urls, QString text) -> QCoro::Task<std::optional<QString>> {
+            if (urls.isEmpty()) co_return text;
+            co_return dropped;
         },
         [](const QString& text) { return text.startsWith(QStringLiteral("vless://")); },
     });
@@ -200,6 +204,17 @@ TEST(DesktopList, PasteAndDropOfferTheAddSheetOrSayNothing) {
     dropped = link(5, "Dropped");
     d.world.run(d.desk->_onDrop({QUrl::fromLocalFile(QStringLiteral("/tmp/x.txt"))}, QString()));
     EXPECT_FALSE(d.desk->list()->dropHover());
+    EXPECT_EQ(sheets.count(), 1);
+
+    // A file that could not be read at all is named as such, not as an empty clipboard.
+    d.world.toasts.clear();
+    dropped = std::nullopt;
+    d.world.run(d.desk->_onDrop({QUrl::fromLocalFile(QStringLiteral("/tmp/pipe"))}, QString()));
+    EXPECT_EQ(d.world.toasts, QStringList{QStringLiteral("fileReadFailed")});
+    dropped = QStringLiteral("hello");
+    d.world.run(d.desk->_onDrop({QUrl::fromLocalFile(QStringLiteral("/tmp/x.txt"))}, QString()));
+    EXPECT_EQ(d.world.toasts,
+              (QStringList{QStringLiteral("fileReadFailed"), QStringLiteral("shellPasteNothing")}));
     EXPECT_EQ(sheets.count(), 1);
 }
 
