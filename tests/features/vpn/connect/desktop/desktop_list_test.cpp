@@ -193,6 +193,7 @@ TEST(DesktopList, PasteAndDropOfferTheAddSheetOrSayNothing) {
     Desk d;
     d.open(QStringLiteral("imported"));
     QSignalSpy sheets(d.world.screen.get(), &ConnectScreenState::addSheetRequested);
+    QSignalSpy toastStays(d.world.screen.get(), &ConnectScreenState::toastRequested);
 
     pasted = QStringLiteral("hello");
     d.world.run(d.desk->_smartPaste());
@@ -216,6 +217,10 @@ TEST(DesktopList, PasteAndDropOfferTheAddSheetOrSayNothing) {
     EXPECT_EQ(d.world.toasts,
               (QStringList{QStringLiteral("fileReadFailed"), QStringLiteral("shellPasteNothing")}));
     EXPECT_EQ(sheets.count(), 1);
+    // Each stays long enough to be read, not only for its entrance and exit.
+    ASSERT_EQ(toastStays.count(), 3);
+    for (const QList<QVariant>& toast : toastStays)
+        EXPECT_GE(toast.at(2).toInt(), 1000) << toast.at(0).toString().toStdString();
 }
 
 TEST(DesktopList, TouchHasNoDropOverlayAndALongPressSelects) {
