@@ -49,7 +49,10 @@ class Drop(unittest.TestCase):
         for field, value in (("onboardingDone", "true"), ("language", '"en"'), ("windowForm", '"landscape"')):
             code, out = screen.run(a11y.args.inspect, "settings", "set", field, value)
             self.assertEqual(code, 0, out)
-        app, window, _tray = harlix_live.start(screen)
+        # The X drag and drop's own log goes with the app's output, shown when a drop goes wrong.
+        app = screen.launch(harlix_live.program(), env={"QT_LOGGING_RULES": "qt.qpa.xdnd=true"})
+        window = screen.wait_window(app)
+        screen.wait_tray(app)
         screen.wait_painted(window)
         # The desktop list is up once its add button is placed.
         screen.wait_tree(app, lambda t: shown(t, "push button", "Add") and shown(t, "push button", "Add").extents,
@@ -94,7 +97,8 @@ class Drop(unittest.TestCase):
         a11y.poll(lambda: "dropped copy" in source.output(), "the drop taken as a copy")
         # The app reads the data from the source after the drop: the source stays until the
         # result has been seen, and is closed then.
-        return lambda: (screen.close_window(win), self.assertEqual(source.wait_exit(), 0, source.output()))
+        close = lambda: (screen.close_window(win), self.assertEqual(source.wait_exit(), 0, source.output()))  # noqa: E731
+        return close, source
 
     def test_a_dropped_file_with_a_link_is_previewed_and_added(self):
         with a11y.Screen() as screen:
@@ -102,7 +106,7 @@ class Drop(unittest.TestCase):
             with open(path, "w") as f:
                 f.write(f"\n  {LINK}\n")
             app, window = self.open_app(screen)
-            close_source = self.drag(screen, app, window, "--files", path)
+            close_source, _source = self.drag(screen, app, window, "--files", path)
             tree = screen.wait_tree(app, lambda t: t.find(name=TITLE, state="showing") and any(
                 "edge-a.example.net" in n.name for n in t.find_all(role="label", state="showing")),
                                     "the add dialog previewing the dropped link")
@@ -137,7 +141,7 @@ class Drop(unittest.TestCase):
             self.assertEqual(code, 0, out)
             preview = json.loads(out.strip().splitlines()[-1])["preview"]
             self.assertEqual(preview["kind"], "subLink", out)
-            close_source = self.drag(screen, app, window, "--text", sub_url)
+            close_source, _source = self.drag(screen, app, window, "--text", sub_url)
             hint = self.text(screen, "addAnyHint")
             tree = screen.wait_tree(app, lambda t: t.find(name=TITLE, state="showing") and shown(t, "text", hint)
                                     and text_of(shown(t, "text", hint)) == sub_url and any(
@@ -153,7 +157,6 @@ class Drop(unittest.TestCase):
             listener.accept()
 
     def test_a_file_that_cannot_be_read_is_named_in_a_toast(self):
-        failed = None
         with a11y.Screen() as screen:
             fifo = os.path.join(screen.tmp, "pipe")
             os.mkfifo(fifo)
@@ -164,10 +167,20 @@ class Drop(unittest.TestCase):
             failed = self.text(screen, "fileReadFailed")
             for name, path in (("a FIFO", fifo), ("a file over 2 MiB", big)):
                 with self.subTest(name):
-                    close_source = self.drag(screen, app, window, "--files", path)
-                    tree = screen.wait_tree(app, lambda t: shown(t, "label", failed), f"the toast {failed!r}")
+                    close_source, source = self.drag(screen, app, window, "--files", path)
+                    seen = set()
+
+                    def toast(t):
+                        # A toast stays for under two seconds: what any look saw is kept for the failure.
+                        seen.update(n.name for n in t.find_all(role="label", state="showing"))
+                        return failed in seen
+                    try:
+                        screen.wait_tree(app, toast, f"the toast {failed!r}")
+                    except a11y.Timeout as e:
+                        raise AssertionError(f"{e}\nlabels seen: {sorted(seen)}\n--- app:\n{app.output()}"
+                                             f"\n--- drag source:\n{source.output()}") from None
                     close_source()
-                    self.assertIsNone(tree.find(name=TITLE, state="showing"), tree.dump())
+                    self.assertIsNone(screen.tree(app).find(name=TITLE, state="showing"))
                     # The next drop starts once this toast has gone.
                     screen.wait_tree(app, lambda t: not shown(t, "label", failed), "the toast to go")
             screen.close_window(window)
