@@ -501,16 +501,20 @@ int openCommand(Env& env, int argc, char** argv) {
     return 0;
 }
 
-Json readResult(const QStringList& read, const QString& text) {
+// `unreadable`: no text came and a file could not be read.
+Json readResult(const QStringList& read, const QString& text, bool unreadable = false) {
     const bool usable = usableForAdd(text);
     const Strings strings{QLocale(QLocale::English)};
     const TvStrings shell(QLocale(QLocale::English));
+    Json toast = nullptr;
+    if (unreadable)
+        toast = keyText(QStringLiteral("fileReadFailed"), strings.t(QStringLiteral("fileReadFailed")));
+    else if (!usable)
+        toast = keyText(QStringLiteral("shellPasteNothing"), shell.tvT(QStringLiteral("shellPasteNothing")));
     return Json{{"read", textsJson(read)},
                 {"text", toStd(text)},
-                {"prefill", usable ? Json(toStd(text)) : Json(nullptr)},
-                {"toast", usable ? Json(nullptr)
-                                 : keyText(QStringLiteral("shellPasteNothing"),
-                                           shell.tvT(QStringLiteral("shellPasteNothing")))}};
+                {"prefill", usable && !unreadable ? Json(toStd(text)) : Json(nullptr)},
+                {"toast", toast}};
 }
 
 int dropCommand(int argc, char** argv) {
@@ -528,12 +532,16 @@ int dropCommand(int argc, char** argv) {
     const DropInput in = dropInputOf(urls, text);
     QStringList read;
     QString found = in.text;
+    bool unreadable = false;
     for (const QString& f : in.files) {
         if (!found.isEmpty()) break;
         read.append(f);
-        found = QCoro::waitFor(readFileForAdd(f));
+        const std::optional<QString> got = QCoro::waitFor(readFileOrWhy(f));
+        unreadable = unreadable || !got;
+        found = got.value_or(QString());
     }
-    std::printf("%s\n", dumpJson(readResult(read, found)).toUtf8().constData());
+    std::printf("%s\n",
+                dumpJson(readResult(read, found, unreadable && found.isEmpty())).toUtf8().constData());
     return 0;
 }
 

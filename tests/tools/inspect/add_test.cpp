@@ -152,24 +152,32 @@ TEST_F(InspectAdd, DropsAndPastes) {
         std::vector<std::string> args;
         Json read;
         Json prefill;
-        bool toast;
+        Json toast;  // its key
     };
     const std::vector<Case> cases = {
         {"a file and X11's text: the file",
          {"drop", "--text", "file://" + file, file},
          Json::array({file}),
          kA,
-         false},
-        {"text alone", {"drop", "--text", kB}, Json::array(), kB, false},
-        {"a bare address is not offered", {"drop", "--text", "1.1.1.1"}, Json::array(), nullptr, true},
-        {"/dev/zero gives nothing", {"drop", "/dev/zero"}, Json::array({"/dev/zero"}), nullptr, true},
+         nullptr},
+        {"text alone", {"drop", "--text", kB}, Json::array(), kB, nullptr},
+        {"a bare address is not offered",
+         {"drop", "--text", "1.1.1.1"},
+         Json::array(),
+         nullptr,
+         "shellPasteNothing"},
+        {"/dev/zero is not read",
+         {"drop", "/dev/zero"},
+         Json::array({"/dev/zero"}),
+         nullptr,
+         "fileReadFailed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Json out = addJson(c.args);
         EXPECT_EQ(out["read"], c.read);
         EXPECT_EQ(out["prefill"], c.prefill);
-        EXPECT_EQ(out["toast"].is_object(), c.toast);
+        EXPECT_EQ(out["toast"].is_object() ? out["toast"]["key"] : Json(nullptr), c.toast);
     }
     const Json pasted = addJson({"--clipboard-image", (dir / "code.png").string(), "paste"});
     EXPECT_EQ(pasted["prefill"], kB);

@@ -32,9 +32,9 @@ QCoro::Task<QString> readSystemPasteForAdd() {
     co_return co_await reading;
 }
 
-QCoro::Task<QString> readDroppedForAdd(QList<QUrl> urls, QString text) {
+QCoro::Task<std::optional<QString>> readDroppedForAdd(QList<QUrl> urls, QString text) {
     DropInput drop = dropInputOf(urls, text);
-    auto reading = readDropForAdd(std::move(drop));
+    auto reading = readDropOrWhy(std::move(drop));
     co_return co_await reading;
 }
 

@@ -112,14 +112,25 @@ DropInput dropInputOf(const QList<QUrl>& urls, const QString& text) {
     return in;
 }
 
-QCoro::Task<QString> readDropForAdd(DropInput drop) {
+QCoro::Task<std::optional<QString>> readDropOrWhy(DropInput drop) {
     if (!drop.text.isEmpty()) co_return drop.text;
+    bool unreadable = false;
     for (const QString& file : drop.files) {
-        auto reading = readFileForAdd(file);
-        QString text = co_await std::move(reading);
-        if (!text.isEmpty()) co_return text;
+        auto reading = readFileOrWhy(file);
+        const std::optional<QString> text = co_await std::move(reading);
+        if (!text)
+            unreadable = true;
+        else if (!text->isEmpty())
+            co_return *text;
     }
+    if (unreadable) co_return std::nullopt;
     co_return QString();
+}
+
+QCoro::Task<QString> readDropForAdd(DropInput drop) {
+    auto reading = readDropOrWhy(std::move(drop));
+    std::optional<QString> text = co_await std::move(reading);
+    co_return text.value_or(QString());
 }
 
 bool usableForAdd(const QString& text) {

@@ -58,6 +58,9 @@ DropInput dropInputOf(const QList<QUrl>& urls, const QString& text);
 
 // The text a drop offers: its own text when it has no files, else the first file that yields text.
 QCoro::Task<QString> readDropForAdd(DropInput drop);
+// The same, saying why nothing came: none when no file yielded text and one could not be read
+// (not a regular file, too large, refused), so the user hears of the file rather than the text.
+QCoro::Task<std::optional<QString>> readDropOrWhy(DropInput drop);
 
 // Whether the text is worth opening the sheet for: recognised, and not a bare address.
 bool usableForAdd(const QString& text);

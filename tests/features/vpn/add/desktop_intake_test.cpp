@@ -160,6 +160,43 @@ TEST_F(Intake, TheFirstFileThatYieldsTextWins) {
     EXPECT_EQ(got.toStdString(), kLink);
 }
 
+// A drop says when its files could not be read, so the list names the file instead of the text.
+TEST_F(Intake, ADropSaysWhenNoFileCouldBeRead) {
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    writeBytes(dir / "big.txt", std::string(2 * 1024 * 1024 + 1, 'a'));
+    writeBytes(dir / "hello.txt", "hello");
+    writeBytes(dir / "link.conf", kLink);
+    writeBytes(dir / "empty", "");
+    fs::create_directory(dir / "folder");
+    struct Case {
+        const char* name;
+        DropInput drop;
+        std::optional<std::string> text;  // none: unreadable
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", {{q(dir / "pipe")}, {}}, std::nullopt},
+        {"a file over the cap", {{q(dir / "big.txt")}, {}}, std::nullopt},
+        {"a folder", {{q(dir / "folder")}, {}}, std::nullopt},
+        {"a FIFO before a readable link", {{q(dir / "pipe"), q(dir / "link.conf")}, {}}, kLink},
+        {"a readable file without a link still gives its text", {{q(dir / "hello.txt")}, {}}, "hello"},
+        {"a FIFO beside an empty read is still unreadable",
+         {{q(dir / "pipe"), q(dir / "empty")}, {}},
+         std::nullopt},
+        {"the drop's own text",
+         {{}, QStringLiteral("https://panel.example/sub")},
+         "https://panel.example/sub"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QString> got = test::await(readDropOrWhy(c.drop));
+        ASSERT_EQ(got.has_value(), c.text.has_value());
+        if (got) {
+            EXPECT_EQ(got->toStdString(), *c.text);
+        }
+        EXPECT_EQ(test::await(readDropForAdd(c.drop)).toStdString(), c.text.value_or(""));
+    }
+}
+
 class FakeClipboard final : public AddClipboard {
 public:
     std::optional<QString> text() override { return text_; }

@@ -26,6 +26,9 @@ Q_LOGGING_CATEGORY(lcDesktopList, "harlix.connect.desktop")
 
 DesktopIntakePlug intakePlug;
 
+// The toast's usual stay. A stay of 0 takes it away as soon as it has come in, too soon to read.
+constexpr int kToastMs = 1700;
+
 using Tab = ConnectScreenState::Tab;
 
 DesktopTab desktopTabOf(Tab tab) {
@@ -495,7 +498,7 @@ QCoro::Task<void> DesktopList::_reorder(DesktopMove move) {
     } catch (const std::exception& e) {
         qCWarning(lcDesktopList) << "reorder failed:" << e.what();
         if (*alive && screen_)
-            screen_->showToast(QStringLiteral("error"), t(QStringLiteral("error")), 0,
+            screen_->showToast(QStringLiteral("error"), t(QStringLiteral("error")), kToastMs,
                                QStringLiteral("error"));
     }
     if (!*alive) co_return;
@@ -550,9 +553,17 @@ QCoro::Task<void> DesktopList::_onDrop(QList<QUrl> urls, QString text) {
     if (!intakePlug.readDrop) co_return;
     const std::shared_ptr<bool> alive = alive_;
     auto reading = intakePlug.readDrop(std::move(urls), std::move(text));
-    QString taken = co_await reading;
+    std::optional<QString> taken = co_await reading;
     if (!*alive) co_return;
-    auto offering = _offerForAdd(std::move(taken));
+    if (!taken) {
+        if (!screen_ || !screen_->mounted()) co_return;
+        const Strings strings =
+            screen_->parts().strings ? screen_->parts().strings() : Strings(QLocale(QLocale::English));
+        screen_->showToast(QStringLiteral("fileReadFailed"), strings.t(QStringLiteral("fileReadFailed")),
+                           kToastMs, QString());
+        co_return;
+    }
+    auto offering = _offerForAdd(std::move(*taken));
     co_await offering;
 }
 
@@ -569,8 +580,8 @@ QCoro::Task<void> DesktopList::_smartPaste() {
 QCoro::Task<void> DesktopList::_offerForAdd(QString text) {
     if (!screen_ || !screen_->mounted()) co_return;
     if (text.isEmpty() || !intakePlug.usable || !intakePlug.usable(text)) {
-        screen_->showToast(QStringLiteral("shellPasteNothing"), t(QStringLiteral("shellPasteNothing")), 0,
-                           QString());
+        screen_->showToast(QStringLiteral("shellPasteNothing"), t(QStringLiteral("shellPasteNothing")),
+                           kToastMs, QString());
         co_return;
     }
     auto opening = screen_->_openAddSheet(std::nullopt, false, text, pointer_);

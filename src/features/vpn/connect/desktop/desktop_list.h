@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace harlix {
@@ -31,7 +32,8 @@ class ProviderContainer;
 // and the files, so it plugs its readers in here; without them nothing is offered.
 struct DesktopIntakePlug {
     QCoro::Task<QString> (*readPaste)() = nullptr;
-    QCoro::Task<QString> (*readDrop)(QList<QUrl> urls, QString text) = nullptr;
+    // None when a dropped file could not be read at all.
+    QCoro::Task<std::optional<QString>> (*readDrop)(QList<QUrl> urls, QString text) = nullptr;
     bool (*usable)(const QString& text) = nullptr;
 };
 void plugDesktopIntake(DesktopIntakePlug plug);

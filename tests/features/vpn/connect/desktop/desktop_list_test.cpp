@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace harlix::test {
 namespace {
 
@@ -175,20 +177,23 @@ TEST(DesktopList, ADropReordersTheGroupOnceAtATime) {
 }
 
 TEST(DesktopList, PasteAndDropOfferTheAddSheetOrSayNothing) {
-    static QString pasted, dropped;
+    static QString pasted;
+    static std::optional<QString> dropped;
     struct Restore {
         ~Restore() { plugDesktopIntake({}); }
     } restore;
     plugDesktopIntake({
         []() -> QCoro::Task<QString> { co_return pasted; },
-        [](QList<QUrl> urls, QString text) -> QCoro::Task<QString> {
-            co_return urls.isEmpty() ? text : dropped;
+        [](QList<QUrl> urls, QString text) -> QCoro::Task<std::optional<QString>> {
+            if (urls.isEmpty()) co_return text;
+            co_return dropped;
         },
         [](const QString& text) { return text.startsWith(QStringLiteral("vless://")); },
     });
     Desk d;
     d.open(QStringLiteral("imported"));
     QSignalSpy sheets(d.world.screen.get(), &ConnectScreenState::addSheetRequested);
+    QSignalSpy toastStays(d.world.screen.get(), &ConnectScreenState::toastRequested);
 
     pasted = QStringLiteral("hello");
     d.world.run(d.desk->_smartPaste());
@@ -201,6 +206,21 @@ TEST(DesktopList, PasteAndDropOfferTheAddSheetOrSayNothing) {
     d.world.run(d.desk->_onDrop({QUrl::fromLocalFile(QStringLiteral("/tmp/x.txt"))}, QString()));
     EXPECT_FALSE(d.desk->list()->dropHover());
     EXPECT_EQ(sheets.count(), 1);
+
+    // A file that could not be read at all is named as such, not as an empty clipboard.
+    d.world.toasts.clear();
+    dropped = std::nullopt;
+    d.world.run(d.desk->_onDrop({QUrl::fromLocalFile(QStringLiteral("/tmp/pipe"))}, QString()));
+    EXPECT_EQ(d.world.toasts, QStringList{QStringLiteral("fileReadFailed")});
+    dropped = QStringLiteral("hello");
+    d.world.run(d.desk->_onDrop({QUrl::fromLocalFile(QStringLiteral("/tmp/x.txt"))}, QString()));
+    EXPECT_EQ(d.world.toasts,
+              (QStringList{QStringLiteral("fileReadFailed"), QStringLiteral("shellPasteNothing")}));
+    EXPECT_EQ(sheets.count(), 1);
+    // Each stays long enough to be read, not only for its entrance and exit.
+    ASSERT_EQ(toastStays.count(), 3);
+    for (const QList<QVariant>& toast : toastStays)
+        EXPECT_GE(toast.at(2).toInt(), 1000) << toast.at(0).toString().toStdString();
 }
 
 TEST(DesktopList, TouchHasNoDropOverlayAndALongPressSelects) {

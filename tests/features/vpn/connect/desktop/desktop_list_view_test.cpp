@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 Q_IMPORT_QML_PLUGIN(Harlix_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Harlix_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Harlix_Vpn_ConnectPlugin)
@@ -174,8 +176,9 @@ TEST(DesktopListView, ADragOverTheListShowsTheOverlayAndADropOffersTheText) {
     struct Restore {
         ~Restore() { plugDesktopIntake({}); }
     } restore;
-    plugDesktopIntake({nullptr, [](QList<QUrl>, QString text) -> QCoro::Task<QString> { co_return text; },
-                       [](const QString& text) { return text.startsWith(QStringLiteral("vless://")); }});
+    plugDesktopIntake(
+        {nullptr, [](QList<QUrl>, QString text) -> QCoro::Task<std::optional<QString>> { co_return text; },
+         [](const QString& text) { return text.startsWith(QStringLiteral("vless://")); }});
     View v;
     QSignalSpy sheets(v.world.screen.get(), &ConnectScreenState::addSheetRequested);
     QQuickItem* overlay = v.view->find("dropOverlay");
