@@ -2,7 +2,8 @@
 """The settings screen as a screen reader's user meets it: harlix-inspect settings-screen --view on a
 screen and session of its own, read and pressed only through AT-SPI. What was stored is read back
 with harlix-inspect settings show over the same folders; what the screen did is what the program
-prints when its window closes (the store is read once the program has ended).
+prints when its window closes (the store is read once the program has ended). A restore is pasted
+from the screen's clipboard, which xclip serves.
 
     settings_live.py --program HARLIX_INSPECT --home DIR [Case...]
 """
