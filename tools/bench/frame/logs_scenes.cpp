@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <utility>
@@ -70,6 +71,12 @@ void runLogsFollow() {
     container->override(logsScreenPartsProvider,
                         [parts](ProviderRef&) { return std::make_shared<const LogsScreenParts>(parts); });
     AppScope::set(container.get());
+    // Each publication's handling on the main thread (lines listed, the model's rows moved, the
+    // view told), from before the pane's own slot to after it.
+    auto handlingFrom = std::make_shared<Clock::time_point>();
+    std::vector<double> handling;
+    QObject::connect(buffer.get(), &NotifierBase::changed, buffer.get(),
+                     [handlingFrom] { *handlingFrom = Clock::now(); });
     {
         Scene scene(kLogs, QSize(1100, 700));
         if (!scene.root()) {
@@ -109,6 +116,7 @@ void runLogsFollow() {
         // Timed from the buffer's first publication: until then there is nothing new to draw.
         bool opened = false;
         QObject::connect(buffer.get(), &NotifierBase::changed, &feed, [&] {
+            handling.push_back(msSince(*handlingFrom, Clock::now()));
             if (std::exchange(opened, true)) return;
             rec.open(true);
         });
@@ -134,6 +142,15 @@ void runLogsFollow() {
             }
             std::printf("logs: slowest frame %.1f ms, ending %.0f ms after the first publication\n", slowest,
                         slowestAt);
+            // The first publication makes every line on screen at once.
+            std::printf("logs: first publication to its frame %.1f ms, then %.1f ms\n",
+                        g.empty() ? 0.0 : g[0], g.size() > 1 ? g[1] : 0.0);
+        }
+        if (!handling.empty()) {
+            std::vector<double> sorted = handling;
+            std::sort(sorted.begin(), sorted.end());
+            std::printf("logs: a publication's handling: first %.2f ms, median %.2f ms, max %.2f ms (%zu)\n",
+                        handling.front(), sorted[sorted.size() / 2], sorted.back(), sorted.size());
         }
         std::printf("logs: model updates %.1f a second, resets %d, most delegates %zu, rows %d\n",
                     (state->lines()->updates() - updatesBefore) / seconds,

@@ -17,6 +17,10 @@ struct LiveCase {
 const LiveCase kCases[] = {
     {"rows and a switch", "Settings.test_rows_are_read_and_a_switch_is_stored"},
     {"custom DNS refused", "Settings.test_a_wrong_custom_dns_is_read_out_and_nothing_is_stored"},
+    {"DNS-tunnel resolvers", "Settings.test_dns_tunnel_resolvers_are_saved_read_after_a_restart_and_reset"},
+    {"MTU refused then stored",
+     "Settings.test_a_wrong_mtu_is_read_out_and_leaves_the_file_whole_and_a_right_one_is_stored"},
+    {"restore pasted", "Settings.test_a_pasted_backup_is_restored_and_a_broken_one_changes_nothing"},
     {"portrait window", "Settings.test_portrait_reshapes_the_window"},
     {"six languages", "Settings.test_each_language_reads_its_own_texts"},
 };
