@@ -120,6 +120,11 @@ void DesktopList::_onRebuilt() {
     const DesktopTab before = list_.shownTab();
     const int indexBefore = tabIndex_;
     const DesktopTab now = desktopTabOf(screen_->currentTab());
+    // Another tab's list is shown: the one that moved reports to nobody now.
+    if (now != before && scrolling_) {
+        scrolling_ = false;
+        screen_->scrollEnded();
+    }
     list_.invalidate();
     list_.show(now);
     tabIndex_ = tabIndex();
@@ -165,8 +170,16 @@ DesktopListInputs DesktopList::_inputs(DesktopTab tab) {
     const auto texts = std::make_shared<const TvStrings>(locale);
     in.text = [texts](const QString& key) { return texts->tvT(key); };
     const QString other = texts->tvT(QStringLiteral("protoOther"));
-    in.sections = [this, other](const QString& groupId, const std::vector<PingedConfig>& rows) {
-        return stableProtocolSections(sectionOrder_[groupId], rows, false, other).sections;
+    // Each plan of the shown tab says afresh whether it keeps an old order.
+    held_ = false;
+    const bool holding = this->holding();
+    in.sections = [this, other, holding](const QString& groupId, const std::vector<PingedConfig>& rows) {
+        // The store re-sorts a group as latencies come in: the rows hold as the sections do.
+        OrderMemory& memory = sectionOrder_[groupId];
+        HeldRows kept = heldOrder(memory, rows, holding);
+        StableSections shown = stableProtocolSections(memory, std::move(kept.rows), holding, other);
+        if (kept.held || shown.held) held_ = true;
+        return std::move(shown.sections);
     };
     // While connected every row is asked; a link's key is parsed once.
     if (connKeys_.size() > 50000) connKeys_.clear();
@@ -528,6 +541,36 @@ void DesktopList::cycleSubFilter(int step) {
     const qsizetype at = std::max<qsizetype>(0, stops.indexOf(list_.subFilter()));
     const qsizetype n = stops.size();
     list_.setSubFilter(stops[((at + step) % n + n) % n]);
+}
+
+bool DesktopList::holding() const {
+    return scrolling_ || (screen_ && (screen_->scrolling() || screen_->pointersDown() > 0));
+}
+
+void DesktopList::scrollStarted(const QString& tab) {
+    if (tab != tabName() || scrolling_) return;
+    scrolling_ = true;
+    if (screen_) screen_->scrollStarted();
+}
+
+void DesktopList::scrollEnded(const QString& tab) {
+    if (tab != tabName() || !scrolling_) return;
+    _endScroll();
+}
+
+void DesktopList::_endScroll() {
+    scrolling_ = false;
+    if (screen_) screen_->scrollEnded();
+    // After the turn, as the screen releases its own: a scroll that ends as another starts
+    // (a fling caught by the wheel) keeps holding.
+    QMetaObject::invokeMethod(
+        this, [this] { _releaseIfIdle(); }, Qt::QueuedConnection);
+}
+
+void DesktopList::_releaseIfIdle() {
+    if (!held_ || holding()) return;
+    held_ = false;
+    list_.replan();
 }
 
 void DesktopList::dragEntered() {

@@ -138,6 +138,15 @@ public:
     Q_INVOKABLE void dragLeft();
     Q_INVOKABLE void dropped(const QList<QUrl>& urls, const QString& text);
     Q_INVOKABLE void smartPaste();
+    // The shown tab's list began or stopped moving (a drag, a flick, a wheel's glide). Meanwhile
+    // a republish keeps the rows and sections where the pointer found them; the end shows what
+    // was held back, once.
+    Q_INVOKABLE void scrollStarted(const QString& tab);
+    Q_INVOKABLE void scrollEnded(const QString& tab);
+    // A list moves or a pointer is down on the screen.
+    bool holding() const;
+    // The shown plan keeps an order that has changed since.
+    bool resortHeld() const { return held_; }
 
     // The steps themselves, awaited by tests.
     QCoro::Task<void> _openMenu(QPointF at, DesktopBlock row);
@@ -168,6 +177,8 @@ private:
     void _tap(const DesktopBlock& b);
     void _activate(const DesktopBlock& b);
     void _ctrlTap(const DesktopBlock& b);
+    void _endScroll();
+    void _releaseIfIdle();
 
     QPointer<ConnectScreenState> screen_;
     QMetaObject::Connection rebuiltWire_;
@@ -182,6 +193,8 @@ private:
     bool pointer_ = true;
     ShellChrome chrome_ = ShellChrome::pointer;
     bool reordering_ = false;
+    bool scrolling_ = false;  // the shown tab's list moves
+    bool held_ = false;
     int tabIndex_ = -1;
     QStringList tabLabels_;  // as last told
     QString language_;       // of the texts last told
