@@ -5,6 +5,8 @@
 
 #include "../connect_screen_state_fixture.h"
 
+#include "core/providers/providers.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -42,12 +44,23 @@ struct Desk {
     std::unique_ptr<DesktopList> desk;
 
     Desk() {
+        // The list reads the imported store through the screen's container: one store for the
+        // data file, the one the screen's settings use, so that no second one waits on its lock.
+        screen.container.override(appStorageProvider, [s = screen.storage](ProviderRef&) { return s; });
         screen.lists->set(published(false));
         screen.open(true);
         desk = std::make_unique<DesktopList>();
         desk->setScreen(screen.state.get());
         screen.state->goSection(QStringLiteral("subs"));
         screen.settle();
+    }
+    // The screen's last settings writes start in turns after it has gone; the store must have
+    // run them all before the program ends.
+    ~Desk() {
+        desk.reset();
+        screen.state.reset();
+        for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        if (screen.storage->store()) QCoro::waitFor(screen.storage->store()->settled());
     }
     void publish(ConfigsState s) { screen.setLists(std::move(s)); }
     // Section titles and row remarks, in the order shown.

@@ -7,6 +7,8 @@
 
 #include "../connect_screen_state_fixture.h"
 
+#include "core/providers/providers.h"
+
 #include <QQuickWindow>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -54,6 +56,9 @@ TEST(DesktopListHoldView, AFlickHoldsTheSectionsAndItsEndLetsThemGo) {
     GuiFirst gui;
     DataHome home;
     Screen screen;
+    // The list reads the imported store through the screen's container: one store for the data
+    // file, the one the screen's settings use, so that no second one waits on its lock.
+    screen.container.override(appStorageProvider, [s = screen.storage](ProviderRef&) { return s; });
     screen.lists->set(servers(false));
     screen.open(true);
     screen.state->goSection(QStringLiteral("subs"));
@@ -104,6 +109,13 @@ TEST(DesktopListHoldView, AFlickHoldsTheSectionsAndItsEndLetsThemGo) {
     EXPECT_FALSE(desk->holding());
     EXPECT_FALSE(desk->resortHeld());
     EXPECT_FALSE(screen.state->scrolling());
+
+    // The screen's last settings writes start in turns after it has gone; the store must have
+    // run them all before the program ends.
+    view.root()->setProperty("st", QVariant());
+    screen.state.reset();
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    if (screen.storage->store()) QCoro::waitFor(screen.storage->store()->settled());
 }
 
 }  // namespace
