@@ -111,11 +111,15 @@ void DesktopList::setChrome(const ShellChrome& chrome) {
     setPointer(chrome.input() == ShellInput::pointer);
 }
 
+const ConfigsState& DesktopList::_configs() const {
+    static const ConfigsState kNone;
+    return screen_ ? screen_->configsState() : kNone;
+}
+
 ProviderContainer* DesktopList::_container() const { return screen_ ? screen_->parts().container : nullptr; }
 
 void DesktopList::_onRebuilt() {
     if (!screen_) return;
-    configs_ = screen_->configsState();
     if (ProviderContainer* c = _container()) imported_ = *c->get(importedConfigsProvider)->state();
     const DesktopTab before = list_.shownTab();
     const int indexBefore = tabIndex_;
@@ -145,7 +149,7 @@ void DesktopList::_onRebuilt() {
 DesktopListInputs DesktopList::_inputs(DesktopTab tab) {
     Q_UNUSED(tab);
     DesktopListInputs in;
-    in.configs = &configs_;
+    in.configs = &_configs();
     in.imported = &imported_;
     if (!screen_) return in;
     const ConnectScreenState& s = *screen_;
@@ -229,9 +233,9 @@ QString DesktopList::sortTooltip() const {
 }
 
 bool DesktopList::refreshBusy() const {
-    if (list_.shownTab() != DesktopTab::free) return configs_.refreshing;
-    if (configs_.freeLoading) return true;
-    for (const PingedConfig& r : configs_.freeConfigs)
+    if (list_.shownTab() != DesktopTab::free) return _configs().refreshing;
+    if (_configs().freeLoading) return true;
+    for (const PingedConfig& r : _configs().freeConfigs)
         if (r.pinging) return true;
     return false;
 }
@@ -261,11 +265,11 @@ const DesktopBlock* DesktopList::_block(const QString& key) const {
 std::optional<PingedConfig> DesktopList::_rowOf(const DesktopBlock& b) const {
     const std::vector<PingedConfig>* rows = nullptr;
     if (b.free)
-        rows = &configs_.freeConfigs;
+        rows = &_configs().freeConfigs;
     else if (b.imported)
-        rows = &configs_.importedConfigs;
+        rows = &_configs().importedConfigs;
     else
-        for (const ConfigGroup& g : configs_.groups)
+        for (const ConfigGroup& g : _configs().groups)
             if (g.id == b.section) rows = &g.configs;
     if (!rows) return std::nullopt;
     for (const PingedConfig& r : *rows)
@@ -331,7 +335,7 @@ void DesktopList::openHeaderMenu(QPointF at, const QString& key) {
         Q_EMIT headerMenuRequested(at, b->groupId.isEmpty() ? b->key : b->groupId);
         return;
     }
-    for (const ConfigGroup& g : configs_.groups)
+    for (const ConfigGroup& g : _configs().groups)
         if (g.id == b->groupId) actions_.groups->subActionsMenu(at, g);
 }
 
@@ -396,7 +400,7 @@ std::vector<DesktopAddEntry> desktopAddMenu(DesktopTab tab, bool importGroups, i
 
 QVariantList DesktopList::addMenu() const {
     int subs = 0;
-    for (const ConfigGroup& g : configs_.groups) subs += g.kind == GroupKind::customSub ? 1 : 0;
+    for (const ConfigGroup& g : _configs().groups) subs += g.kind == GroupKind::customSub ? 1 : 0;
     QVariantList out;
     for (const DesktopAddEntry& e : desktopAddMenu(list_.shownTab(), !imported_.groups.empty(), subs))
         out.append(QVariantMap{
@@ -473,7 +477,7 @@ void DesktopList::headerAction(const QString& key, const QString& action) {
     else if (action == QLatin1String("refreshAction") && !b->groupId.isEmpty())
         lists->refreshGroup(b->groupId);
     else if (action == QLatin1String("openSubPage") && actions_.groups)
-        for (const ConfigGroup& g : configs_.groups)
+        for (const ConfigGroup& g : _configs().groups)
             if (g.id == b->groupId)
                 if (const std::optional<QString> url = actions_.groups->subBrowserUrl(g))
                     actions_.groups->openSubPage(*url);
@@ -535,7 +539,7 @@ bool DesktopList::addCompact(double width) const { return width < 560; }
 void DesktopList::cycleSubFilter(int step) {
     if (list_.shownTab() != DesktopTab::subs) return;
     QStringList stops{QString()};
-    for (const ConfigGroup& g : configs_.groups)
+    for (const ConfigGroup& g : _configs().groups)
         if (g.kind == GroupKind::customSub) stops << g.id;
     if (stops.size() < 3) return;
     const qsizetype at = std::max<qsizetype>(0, stops.indexOf(list_.subFilter()));

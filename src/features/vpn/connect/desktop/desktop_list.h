@@ -173,6 +173,9 @@ private:
     void _onRebuilt();
     const DesktopBlock* _block(const QString& key) const;
     std::optional<PingedConfig> _rowOf(const DesktopBlock& b) const;
+    // What the plans read: the screen's lists as of its last rebuild, which tells the list
+    // after each; a copy of ten thousand rows per publish was a share of every rebuild.
+    const ConfigsState& _configs() const;
     ProviderContainer* _container() const;
     void _tap(const DesktopBlock& b);
     void _activate(const DesktopBlock& b);
@@ -184,7 +187,6 @@ private:
     QMetaObject::Connection rebuiltWire_;
     DesktopListState list_;
     ConnectActions actions_;
-    ConfigsState configs_;  // what the plans read, as of the last rebuild
     ImportedState imported_;
     std::map<QString, OrderMemory> sectionOrder_;
     QHash<QString, QString> connKeys_;  // link -> its connection key
