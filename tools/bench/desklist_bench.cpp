@@ -3,7 +3,8 @@
 // query's filter, the order, both tabs' plans and the models' steps. Ten letters typed then
 // erased, over and over, with sorting off and on; then latency republishes of every row with
 // sorting on. Printed per run: median and worst of 200 by the wall clock and in processor time
-// (goal: median under 5 ms, none over 10 ms), the models' resets (goal: 0) and their signals.
+// (goal: median under 5 ms, none over 10 ms), the models' resets (goal: 0) and their signals;
+// and the first letter into an empty search alone, the slowest of the keystrokes.
 #include <QElapsedTimer>
 #include <QLocale>
 
@@ -225,6 +226,27 @@ int main() {
         }
         print(sort ? "state keystroke, sorted" : "state keystroke, list order", w, c, 0, sList, typed);
     }
+    // The slowest keystroke on its own: the first letter into an empty search, which every row
+    // matches, and its erase; the first of them also keeps the plan without a search.
+    list.setSortByPing(false);
+    {
+        std::vector<double> typed, erased;
+        for (int i = 0; i < 21; ++i) {
+            list.setSearchText(QString());
+            const double c0 = cpuMs();
+            list.setSearchText(QStringLiteral("s"));
+            const double c1 = cpuMs();
+            list.setSearchText(QString());
+            typed.push_back(c1 - c0);
+            erased.push_back(cpuMs() - c1);
+        }
+        const double once = typed.front();
+        std::sort(typed.begin(), typed.end());
+        std::sort(erased.begin(), erased.end());
+        std::printf("%-28s cpu first %6.2f ms, median %6.2f ms | its erase median %6.2f ms\n",
+                    "first letter, list order", once, typed[typed.size() / 2], erased[erased.size() / 2]);
+    }
+    list.setSortByPing(true);
     list.setSearchText(QString());
     sList = {};
     std::vector<double> rw, rc;

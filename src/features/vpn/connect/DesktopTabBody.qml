@@ -29,6 +29,10 @@ ListView {
     currentIndex: -1
     bottomMargin: desk.pointer ? 24 : 40
 
+    // A drag, a flick or a wheel's glide: the list keeps its order until it stops.
+    onMovementStarted: desk.scrollStarted(name)
+    onMovementEnded: desk.scrollEnded(name)
+
     // Keys that reach the list itself (nothing inside took them).
     Keys.onPressed: event => { event.accepted = body.desk.pressKey(event.key, event.modifiers, event.text) }
 

@@ -114,15 +114,24 @@ void DesktopList::setChrome(const ShellChrome& chrome) {
     setPointer(chrome.input() == ShellInput::pointer);
 }
 
+const ConfigsState& DesktopList::_configs() const {
+    static const ConfigsState kNone;
+    return screen_ ? screen_->configsState() : kNone;
+}
+
 ProviderContainer* DesktopList::_container() const { return screen_ ? screen_->parts().container : nullptr; }
 
 void DesktopList::_onRebuilt() {
     if (!screen_) return;
-    configs_ = screen_->configsState();
     if (ProviderContainer* c = _container()) imported_ = *c->get(importedConfigsProvider)->state();
     const DesktopTab before = list_.shownTab();
     const int indexBefore = tabIndex_;
     const DesktopTab now = desktopTabOf(screen_->currentTab());
+    // Another tab's list is shown: the one that moved reports to nobody now.
+    if (now != before && scrolling_) {
+        scrolling_ = false;
+        screen_->scrollEnded();
+    }
     list_.invalidate();
     list_.show(now);
     tabIndex_ = tabIndex();
@@ -143,7 +152,7 @@ void DesktopList::_onRebuilt() {
 DesktopListInputs DesktopList::_inputs(DesktopTab tab) {
     Q_UNUSED(tab);
     DesktopListInputs in;
-    in.configs = &configs_;
+    in.configs = &_configs();
     in.imported = &imported_;
     if (!screen_) return in;
     const ConnectScreenState& s = *screen_;
@@ -168,8 +177,16 @@ DesktopListInputs DesktopList::_inputs(DesktopTab tab) {
     const auto texts = std::make_shared<const TvStrings>(locale);
     in.text = [texts](const QString& key) { return texts->tvT(key); };
     const QString other = texts->tvT(QStringLiteral("protoOther"));
-    in.sections = [this, other](const QString& groupId, const std::vector<PingedConfig>& rows) {
-        return stableProtocolSections(sectionOrder_[groupId], rows, false, other).sections;
+    // Each plan of the shown tab says afresh whether it keeps an old order.
+    held_ = false;
+    const bool holding = this->holding();
+    in.sections = [this, other, holding](const QString& groupId, const std::vector<PingedConfig>& rows) {
+        // The store re-sorts a group as latencies come in: the rows hold as the sections do.
+        OrderMemory& memory = sectionOrder_[groupId];
+        HeldRows kept = heldOrder(memory, rows, holding);
+        StableSections shown = stableProtocolSections(memory, std::move(kept.rows), holding, other);
+        if (kept.held || shown.held) held_ = true;
+        return std::move(shown.sections);
     };
     // While connected every row is asked; a link's key is parsed once.
     if (connKeys_.size() > 50000) connKeys_.clear();
@@ -219,9 +236,9 @@ QString DesktopList::sortTooltip() const {
 }
 
 bool DesktopList::refreshBusy() const {
-    if (list_.shownTab() != DesktopTab::free) return configs_.refreshing;
-    if (configs_.freeLoading) return true;
-    for (const PingedConfig& r : configs_.freeConfigs)
+    if (list_.shownTab() != DesktopTab::free) return _configs().refreshing;
+    if (_configs().freeLoading) return true;
+    for (const PingedConfig& r : _configs().freeConfigs)
         if (r.pinging) return true;
     return false;
 }
@@ -251,11 +268,11 @@ const DesktopBlock* DesktopList::_block(const QString& key) const {
 std::optional<PingedConfig> DesktopList::_rowOf(const DesktopBlock& b) const {
     const std::vector<PingedConfig>* rows = nullptr;
     if (b.free)
-        rows = &configs_.freeConfigs;
+        rows = &_configs().freeConfigs;
     else if (b.imported)
-        rows = &configs_.importedConfigs;
+        rows = &_configs().importedConfigs;
     else
-        for (const ConfigGroup& g : configs_.groups)
+        for (const ConfigGroup& g : _configs().groups)
             if (g.id == b.section) rows = &g.configs;
     if (!rows) return std::nullopt;
     for (const PingedConfig& r : *rows)
@@ -321,7 +338,7 @@ void DesktopList::openHeaderMenu(QPointF at, const QString& key) {
         Q_EMIT headerMenuRequested(at, b->groupId.isEmpty() ? b->key : b->groupId);
         return;
     }
-    for (const ConfigGroup& g : configs_.groups)
+    for (const ConfigGroup& g : _configs().groups)
         if (g.id == b->groupId) actions_.groups->subActionsMenu(at, g);
 }
 
@@ -386,7 +403,7 @@ std::vector<DesktopAddEntry> desktopAddMenu(DesktopTab tab, bool importGroups, i
 
 QVariantList DesktopList::addMenu() const {
     int subs = 0;
-    for (const ConfigGroup& g : configs_.groups) subs += g.kind == GroupKind::customSub ? 1 : 0;
+    for (const ConfigGroup& g : _configs().groups) subs += g.kind == GroupKind::customSub ? 1 : 0;
     QVariantList out;
     for (const DesktopAddEntry& e : desktopAddMenu(list_.shownTab(), !imported_.groups.empty(), subs))
         out.append(QVariantMap{
@@ -463,7 +480,7 @@ void DesktopList::headerAction(const QString& key, const QString& action) {
     else if (action == QLatin1String("refreshAction") && !b->groupId.isEmpty())
         lists->refreshGroup(b->groupId);
     else if (action == QLatin1String("openSubPage") && actions_.groups)
-        for (const ConfigGroup& g : configs_.groups)
+        for (const ConfigGroup& g : _configs().groups)
             if (g.id == b->groupId)
                 if (const std::optional<QString> url = actions_.groups->subBrowserUrl(g))
                     actions_.groups->openSubPage(*url);
@@ -525,12 +542,42 @@ bool DesktopList::addCompact(double width) const { return width < 560; }
 void DesktopList::cycleSubFilter(int step) {
     if (list_.shownTab() != DesktopTab::subs) return;
     QStringList stops{QString()};
-    for (const ConfigGroup& g : configs_.groups)
+    for (const ConfigGroup& g : _configs().groups)
         if (g.kind == GroupKind::customSub) stops << g.id;
     if (stops.size() < 3) return;
     const qsizetype at = std::max<qsizetype>(0, stops.indexOf(list_.subFilter()));
     const qsizetype n = stops.size();
     list_.setSubFilter(stops[((at + step) % n + n) % n]);
+}
+
+bool DesktopList::holding() const {
+    return scrolling_ || (screen_ && (screen_->scrolling() || screen_->pointersDown() > 0));
+}
+
+void DesktopList::scrollStarted(const QString& tab) {
+    if (tab != tabName() || scrolling_) return;
+    scrolling_ = true;
+    if (screen_) screen_->scrollStarted();
+}
+
+void DesktopList::scrollEnded(const QString& tab) {
+    if (tab != tabName() || !scrolling_) return;
+    _endScroll();
+}
+
+void DesktopList::_endScroll() {
+    scrolling_ = false;
+    if (screen_) screen_->scrollEnded();
+    // After the turn, as the screen releases its own: a scroll that ends as another starts
+    // (a fling caught by the wheel) keeps holding.
+    QMetaObject::invokeMethod(
+        this, [this] { _releaseIfIdle(); }, Qt::QueuedConnection);
+}
+
+void DesktopList::_releaseIfIdle() {
+    if (!held_ || holding()) return;
+    held_ = false;
+    list_.replan();
 }
 
 void DesktopList::dragEntered() {

@@ -140,6 +140,15 @@ public:
     Q_INVOKABLE void dragLeft();
     Q_INVOKABLE void dropped(const QList<QUrl>& urls, const QString& text);
     Q_INVOKABLE void smartPaste();
+    // The shown tab's list began or stopped moving (a drag, a flick, a wheel's glide). Meanwhile
+    // a republish keeps the rows and sections where the pointer found them; the end shows what
+    // was held back, once.
+    Q_INVOKABLE void scrollStarted(const QString& tab);
+    Q_INVOKABLE void scrollEnded(const QString& tab);
+    // A list moves or a pointer is down on the screen.
+    bool holding() const;
+    // The shown plan keeps an order that has changed since.
+    bool resortHeld() const { return held_; }
 
     // The steps themselves, awaited by tests.
     QCoro::Task<void> _openMenu(QPointF at, DesktopBlock row);
@@ -166,16 +175,20 @@ private:
     void _onRebuilt();
     const DesktopBlock* _block(const QString& key) const;
     std::optional<PingedConfig> _rowOf(const DesktopBlock& b) const;
+    // What the plans read: the screen's lists as of its last rebuild, which tells the list
+    // after each; a copy of ten thousand rows per publish was a share of every rebuild.
+    const ConfigsState& _configs() const;
     ProviderContainer* _container() const;
     void _tap(const DesktopBlock& b);
     void _activate(const DesktopBlock& b);
     void _ctrlTap(const DesktopBlock& b);
+    void _endScroll();
+    void _releaseIfIdle();
 
     QPointer<ConnectScreenState> screen_;
     QMetaObject::Connection rebuiltWire_;
     DesktopListState list_;
     ConnectActions actions_;
-    ConfigsState configs_;  // what the plans read, as of the last rebuild
     ImportedState imported_;
     std::map<QString, OrderMemory> sectionOrder_;
     QHash<QString, QString> connKeys_;  // link -> its connection key
@@ -184,6 +197,8 @@ private:
     bool pointer_ = true;
     ShellChrome chrome_ = ShellChrome::pointer;
     bool reordering_ = false;
+    bool scrolling_ = false;  // the shown tab's list moves
+    bool held_ = false;
     int tabIndex_ = -1;
     QStringList tabLabels_;  // as last told
     QString language_;       // of the texts last told

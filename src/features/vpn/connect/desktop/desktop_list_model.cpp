@@ -184,15 +184,46 @@ int DesktopListModel::pinnedAt(int firstVisible) const {
     return pinnedOf_[size_t(firstVisible)];
 }
 
-std::vector<char> DesktopListModel::step(const DesktopPlan& next, DesktopPlan* owned) {
-    QHash<HashedKey, int> nextAt;
-    nextAt.reserve(qsizetype(next.size()));
-    for (size_t i = 0; i < next.size(); ++i) nextAt.insert(hashedKey(next[i]), int(i));
+namespace {
 
-    // Where each block goes in the new plan, or -1: one look-up per block.
+bool sameKey(const DesktopBlock& a, const DesktopBlock& b) {
+    if (a.keyHash && b.keyHash && a.keyHash != b.keyHash) return false;
+    // Row keys are mostly the very text the last plan made.
+    return (a.key.constData() == b.key.constData() && a.key.size() == b.key.size()) || a.key == b.key;
+}
+
+// When one plan is the other with blocks only taken out, or only put in, the rest in their order
+// (a letter typed or erased), one walk along both tells where each block goes. Keys are unique
+// within a plan, so a match is the only one there is; false when the plans differ otherwise.
+bool orderedWhere(const DesktopPlan& from, const DesktopPlan& to, std::vector<int>& where) {
+    where.assign(from.size(), -1);
+    size_t j = 0;
+    if (to.size() <= from.size()) {
+        for (size_t i = 0; i < from.size() && j < to.size(); ++i)
+            if (sameKey(from[i], to[j])) where[i] = int(j++);
+        return j == to.size();
+    }
+    for (size_t i = 0; i < from.size(); ++i) {
+        while (j < to.size() && !sameKey(from[i], to[j])) ++j;
+        if (j == to.size()) return false;
+        where[i] = int(j++);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<char> DesktopListModel::step(const DesktopPlan& next, DesktopPlan* owned) {
+    // Where each block goes in the new plan, or -1: a walk, else one look-up per block.
     std::vector<int> where;
-    where.reserve(blocks_.size());
-    for (const DesktopBlock& b : blocks_) where.push_back(nextAt.value(hashedKey(b), -1));
+    if (!orderedWhere(blocks_, next, where)) {
+        QHash<HashedKey, int> nextAt;
+        nextAt.reserve(qsizetype(next.size()));
+        for (size_t i = 0; i < next.size(); ++i) nextAt.insert(hashedKey(next[i]), int(i));
+        where.clear();
+        where.reserve(blocks_.size());
+        for (const DesktopBlock& b : blocks_) where.push_back(nextAt.value(hashedKey(b), -1));
+    }
 
     // Removes, from the end so that the rows before each range keep their numbers.
     if (std::find(where.begin(), where.end(), -1) != where.end()) {

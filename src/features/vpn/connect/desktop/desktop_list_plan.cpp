@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace harlix {
@@ -33,6 +34,54 @@ const QRegularExpression& contactWords() {
     return re;
 }
 
+// The same characters, told without a call when they are the very same text.
+bool same(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// How often each key was made in this plan: open addressing in one flat array, never more than
+// half full, so that a key met once (nearly all of them) costs a probe and no node.
+class SeenKeys {
+public:
+    void reserve(size_t n) {
+        slots_.assign(std::bit_ceil(2 * n + 16), Slot{});
+        used_ = 0;
+    }
+    int& operator[](const HashedKey& k) {
+        if (2 * (used_ + 1) > slots_.size()) {
+            std::vector<Slot> old =
+                std::exchange(slots_, std::vector<Slot>(2 * std::max<size_t>(slots_.size(), 16)));
+            for (Slot& o : old)
+                if (o.used) slots_[free(o.hash)] = std::move(o);
+        }
+        const size_t mask = slots_.size() - 1;
+        size_t i = k.hash & mask;
+        while (slots_[i].used && !(slots_[i].hash == k.hash && same(slots_[i].text, k.text)))
+            i = (i + 1) & mask;
+        if (!slots_[i].used) {
+            slots_[i] = Slot{k.hash, k.text, 0, true};
+            ++used_;
+        }
+        return slots_[i].n;
+    }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        QString text;
+        int n = 0;
+        bool used = false;
+    };
+    size_t free(size_t hash) const {
+        const size_t mask = slots_.size() - 1;
+        size_t i = hash & mask;
+        while (slots_[i].used) i = (i + 1) & mask;
+        return i;
+    }
+    std::vector<Slot> slots_ = std::vector<Slot>(16);
+    size_t used_ = 0;
+};
+
 bool restatesUsage(const QString& remark) {
     const QString lower = remark.toLower();
     return lower.contains(usageWords()) && !lower.contains(contactWords());
@@ -53,7 +102,7 @@ public:
         if (in_.tab == DesktopTab::subs)
             for (const ConfigGroup& g : in_.configs->groups) rows += g.configs.size() + 4;
         out_.reserve(rows + 16);
-        seen_.reserve(qsizetype(rows + 16));
+        seen_.reserve(rows + 16);
         switch (in_.tab) {
             case DesktopTab::free:
                 freeTab();
@@ -393,7 +442,7 @@ private:
     DesktopLinkCache& cache_;
     const QString query_;
     DesktopPlan out_;
-    QHash<HashedKey, int> seen_;
+    SeenKeys seen_;
     size_t subCount_ = 0;
 };
 
@@ -456,6 +505,18 @@ void DesktopLinkCache::prune(const QSet<QString>& inUse) {
     for (auto it = facts_.begin(); it != facts_.end();)
         it = inUse.contains(it->first) ? std::next(it) : facts_.erase(it);
     links_.prune(inUse.size());
+}
+
+bool DesktopBlock::operator==(const DesktopBlock& o) const {
+    return kind == o.kind && keyHash == o.keyHash && count == o.count && collapsible == o.collapsible &&
+           collapsed == o.collapsed && pinned == o.pinned && span == o.span && meter == o.meter &&
+           busy == o.busy && ping == o.ping && pinging == o.pinging && dns == o.dns &&
+           selected == o.selected && connected == o.connected && ticked == o.ticked &&
+           selecting == o.selecting && free == o.free && imported == o.imported && drag == o.drag &&
+           same(key, o.key) && same(title, o.title) && same(meta, o.meta) && same(ended, o.ended) &&
+           actions == o.actions && same(text, o.text) && same(section, o.section) &&
+           same(groupId, o.groupId) && same(uri, o.uri) && same(host, o.host) && same(proto, o.proto) &&
+           options == o.options && same(value, o.value);
 }
 
 HashedKey hashedKey(const DesktopBlock& b) { return {b.key, b.keyHash ? b.keyHash : qHash(b.key, 0)}; }

@@ -66,7 +66,9 @@ struct DesktopBlock {
     std::vector<std::pair<QString, QString>> options;
     QString value;
 
-    bool operator==(const DesktopBlock&) const = default;
+    // Every field; a new one belongs in it too. A model step compares each block that stayed,
+    // whose texts are mostly the very ones the last plan made.
+    bool operator==(const DesktopBlock&) const;
 };
 
 using DesktopPlan = std::vector<DesktopBlock>;

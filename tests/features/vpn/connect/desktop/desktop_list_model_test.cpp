@@ -173,6 +173,26 @@ TEST_F(DesktopListModelTest, EveryStepEndsOnThePlan) {
     EXPECT_GT(mirror->removes, 0);
 }
 
+// Steps that take blocks out and put others in at once, or move them, where a walk along both
+// plans would pair the wrong blocks.
+TEST_F(DesktopListModelTest, MixedStepsEndOnThePlan) {
+    mirror = std::make_unique<Mirror>(model);
+    step("first plan");
+    in.subFilter = QStringLiteral("sub_0");
+    step("one group");
+    in.subFilter = QStringLiteral("sub_2");
+    step("another group in its place");
+    in.subFilter.clear();
+    in.searchText = QStringLiteral("n1");
+    step("all groups back, searched");
+    in.searchText = QStringLiteral("n2");
+    step("another search");
+    std::swap(state.groups[0], state.groups[2]);
+    step("groups swapped");
+    in.searchText.clear();
+    step("search erased over the new order");
+}
+
 TEST_F(DesktopListModelTest, SortingIsOneLayoutChangeThatCarriesHeldRows) {
     in.groupByProtocol = false;
     model.apply(plan());
