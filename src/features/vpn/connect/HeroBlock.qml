@@ -15,6 +15,8 @@ Item {
 
     implicitHeight: column.implicitHeight + hero.header.heroPadTop + hero.header.heroPadBottom
     onImplicitHeightChanged: measure.restart()
+    // Made with its real height: the screen's first frame shows the bounds it keeps.
+    Component.onCompleted: hero.header.heroLaidOut(hero.implicitHeight)
 
     // The laid-out height after the frame it changed in.
     Timer {

@@ -99,6 +99,7 @@ public:
     Q_INVOKABLE void scrollEndNoDrag(const QString& key) { scrollEnd(key, std::nullopt); }
     Q_INVOKABLE void pointerUp();
     Q_INVOKABLE void heroMeasured(double height) { hero_.onMeasured(height); }
+    Q_INVOKABLE void heroLaidOut(double height) { hero_.onFirstLayout(height); }
 
     // The tunnel: the connect animation runs to the flag; `jump` sets it without animating.
     void setConnected(bool connected, bool jump = false);
