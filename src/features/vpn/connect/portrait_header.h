@@ -37,6 +37,11 @@ struct PortraitHeaderParts {
     std::chrono::milliseconds idleSettle{260};
     std::chrono::milliseconds settleGuard{360};
     std::chrono::milliseconds measureAfter{140};
+    // A finger held still this long before it lifts carries no speed, whatever the list's
+    // smoothed velocity still says (it keeps the drag's last one through a hold).
+    std::chrono::milliseconds stillAfter{100};
+    // The steady clock, unless a test hands in its own.
+    std::function<std::chrono::steady_clock::time_point()> now;
 };
 
 // The portrait connect screen's header: the hero's heights, the collapse the active page's
@@ -161,6 +166,7 @@ Q_SIGNALS:
     void scrollTo(const QString& key, double offset);
 
 private:
+    std::chrono::steady_clock::time_point _now() const;
     void _setOffset(const QString& key, double offset);
     void _recompute();
     void _alignSiblings(double offset, double distance);
@@ -170,6 +176,7 @@ private:
     void _run(QVariantAnimation& a, double& value, double to, bool jump);
 
     PortraitHeaderParts parts_;
+    std::optional<std::chrono::steady_clock::time_point> lastMove_;  // the active drag's last step
     bool desktop_;
     bool disposed_ = false;
     HeroHeader hero_;
