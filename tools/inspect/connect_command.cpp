@@ -31,6 +31,7 @@
 #include "features/vpn/connect/group_card_model.h"
 #include "features/vpn/connect/group_rows_model.h"
 #include "features/vpn/connect/imported_page_model.h"
+#include "features/vpn/connect/imported_rows_model.h"
 #include "features/vpn/connect/portrait_header.h"
 #include "features/vpn/connect/sub_pager.h"
 
@@ -132,6 +133,12 @@ public:
     void set(ConfigsState s) { publish(std::move(s)); }
 };
 
+class ScriptedImports final : public Notifier<ImportedState> {
+public:
+    ScriptedImports() : Notifier<ImportedState>(ImportedState{}) {}
+    void set(ImportedState s) { publish(std::move(s)); }
+};
+
 class ScriptedTunnel final : public Notifier<VpnRuntime> {
 public:
     ScriptedTunnel() : Notifier<VpnRuntime>(VpnRuntime{}) {}
@@ -209,6 +216,9 @@ public:
         p.configsChanges = lists_;
         p.runtime = [t = tunnel_] { return *t->state(); };
         p.runtimeChanges = tunnel_;
+        // The page's rows read the script's import groups, as the app's read its store.
+        p.imported = [i = imports_] { return *i->state(); };
+        p.importedChanges = imports_;
         p.gate = gate_;
         p.liveMembers = [this] { return members_; };
         p.urltestNow = [this]() -> QCoro::Task<std::optional<QString>> {
@@ -391,7 +401,8 @@ private:
             if (!g.is_object()) throw Refusal{"groups holds an entry that is not an object"};
             next.groups.push_back({needText(g, "id"), textOf(g, "name").value_or(QString()), {}});
         }
-        imported_ = std::move(next);
+        imported_ = next;
+        imports_->set(std::move(next));
     }
 
     // A tap on the shown, settled pill hands its index to the owner; another tap settles the pages
@@ -430,21 +441,36 @@ private:
         throw Refusal{"no imported section of that group"};
     }
 
+    // What the page draws: the state's rows model, a folded section without its rows.
     Json _imported() const {
-        const ImportedPage page = _importedPage();
+        const ImportedRowsModel* m = state_->importedModel();
+        if (!m) throw Refusal{"no imported rows"};
         Json sections = Json::array();
-        for (const ImportedSection& sec : page.sections) {
-            Json rows = Json::array();
-            for (const ImportedRow& r : sec.rows)
-                rows.push_back(
-                    {{"uri", toStd(r.uri)}, {"drag", r.dragIndex ? Json(*r.dragIndex) : Json(nullptr)}});
-            sections.push_back({{"key", toStd(sec.key)},
-                                {"label", toStd(sec.label)},
-                                {"count", sec.count},
-                                {"collapsed", sec.collapsed},
-                                {"rows", rows}});
+        const auto rowJson = [](const ImportedRowItem& i) {
+            return Json{{"uri", toStd(i.uri)},
+                        {"drag", i.dragIndex >= 0 ? Json(i.dragIndex) : Json(nullptr)}};
+        };
+        // Without import groups the page is one card without a header.
+        if (m->page().plain && !m->page().sections.empty()) {
+            const ImportedSection& only = m->page().sections.front();
+            sections.push_back({{"key", toStd(only.key)},
+                                {"label", toStd(only.label)},
+                                {"count", only.count},
+                                {"collapsed", only.collapsed},
+                                {"rows", Json::array()}});
         }
-        return {{"empty", page.empty}, {"sections", sections}};
+        for (const ImportedRowItem& i : m->items()) {
+            if (i.kind == QLatin1String("header")) {
+                sections.push_back({{"key", toStd(i.key)},
+                                    {"label", toStd(i.title)},
+                                    {"count", i.count},
+                                    {"collapsed", i.collapsed},
+                                    {"rows", Json::array()}});
+            } else if (i.kind != QLatin1String("info") && !sections.empty()) {
+                sections.back()["rows"].push_back(rowJson(i));
+            }
+        }
+        return {{"empty", m->empty()}, {"sections", sections}};
     }
 
     Json _card(const QString& id) const {
@@ -691,6 +717,7 @@ private:
     AppSettings lastSettings_;
     std::shared_ptr<ScriptedLists> lists_ = std::make_shared<ScriptedLists>();
     std::shared_ptr<ScriptedTunnel> tunnel_ = std::make_shared<ScriptedTunnel>();
+    std::shared_ptr<ScriptedImports> imports_ = std::make_shared<ScriptedImports>();
     std::vector<ConfigEntry> members_;
     std::optional<QString> pick_;
     std::unique_ptr<ConnectScreenState> state_;

@@ -159,6 +159,11 @@ TEST(InspectConnectCards, TheImportedPageItsFoldsAndItsDrops) {
         {{"op", "imported"}},
         {{"op", "reorder"}, {"group", "g1"}, {"from", 2}, {"to", 0}},
         {{"op", "reorder"}, {"group", "g1"}, {"from", 1}, {"to", 1}},
+        {{"op", "imports"},
+         {"configs", Json::array({{{"uri", link(11, "P")}, {"groupId", ""}},
+                                  {{"uri", link(12, "Q")}, {"groupId", ""}}})},
+         {"groups", Json::array()}},
+        {{"op", "imported"}},
     });
     const Json page = first(steps[2], "imported");
     EXPECT_EQ(page["empty"], false);
@@ -173,10 +178,24 @@ TEST(InspectConnectCards, TheImportedPageItsFoldsAndItsDrops) {
     EXPECT_EQ(page["sections"][2]["key"], "impgrp_") << "the link of a deleted group";
     EXPECT_EQ(page["sections"][2]["rows"][0]["uri"], link(14, "S"));
 
-    EXPECT_EQ(first(steps[4], "imported")["sections"][0]["collapsed"], true);
+    // Folded, the section lists no rows: the read-out is the page's rows as they are drawn.
+    const Json folded = first(steps[4], "imported");
+    EXPECT_EQ(folded["sections"][0]["collapsed"], true);
+    EXPECT_EQ(folded["sections"][0]["count"], 3);
+    EXPECT_EQ(folded["sections"][0]["rows"], Json::array());
+    EXPECT_EQ(folded["sections"][2]["rows"].size(), 1u);
     EXPECT_EQ(first(steps[5], "reorderInGroup"), Json::array({"g1", 2, 0}));
     EXPECT_EQ(first(steps[5], "applyLocalOrder"), true);
     EXPECT_TRUE(withKey(steps[6], "reorderInGroup").empty()) << "a drop in place moves nothing";
+
+    // Without import groups: one card of every row, handles only on the rows the store holds.
+    const Json plain = first(steps[8], "imported");
+    ASSERT_EQ(plain["sections"].size(), 1u) << plain.dump();
+    EXPECT_EQ(plain["sections"][0]["count"], 4);
+    EXPECT_EQ(plain["sections"][0]["rows"], Json::array({{{"uri", link(11, "P")}, {"drag", 0}},
+                                                         {{"uri", link(12, "Q")}, {"drag", 1}},
+                                                         {{"uri", link(13, "R")}, {"drag", nullptr}},
+                                                         {{"uri", link(14, "S")}, {"drag", nullptr}}}));
 }
 
 TEST(InspectConnectCards, APillsTapsAndLongPress) {

@@ -1,7 +1,7 @@
 // The portrait connect screen's frame pacing and the section strip's glyphs: a page of 3,000 rows
 // in protocol sections scrolled through the collapse and back while latencies republish, a swipe
-// across 12 sub-pages, a connect with the header collapsed, and the pill glyphs of 50 groups of
-// 2,000 links built first and built again unchanged.
+// across 12 sub-pages, a connect with the header collapsed, a row of the imported page dragged by
+// its grip, and the pill glyphs of 50 groups of 2,000 links built first and built again unchanged.
 #include "frame/frame_kit.h"
 
 #include "core/app_storage.h"
@@ -18,6 +18,8 @@
 #include "features/vpn/connect/section_strip_model.h"
 #include "features/vpn/connect/sub_pager.h"
 
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -153,7 +155,8 @@ struct PortraitBench {
     std::unique_ptr<ConnectScreenState> state;
     std::unique_ptr<Scene> scene;
 
-    PortraitBench(int groups, int rows, const QByteArray& qml = kForm) {
+    PortraitBench(int groups, int rows, const QByteArray& qml = kForm,
+                  const std::function<void(ConnectScreenParts&)>& more = {}) {
         for (const char* var :
              {"APPDATA", "LOCALAPPDATA", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
             qputenv(var, home.filePath(QString::fromLatin1(var)).toUtf8());
@@ -173,6 +176,7 @@ struct PortraitBench {
         p.urltestNow = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         p.appShown = [] { return true; };
         p.strings = [] { return Strings(QLocale(QLocale::English)); };
+        if (more) more(p);
         state = std::make_unique<ConnectScreenState>(p, false);
         state->start();
         spinUntil([&] { return !state->pending() && state->header(); }, std::chrono::seconds(30));
@@ -277,11 +281,114 @@ void runConnectCollapsed() {
     std::printf("%-22s a row on screen moved at most %.2f px\n", "portrait: connect", row ? moved : -1.0);
 }
 
+class Imports final : public Notifier<ImportedState> {
+public:
+    Imports() : Notifier<ImportedState>(ImportedState{}) {}
+    void set(ImportedState s) { publish(std::move(s)); }
+};
+
+// A mouse event stamped with the time it is sent: handlers measure a drag's speed by stamps.
+void mouse(QQuickWindow& w, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    static const Clock::time_point zero = Clock::now();
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, w.mapToGlobal(at), button, held, Qt::NoModifier);
+    e.setTimestamp(1000 + ulong(msSince(zero, Clock::now())));
+    QGuiApplication::sendEvent(&w, &e);
+}
+
+// 200 imported rows in one import group; a row is dragged by its grip four rows down and one
+// back, six times, each drop stored as the app's store would and the list following it.
+void runGripDrag() {
+    constexpr int kRows = 200;
+    auto imports = std::make_shared<Imports>();
+    std::vector<PingedConfig> rows;
+    ImportedState store;
+    store.groups.push_back(ImportGroup{QStringLiteral("g1"), QStringLiteral("Mine"), {}});
+    for (int i = 0; i < kRows; ++i) {
+        PingedConfig r;
+        r.entry = ConfigEntry{QStringLiteral("R%1").arg(i), link(90, i)};
+        r.ping = 20 + (i * 37) % 400;
+        rows.push_back(r);
+        CustomConfig c;
+        c.id = QStringLiteral("c%1").arg(i);
+        c.uri = r.entry.uri;
+        c.groupId = QStringLiteral("g1");
+        store.configs.push_back(std::move(c));
+    }
+    imports->set(store);
+    int drops = 0;
+    PortraitBench* bench = nullptr;
+    // A drop moves the row in the store and in the lists, which publish again.
+    const auto drop = [&](const QString&, int from, int to) {
+        ++drops;
+        if (from < 0 || from >= kRows || to < 0 || to >= kRows) return;
+        PingedConfig moved = rows[size_t(from)];
+        rows.erase(rows.begin() + from);
+        rows.insert(rows.begin() + to, std::move(moved));
+        CustomConfig c = store.configs[size_t(from)];
+        store.configs.erase(store.configs.begin() + from);
+        store.configs.insert(store.configs.begin() + to, std::move(c));
+        imports->set(store);
+        ConfigsState s = listsOf(0, 0, 0);
+        s.importedConfigs = rows;
+        if (bench) bench->lists->set(std::move(s));
+    };
+    PortraitBench b(0, 0, kFormFramesDue, [&](ConnectScreenParts& p) {
+        p.imported = [imports] { return *imports->state(); };
+        p.importedChanges = imports;
+        p.reorderImported = [&drop](QString g, int from, int to) { drop(g, from, to); };
+    });
+    bench = &b;
+    {
+        ConfigsState s = listsOf(0, 0, 0);
+        s.importedConfigs = rows;
+        b.lists->set(std::move(s));
+    }
+    spinFor(std::chrono::milliseconds(800));
+    if (!b.scene->root()) return;
+    Recorder rec(b.scene->view);
+    std::vector<double> releases;
+    const auto start = Clock::now();
+    for (int round = 0; round < 6 && msSince(start, Clock::now()) < 10000; ++round) {
+        QQuickItem* row = findNamed(b.scene->root(), QStringLiteral("row:imp_g1_") + rows[2].entry.uri);
+        QQuickItem* grip = row ? findNamed(row, QStringLiteral("dragHandle")) : nullptr;
+        if (!grip) {
+            std::printf("%-22s no grip on screen\n", "portrait: grip drag");
+            break;
+        }
+        const QPointF from = grip->mapToScene(QPointF(grip->width() / 2, grip->height() / 2));
+        const double step = row->height();
+        rec.open(true);
+        mouse(b.scene->view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        const auto began = Clock::now();
+        // 600 ms down over four rows and back up over one, then let go.
+        while (msSince(began, Clock::now()) < 600) {
+            const double t = msSince(began, Clock::now()) / 600;
+            const double dy = step * (t < 0.8 ? 5 * t : 4 - 5 * (t - 0.8));
+            mouse(b.scene->view, QEvent::MouseMove, from + QPointF(0, dy), Qt::LeftButton);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        const int swaps = rec.swaps();
+        const auto released = Clock::now();
+        mouse(b.scene->view, QEvent::MouseButtonRelease, from + QPointF(0, step * 3), Qt::NoButton);
+        releases.push_back(msSince(released, Clock::now()));
+        spinUntil([&] { return rec.swaps() > swaps; }, std::chrono::seconds(1));
+        // The list follows the drop before the next drag.
+        spinFor(std::chrono::milliseconds(300));
+        rec.close();
+    }
+    printGaps("portrait: grip drag", rec.gaps());
+    std::sort(releases.begin(), releases.end());
+    std::printf("%-22s %d drops stored, a release handled in %.1f ms at most\n", "portrait: grip drag", drops,
+                releases.empty() ? 0.0 : releases.back());
+}
+
 }  // namespace
 
 const FrameSceneAdd kPortraitGlyphs{"portrait-glyphs", runGlyphs};
 const FrameSceneAdd kPortraitScroll{"portrait-scroll", runScroll};
 const FrameSceneAdd kPortraitSwipe{"portrait-swipe", runSwipe};
 const FrameSceneAdd kPortraitConnect{"portrait-connect", runConnectCollapsed};
+const FrameSceneAdd kPortraitGripDrag{"portrait-grip-drag", runGripDrag};
 
 }  // namespace harlix::bench

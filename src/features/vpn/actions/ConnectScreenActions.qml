@@ -47,9 +47,17 @@ Item {
         }
     }
 
+    Binding {
+        target: host.screen
+        property: "barToolbarKey"
+        value: router.toolbarKey
+    }
+
     SelectionBar {
         id: bar
-        parent: host.screen.barSlot ? host.screen.barSlot : host
+        // In the form's sticky box while it shows the bar, else in the shown page's toolbar.
+        parent: !router.barSticky && router.toolbarKey !== "" && host.screen.toolbarSlot ? host.screen.toolbarSlot
+            : host.screen.barSlot ? host.screen.barSlot : host
         // The portrait sticky box is as high as what it holds; the desktop's is laid out already.
         x: host.screen.desktop ? 0 : 16
         width: parent ? parent.width - 2 * x : 0

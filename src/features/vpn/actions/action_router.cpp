@@ -4,6 +4,8 @@
 #include "features/vpn/actions/screen_actions.h"
 #include "features/vpn/connect/connect_screen_state.h"
 #include "features/vpn/connect/portrait_header.h"
+#include "features/vpn/connect/selection_bar_place.h"
+#include "features/vpn/connect/sub_pager.h"
 
 namespace harlix {
 
@@ -13,6 +15,7 @@ ActionRouter::~ActionRouter() {
     *alive_ = false;
     QObject::disconnect(barWire_);
     QObject::disconnect(screenWire_);
+    QObject::disconnect(headerWire_);
 }
 
 void ActionRouter::setActions(ScreenActions* actions) {
@@ -53,6 +56,49 @@ void ActionRouter::_wireScreen() {
         connect(s, &ConnectScreenState::changed, this, &ActionRouter::_syncBar, Qt::UniqueConnection);
 }
 
+SelectionBarInputs ActionRouter::_barInputs() const {
+    SelectionBarInputs in;
+    ConnectScreenState* s = actions_ ? actions_->screen() : nullptr;
+    PortraitHeader* h = s ? s->header() : nullptr;
+    if (!h || !s->selectingTabValue()) return in;
+    const ConnectScreenState::Tab selecting = *s->selectingTabValue();
+    QString pageId;
+    if (const SubPager* p = s->pager(); p && p->index() >= 0 && p->index() < s->subPageIds().size())
+        pageId = s->subPageIds().at(p->index());
+    const bool onImported = pageId == QLatin1String("imported");
+    const bool onSubs = s->currentTab() == ConnectScreenState::Tab::subs;
+    in.selecting = true;
+    // The imported page shows the imported tab's rows under the subscriptions' section.
+    in.belongsHere = selecting == s->currentTab() ||
+                     (selecting == ConnectScreenState::Tab::imported && onSubs && onImported);
+    in.subPage = onSubs && !onImported;
+    in.inlineFlag = s->barInline();
+    if (const std::optional<PageScroll> page = h->page(h->activeKey()); page && page->attached)
+        in.offset = page->offset;
+    in.distance = h->layers().distance;
+    return in;
+}
+
+// The portrait bar's place follows the list's scroll, apart from its content.
+void ActionRouter::_syncPlace() {
+    ConnectScreenState* s = actions_ ? actions_->screen() : nullptr;
+    PortraitHeader* h = s && !desk_ ? s->header() : nullptr;
+    if (h && !headerWire_)
+        headerWire_ = connect(h, &PortraitHeader::layersChanged, this, &ActionRouter::_syncPlace);
+    const SelectionBarPlace place = h ? SelectionBarRules::place(_barInputs()) : SelectionBarPlace{};
+    if (place.backInline) s->setBarInline(true);
+    // The header recomputes its layers on every call, and they call here again.
+    const bool stickyChanged = h && place.sticky != stickyWanted_;
+    if (stickyChanged) {
+        stickyWanted_ = place.sticky;
+        h->setBar(place.sticky);
+    }
+    const QString key = place.inToolbar && h ? h->activeKey() : QString();
+    if (key == toolbarKey_ && !stickyChanged) return;
+    toolbarKey_ = key;
+    Q_EMIT placeChanged();
+}
+
 void ActionRouter::_syncBar() {
     const QVariantMap bar = actions_ ? actions_->bar() : QVariantMap();
     ConnectScreenState* s = actions_ ? actions_->screen() : nullptr;
@@ -61,12 +107,12 @@ void ActionRouter::_syncBar() {
     if (s && !bar.isEmpty()) {
         if (desk_)
             here = desk_->selectionBar();
+        else if (s->header())
+            here = _barInputs().belongsHere;
         else
             here = s->selectingTabValue() && *s->selectingTabValue() == s->currentTab();
     }
-    // Without an inline bar in the portrait pages, the sticky one holds it while it is wanted.
-    if (s && !desk_)
-        if (PortraitHeader* h = s->header()) h->setBar(here);
+    _syncPlace();
     const QString text = here ? bar.value(QStringLiteral("text")).toString() : QString();
     const QVariantList buttons = here ? bar.value(QStringLiteral("buttons")).toList() : QVariantList();
     if (here == barShown_ && text == barText_ && buttons == barButtons_) return;

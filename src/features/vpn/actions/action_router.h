@@ -2,6 +2,7 @@
 
 #include "features/vpn/connect/action_dialogs.h"
 #include "features/vpn/connect/desktop/desktop_list.h"
+#include "features/vpn/connect/selection_bar_place.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -31,6 +32,10 @@ class ActionRouter : public QObject {
     Q_PROPERTY(QString barText READ barText NOTIFY barChanged)
     // {key, label, danger}, the close button first.
     Q_PROPERTY(QVariantList barButtons READ barButtons NOTIFY barChanged)
+    // The portrait page whose toolbar keeps the bar's place; empty for none.
+    Q_PROPERTY(QString toolbarKey READ toolbarKey NOTIFY placeChanged)
+    // The sticky band shows the bar (over the toolbar's place, if any, scrolled under the header).
+    Q_PROPERTY(bool barSticky READ barSticky NOTIFY placeChanged)
 
 public:
     explicit ActionRouter(QObject* parent = nullptr);
@@ -43,6 +48,8 @@ public:
     bool barShown() const { return barShown_; }
     QString barText() const { return barText_; }
     QVariantList barButtons() const { return barButtons_; }
+    QString toolbarKey() const { return toolbarKey_; }
+    bool barSticky() const { return stickyWanted_; }
 
     // `at` in window coordinates; a negative point asks for the sheet.
     Q_INVOKABLE void rowSheet(const QString& groupId, const QString& uri, bool free, bool imported);
@@ -61,16 +68,22 @@ public:
 Q_SIGNALS:
     void wiringChanged();
     void barChanged();
+    void placeChanged();
 
 private:
     void _wireDesk();
     void _wireScreen();
     void _syncBar();
+    void _syncPlace();
+    SelectionBarInputs _barInputs() const;
 
     QPointer<ScreenActions> actions_;
     QPointer<DesktopList> desk_;
     QMetaObject::Connection barWire_;
     QMetaObject::Connection screenWire_;
+    QMetaObject::Connection headerWire_;
+    bool stickyWanted_ = false;
+    QString toolbarKey_;
     bool barShown_ = false;
     QString barText_;
     QVariantList barButtons_;

@@ -31,6 +31,10 @@ Item {
     required property bool swipe
     // The line has a menu: a row's actions, or an import group's on its header.
     required property bool menu
+    // A multi-selection runs here: the row's tick mark is open.
+    required property bool mark
+    // A screen reader is offered the swipe's ping, whether or not the row can be pulled.
+    required property bool readerPing
     property bool imported: false
     // False where the pager takes sideways drags.
     property bool pageSwipe: false
@@ -106,6 +110,20 @@ Item {
             anchors.fill: parent
         }
     }
+    // Where the row cannot be pulled a reader still meets the mark's ping, at the mark's place;
+    // nothing is drawn.
+    Item {
+        objectName: "readerPing"
+        visible: row.readerPing && !row.swipes
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.right: parent.right
+        anchors.rightMargin: 14
+        width: 22
+        height: 22
+        Accessible.role: Accessible.Button
+        Accessible.name: swipeRow.pingText
+        Accessible.onPressAction: if (row.readerPing) row.pingPulled()
+    }
 
     Item {
         id: body
@@ -180,12 +198,52 @@ Item {
             }
         }
 
+        // The tick mark and its gap, folded to nothing outside a multi-selection: the line's
+        // content slides over as it opens. A moving handle and the mark never show together.
+        property real markOpen: row.mark ? 28 : 0
+        Behavior on markOpen {
+            NumberAnimation {
+                duration: Motion.d(Motion.media, 180)
+                easing.type: Easing.OutCubic
+            }
+        }
+        Item {
+            id: tickMark
+            objectName: "selectionMark"
+            visible: body.markOpen > 0
+            anchors.left: face.left
+            anchors.leftMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            width: body.markOpen
+            height: 20
+            clip: true
+            Accessible.ignored: true
+            Rectangle {
+                anchors.left: parent.left
+                width: 20
+                height: 20
+                radius: 10
+                color: row.checked ? TolmarTokens.accentInk : "transparent"
+                border.width: row.checked ? 0 : 1.5
+                border.color: TolmarTokens.textFaint
+                Text {
+                    anchors.centerIn: parent
+                    visible: row.checked
+                    text: "\u2713"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    font.bold: true
+                    color: TolmarTokens.onAccent
+                }
+            }
+        }
+
         Row {
             id: content
             visible: row.kind !== "info"
             anchors.left: face.left
             anchors.right: face.right
-            anchors.leftMargin: 10
+            anchors.leftMargin: 10 + body.markOpen
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
@@ -208,6 +266,34 @@ Item {
                     onActiveChanged: if (!active) row.moveRequested(Math.round(translation.y / row.height))
                 }
             }
+            // An import group's header leads with an open folder, the ungrouped rows' with a
+            // crossed-out one: the app's fonts draw folders only in colour, so the cross is a stroke.
+            Item {
+                id: folder
+                objectName: "folderMark"
+                visible: row.heading && row.imported
+                anchors.verticalCenter: parent.verticalCenter
+                width: 18
+                height: 18
+                Accessible.ignored: true
+                Text {
+                    anchors.centerIn: parent
+                    text: row.group !== "" ? "\uD83D\uDCC2" : "\uD83D\uDCC1"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 14
+                    opacity: row.group !== "" ? 1 : 0.7
+                }
+                Rectangle {
+                    objectName: "folderCross"
+                    visible: row.group === ""
+                    anchors.centerIn: parent
+                    width: 22
+                    height: 2
+                    radius: 1
+                    rotation: row.LayoutMirroring.enabled ? 45 : -45
+                    color: TolmarTokens.accentInk
+                }
+            }
             ConfigTypeBadge {
                 id: badge
                 visible: row.entry
@@ -216,7 +302,8 @@ Item {
                 Accessible.ignored: true
             }
             Column {
-                width: content.width - (handle.visible ? handle.width + 8 : 0) - (badge.visible ? badge.width + 8 : 0)
+                width: content.width - (handle.visible ? handle.width + 8 : 0) - (folder.visible ? folder.width + 8 : 0)
+                    - (badge.visible ? badge.width + 8 : 0)
                     - (slot.visible ? slot.width + 8 : 0) - (infoBadge.visible ? infoBadge.width + 8 : 0)
                     - (menuButton.visible ? menuButton.width + 8 : 0) - (countText.visible ? countText.width + 8 : 0)
                     - (chevron.visible ? chevron.width + 8 : 0) - (better.visible ? better.width + 8 : 0)

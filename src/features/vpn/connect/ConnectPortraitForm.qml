@@ -22,6 +22,10 @@ Item {
     // What the host puts in the sticky selection bar's layer.
     default property alias barContent: barLayer.data
     readonly property Item barSlot: barLayer
+    // The page whose toolbar holds the selection bar, as the host's actions place it, and that
+    // toolbar's box for it once the page is made.
+    property string barToolbarKey: ""
+    property Item toolbarSlot: null
 
     signal rowSheetRequested(string groupId, string uri, bool free, bool imported)
     signal rowMenuRequested(point at, string groupId, string uri, bool free, bool imported)
@@ -183,6 +187,34 @@ Item {
                     width: page.width // qmllint disable
                     height: form.header.topReserve // qmllint disable
                 }
+                // The page's toolbar place for the selection bar: a subscription page opens
+                // room for it; the imported page's own toolbar, just below, trades its control
+                // for the bar instead.
+                Item {
+                    id: toolbarSlot
+                    objectName: "toolbarSlot:" + page.key // qmllint disable
+                    readonly property bool holds: form.barToolbarKey === page.key // qmllint disable
+                    readonly property bool ownToolbar: page.pageId === "imported" // qmllint disable
+                    width: page.width // qmllint disable
+                    height: holds && !ownToolbar ? 44 : 0
+                    clip: !ownToolbar
+                    z: 1
+                    Behavior on height {
+                        NumberAnimation {
+                            duration: Motion.d(Motion.media, 180)
+                            easing.type: Easing.OutCubic
+                        }
+                    }
+                    function claim() {
+                        if (holds)
+                            form.toolbarSlot = toolbarSlot // qmllint disable
+                        else if (form.toolbarSlot === toolbarSlot) // qmllint disable
+                            form.toolbarSlot = null // qmllint disable
+                    }
+                    onHoldsChanged: claim()
+                    Component.onCompleted: claim()
+                    Component.onDestruction: if (form.toolbarSlot === toolbarSlot) form.toolbarSlot = null // qmllint disable
+                }
                 Loader {
                     width: page.width // qmllint disable
                     active: page.pageId !== "free" && page.pageId !== "imported" // qmllint disable
@@ -197,6 +229,7 @@ Item {
                     sourceComponent: ImportedPage {
                         looks: form.looks // qmllint disable
                         rows: form.screenState.importedRows // qmllint disable
+                        barHere: form.barToolbarKey === page.key // qmllint disable
                         onAddTapped: form.screenState.addFromEmpty() // qmllint disable
                         onPingTapped: form.screenState.pingImported() // qmllint disable
                         onCancelTapped: form.screenState.cancelPing() // qmllint disable

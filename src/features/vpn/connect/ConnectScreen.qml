@@ -17,6 +17,10 @@ Item {
     readonly property DesktopList desk: screen.desktop && form.item ? (form.item as ConnectDesktopForm).desk : null
     readonly property Item barSlot: !form.item ? null
         : screen.desktop ? (form.item as ConnectDesktopForm).barSlot : (form.item as ConnectPortraitForm).barSlot
+    // The portrait page toolbar's box that holds the selection bar now (null for none), and the
+    // page the host's actions put it in.
+    readonly property Item toolbarSlot: !screen.desktop && form.item ? (form.item as ConnectPortraitForm).toolbarSlot : null
+    property string barToolbarKey: ""
     // What the host lays over both forms: the actions' dialogs and the selection bar's wiring.
     default property alias layers: layers.data
 
@@ -70,6 +74,7 @@ Item {
         // qmllint disable unqualified
         ConnectPortraitForm {
             screenState: connectState
+            barToolbarKey: screen.barToolbarKey
             onRowSheetRequested: (groupId, uri, free, imported) => screen.rowSheetRequested(groupId, uri, free, imported)
             onRowMenuRequested: (at, groupId, uri, free, imported) => screen.rowMenuRequested(at, groupId, uri, free, imported)
             onPingRequested: (groupId, uri) => screen.pingRequested(groupId, uri)

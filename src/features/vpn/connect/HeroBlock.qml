@@ -15,6 +15,8 @@ Item {
 
     implicitHeight: column.implicitHeight + hero.header.heroPadTop + hero.header.heroPadBottom
     onImplicitHeightChanged: measure.restart()
+    // Made with its real height: the screen's first frame shows the bounds it keeps.
+    Component.onCompleted: hero.header.heroLaidOut(hero.implicitHeight)
 
     // The laid-out height after the frame it changed in.
     Timer {
@@ -61,23 +63,72 @@ Item {
                 topPadding: 12
                 spacing: 4
 
-                Text {
-                    objectName: "statusText"
+                // A new status rolls in: the old line slides up and fades out while the new one
+                // rises from below into its place.
+                Item {
+                    id: statusLine
                     width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: hero.looks.statusText
-                    textFormat: Text.PlainText
-                    font.pixelSize: 22
-                    font.bold: true
-                    color: hero.looks.toneColor(hero.looks.statusTone, TolmarTokens.revision)
-                    Behavior on color {
-                        ColorAnimation {
-                            duration: Motion.d(Motion.media, 420)
-                            easing.type: Easing.OutCubic
+                    height: statusText.implicitHeight
+                    readonly property string text: hero.looks.statusText
+                    readonly property color tone: hero.looks.toneColor(hero.looks.statusTone, TolmarTokens.revision)
+                    readonly property real travel: 0.6 * height
+                    property string leaving: ""
+                    onTextChanged: {
+                        roll.stop()
+                        leaving = statusText.text
+                        statusText.text = text
+                        // The first status of the screen appears in place.
+                        if (leaving !== "" && leaving !== text)
+                            roll.restart()
+                        else
+                            leaving = ""
+                    }
+                    Component.onCompleted: statusText.text = text
+
+                    ParallelAnimation {
+                        id: roll
+                        readonly property int ms: Motion.d(Motion.media, 420)
+                        NumberAnimation { target: statusText; property: "y"; from: statusLine.travel; to: 0; duration: roll.ms; easing.type: Easing.OutCubic }
+                        NumberAnimation { target: statusText; property: "opacity"; from: 0; to: 1; duration: roll.ms; easing.type: Easing.OutCubic }
+                        NumberAnimation { target: leavingText; property: "y"; from: 0; to: -statusLine.travel; duration: roll.ms; easing.type: Easing.InCubic }
+                        NumberAnimation { target: leavingText; property: "opacity"; from: 1; to: 0; duration: roll.ms; easing.type: Easing.InCubic }
+                        onStopped: {
+                            statusText.y = 0
+                            statusText.opacity = 1
+                            statusLine.leaving = ""
                         }
                     }
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
+
+                    Text {
+                        id: leavingText
+                        objectName: "statusLeaving"
+                        width: parent.width
+                        visible: statusLine.leaving !== ""
+                        horizontalAlignment: Text.AlignHCenter
+                        text: statusLine.leaving
+                        textFormat: Text.PlainText
+                        font: statusText.font
+                        color: statusText.color
+                        Accessible.ignored: true
+                    }
+                    Text {
+                        id: statusText
+                        objectName: "statusText"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        textFormat: Text.PlainText
+                        font.pixelSize: 22
+                        font.bold: true
+                        color: statusLine.tone
+                        Behavior on color {
+                            ColorAnimation {
+                                duration: Motion.d(Motion.media, 420)
+                                easing.type: Easing.OutCubic
+                            }
+                        }
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                 }
                 Text {
                     objectName: "remarkText"

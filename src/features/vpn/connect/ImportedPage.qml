@@ -11,6 +11,8 @@ Column {
     required property ConnectPortraitLooks looks
     required property ImportedRowsModel rows
     property var block: ({})
+    // The selection bar lies over the toolbar: its control fades out and is neither pressed nor read.
+    property bool barHere: false
     signal addTapped()
     signal pingTapped()
     signal cancelTapped()
@@ -33,6 +35,16 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             label: page.rows.pingText
             busy: page.rows.pingBusy
+            opacity: page.barHere ? 0 : 1
+            visible: opacity > 0
+            enabled: !page.barHere
+            Accessible.ignored: page.barHere
+            Behavior on opacity {
+                NumberAnimation {
+                    duration: Motion.d(Motion.media, 180)
+                    easing.type: page.barHere ? Easing.InCubic : Easing.OutCubic
+                }
+            }
             onTapped: page.pingTapped()
             onCancel: page.cancelTapped()
         }

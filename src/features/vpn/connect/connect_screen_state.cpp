@@ -5,6 +5,7 @@
 #include "features/vpn/connect/group_rows_model_links.h"
 #include "features/vpn/connect/imported_rows_model.h"
 #include "features/vpn/connect/portrait_header.h"
+#include "features/vpn/connect/selection_bar_place.h"
 #include "features/vpn/connect/sub_pager.h"
 
 #include "core/l10n/error_text.h"
@@ -841,8 +842,15 @@ void ConnectScreenState::_releaseResortIfIdle() {
 // Multi-selection
 
 void ConnectScreenState::_beginSelection(Tab tab, const QString& groupId, const QString& uri) {
-    // No scroll position is known here: the bar sits in the page's toolbar.
-    selectionBarInline = true;
+    // A list scrolled past its toolbar shows the bar in the sticky band instead.
+    std::optional<double> offset;
+    double distance = 0;
+    if (header_) {
+        const std::optional<PageScroll> page = header_->page(header_->activeKey());
+        if (page && page->attached) offset = page->offset;
+        distance = header_->layers().distance;
+    }
+    selectionBarInline = SelectionBarRules::startsInline(offset, distance);
     selectingTab = tab;
     multiSelection.select(groupId, uri);
     requestRebuild();

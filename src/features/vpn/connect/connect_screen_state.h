@@ -306,6 +306,9 @@ public:
     const std::optional<ConfigEntry>& autoPick() const { return _autoPick; }
     const std::optional<Tab>& selectingTabValue() const { return selectingTab; }
     const ConfigSelection& selection() const { return multiSelection; }
+    // Whether the portrait bar was last put in the page's toolbar (else in the sticky band).
+    bool barInline() const { return selectionBarInline; }
+    void setBarInline(bool inlined) { selectionBarInline = inlined; }
     // What the last after-frame step published (or found equal and left).
     const std::optional<SelectedConnect>& lastPublished() const { return lastPublished_; }
     bool groupByProtocol() const { return _groupByProtocol; }

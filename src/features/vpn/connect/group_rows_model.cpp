@@ -113,7 +113,8 @@ bool GroupRowItem::operator==(const GroupRowItem& o) const {
            count == o.count && collapsed == o.collapsed && line == o.line && sameText(uri, o.uri) &&
            sameText(title, o.title) && sameText(keyPrefix, o.keyPrefix) &&
            sameText(sectionKey, o.sectionKey) && sameText(lineText, o.lineText) &&
-           sameText(actionText, o.actionText) && sameText(flag, o.flag) && swipe == o.swipe;
+           sameText(actionText, o.actionText) && sameText(flag, o.flag) && swipe == o.swipe &&
+           mark == o.mark && readerPing == o.readerPing;
 }
 
 GroupRowsModel::GroupRowsModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -204,6 +205,9 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
         item.selected = inputs.selecting ? item.checked : item.active;
         item.sectionKey = section;
         item.swipe = kind == GroupRowKind::server && !inputs.selecting;
+        item.mark = kind == GroupRowKind::server && inputs.selecting;
+        // A row being measured shows a spinner there, and a second ping would only restart it.
+        item.readerPing = item.swipe && !row.pinging;
         return item;
     };
 
@@ -477,6 +481,10 @@ QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
             return item.swipe;
         case MenuRole:
             return item.kind == GroupRowKind::server;
+        case MarkRole:
+            return item.mark;
+        case ReaderPingRole:
+            return item.readerPing;
         default:
             return {};
     }
@@ -486,13 +494,28 @@ QHash<int, QByteArray> GroupRowsModel::roleNames() const { return roles(); }
 
 QHash<int, QByteArray> GroupRowsModel::roles() {
     return {
-        {KindRole, "kind"},       {KeyRole, "key"},           {TitleRole, "title"},
-        {UriRole, "uri"},         {LatencyRole, "latency"},   {PingingRole, "pinging"},
-        {ActiveRole, "active"},   {CheckedRole, "checked"},   {SelectedRole, "selected"},
-        {SectionRole, "section"}, {CountRole, "count"},       {CollapsedRole, "collapsed"},
-        {LineRole, "line"},       {LineTextRole, "lineText"}, {ActionTextRole, "actionText"},
-        {FlagRole, "flag"},       {GroupRole, "group"},       {DragRole, "drag"},
-        {SwipeRole, "swipe"},     {MenuRole, "menu"},
+        {KindRole, "kind"},
+        {KeyRole, "key"},
+        {TitleRole, "title"},
+        {UriRole, "uri"},
+        {LatencyRole, "latency"},
+        {PingingRole, "pinging"},
+        {ActiveRole, "active"},
+        {CheckedRole, "checked"},
+        {SelectedRole, "selected"},
+        {SectionRole, "section"},
+        {CountRole, "count"},
+        {CollapsedRole, "collapsed"},
+        {LineRole, "line"},
+        {LineTextRole, "lineText"},
+        {ActionTextRole, "actionText"},
+        {FlagRole, "flag"},
+        {GroupRole, "group"},
+        {DragRole, "drag"},
+        {SwipeRole, "swipe"},
+        {MenuRole, "menu"},
+        {MarkRole, "mark"},
+        {ReaderPingRole, "readerPing"},
     };
 }
 

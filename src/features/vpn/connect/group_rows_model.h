@@ -62,6 +62,10 @@ struct GroupRowItem {
     QString actionText;  // the tappable tail of the no-internet line
     QString flag;        // the pick's leading flag
     bool swipe = false;  // a server row outside a multi-selection: a sideways pull measures it
+    bool mark = false;   // a server row while selecting shows its tick mark
+    // A screen reader is offered the swipe's "Ping" on the row, even where the page leaves
+    // sideways drags to the pager: a reader cannot pull a row.
+    bool readerPing = false;
 
     // Stable across updates: the row key, the section's "|head" key, ...
     QString key() const;
@@ -100,10 +104,12 @@ public:
         LineTextRole,
         ActionTextRole,
         FlagRole,
-        GroupRole,  // the group's id
-        DragRole,   // a row's place among the movable rows of its list; -1: none (group rows never move)
-        SwipeRole,  // a sideways pull measures the row
-        MenuRole,   // the line has a menu
+        GroupRole,       // the group's id
+        DragRole,        // a row's place among the movable rows of its list; -1: none (group rows never move)
+        SwipeRole,       // a sideways pull measures the row
+        MenuRole,        // the line has a menu
+        MarkRole,        // the row's selection mark is open
+        ReaderPingRole,  // a screen reader is offered "Ping" on the row
     };
     Q_ENUM(Role)
 

@@ -39,6 +39,18 @@ void HeroHeader::onMeasured(double height) {
     timer_.start();
 }
 
+void HeroHeader::onFirstLayout(double height) {
+    if (firstLayoutTaken_ || !extrasApplied_) return;
+    firstLayoutTaken_ = true;
+    if (!(height >= kMinMeasured) || collapse_() != 0) return;
+    const double v = connectValue_();
+    if (v != 0 && v != 1) return;
+    double& target = v == 0 ? idle_ : live_;
+    if (std::abs(target - height) <= 0.5) return;
+    target = height;
+    Q_EMIT heightsChanged();
+}
+
 void HeroHeader::adopt() {
     if (collapse_() != 0 || connectValue_() != pendingAt_) return;
     double& target = pendingAt_ == 0 ? idle_ : live_;

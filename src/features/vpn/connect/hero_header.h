@@ -56,6 +56,10 @@ public:
     // A laid-out height of the hero. Adopted 140 ms later for the end of the connect animation
     // it was taken at, unless the header collapsed or the animation moved meanwhile.
     void onMeasured(double height);
+    // The first laid-out height, taken as the hero is made and before anything can move: adopted
+    // at once, so that the screen first shows with its real bounds rather than the guessed ones.
+    // Only once, and only once the window is known; later heights go through `onMeasured`.
+    void onFirstLayout(double height);
     bool measurePending() const { return timer_.isActive(); }
     void cancel() { timer_.stop(); }
 
@@ -78,6 +82,7 @@ private:
     QTimer timer_;
     bool tall_ = false;
     bool extrasApplied_ = false;
+    bool firstLayoutTaken_ = false;
     double idle_ = kIdle;
     double live_ = kLive;
     double pendingHeight_ = 0;

@@ -67,6 +67,9 @@ bool ImportedRowsModel::update(const std::vector<PingedConfig>& rows, const Impo
             item.dragIndex = inputs.selecting ? -1 : r.dragIndex.value_or(-1);
             // While selecting a sideways drag would fight the ticks.
             item.swipe = !info && !inputs.selecting;
+            // An information entry is ticked too, so its mark opens with the others'.
+            item.mark = inputs.selecting;
+            item.readerPing = item.swipe && !item.pinging;
             item.menu = true;
             next.push_back(std::move(item));
         }
@@ -148,6 +151,10 @@ QVariant ImportedRowsModel::data(const QModelIndex& index, int role) const {
             return item.swipe;
         case GroupRowsModel::MenuRole:
             return item.menu;
+        case GroupRowsModel::MarkRole:
+            return item.mark;
+        case GroupRowsModel::ReaderPingRole:
+            return item.readerPing;
         default:
             return {};
     }

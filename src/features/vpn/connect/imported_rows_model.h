@@ -40,10 +40,12 @@ struct ImportedRowItem {
     QString sectionKey;
     int count = 0;
     bool collapsed = false;
-    int dragIndex = -1;  // its place among the section's movable rows; -1: no handle
-    bool swipe = false;  // a sideways pull measures it
-    bool menu = false;   // it has a menu: a row's actions, an import group's edits
-    QString groupId;     // a header's import group; empty for the ungrouped rows
+    int dragIndex = -1;       // its place among the section's movable rows; -1: no handle
+    bool swipe = false;       // a sideways pull measures it
+    bool mark = false;        // its selection mark is open: a multi-selection runs here
+    bool readerPing = false;  // a screen reader is offered "Ping" on it
+    bool menu = false;        // it has a menu: a row's actions, an import group's edits
+    QString groupId;          // a header's import group; empty for the ungrouped rows
     bool operator==(const ImportedRowItem&) const = default;
 };
 

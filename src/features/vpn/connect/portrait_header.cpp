@@ -110,20 +110,31 @@ void PortraitHeader::detach(const QString& key) {
     if (it != scrolls_.end()) it->attached = false;
 }
 
+std::chrono::steady_clock::time_point PortraitHeader::_now() const {
+    return parts_.now ? parts_.now() : std::chrono::steady_clock::now();
+}
+
 void PortraitHeader::scrollStart(const QString& key) {
     PageScroll& p = scrolls_[key];
     p.scrolling = true;
-    if (key == activeKey_) pull_.scrollStart(p.offset);
+    if (key != activeKey_) return;
+    pull_.scrollStart(p.offset);
+    lastMove_ = _now();
 }
 
 void PortraitHeader::scrollUpdate(const QString& key, double offset, double delta) {
-    if (key == activeKey_) pull_.scrollUpdate(delta);
+    if (key == activeKey_) {
+        pull_.scrollUpdate(delta);
+        if (delta != 0) lastMove_ = _now();
+    }
     report(key, offset, scrolls_.value(key).max);
 }
 
 void PortraitHeader::scrollEnd(const QString& key, std::optional<double> velocity) {
     scrolls_[key].scrolling = false;
     if (key != activeKey_) return;
+    if (velocity && lastMove_ && _now() - *lastMove_ >= parts_.stillAfter) velocity = 0.0;
+    lastMove_.reset();
     const double v = pull_.scrollEnd(velocity);
     if (parts_.released) parts_.released();
     _settle(v);

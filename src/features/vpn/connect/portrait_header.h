@@ -37,6 +37,11 @@ struct PortraitHeaderParts {
     std::chrono::milliseconds idleSettle{260};
     std::chrono::milliseconds settleGuard{360};
     std::chrono::milliseconds measureAfter{140};
+    // A finger held still this long before it lifts carries no speed, whatever the list's
+    // smoothed velocity still says (it keeps the drag's last one through a hold).
+    std::chrono::milliseconds stillAfter{100};
+    // The steady clock, unless a test hands in its own.
+    std::function<std::chrono::steady_clock::time_point()> now;
 };
 
 // The portrait connect screen's header: the hero's heights, the collapse the active page's
@@ -99,6 +104,7 @@ public:
     Q_INVOKABLE void scrollEndNoDrag(const QString& key) { scrollEnd(key, std::nullopt); }
     Q_INVOKABLE void pointerUp();
     Q_INVOKABLE void heroMeasured(double height) { hero_.onMeasured(height); }
+    Q_INVOKABLE void heroLaidOut(double height) { hero_.onFirstLayout(height); }
 
     // The tunnel: the connect animation runs to the flag; `jump` sets it without animating.
     void setConnected(bool connected, bool jump = false);
@@ -160,6 +166,7 @@ Q_SIGNALS:
     void scrollTo(const QString& key, double offset);
 
 private:
+    std::chrono::steady_clock::time_point _now() const;
     void _setOffset(const QString& key, double offset);
     void _recompute();
     void _alignSiblings(double offset, double distance);
@@ -169,6 +176,7 @@ private:
     void _run(QVariantAnimation& a, double& value, double to, bool jump);
 
     PortraitHeaderParts parts_;
+    std::optional<std::chrono::steady_clock::time_point> lastMove_;  // the active drag's last step
     bool desktop_;
     bool disposed_ = false;
     HeroHeader hero_;

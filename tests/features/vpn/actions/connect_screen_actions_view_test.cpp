@@ -1,9 +1,11 @@
 // The connect screen offscreen as the shells host it, its actions laid over either form, on the
 // real stores: a row's menu and the selection bar's Delete confirm before the rows leave the
 // store, an import group's menu renames it through the name prompt, a long press in portrait
-// brings the bar into the sticky box, and a row dragged by its grip moves in its group.
+// brings the bar into the page's toolbar and the sticky box takes it once the list scrolls past,
+// and a row dragged by its grip moves in its group.
 #include "../connect/hosted_screen.h"
 #include "features/vpn/connect/desktop/desktop_list.h"
+#include "features/vpn/connect/portrait_header.h"
 
 #include <QQuickItem>
 #include <QtTest/QTest>
@@ -163,7 +165,7 @@ TEST(ConnectScreenActionsView, DesktopGripDragMovesTheRowInItsGroup) {
     EXPECT_EQ(h.w.importedLinks(), (QStringList{b, c, a}));
 }
 
-TEST(ConnectScreenActionsView, PortraitLongPressShowsTheStickyBarAndSavesTheSelection) {
+TEST(ConnectScreenActionsView, PortraitBarSitsInThePageToolbarUntilTheListScrollsPastIt) {
     const QString s1 = vless(21, "S1"), s2 = vless(22, "S2");
     Hosted h(
         false,
@@ -186,13 +188,35 @@ TEST(ConnectScreenActionsView, PortraitLongPressShowsTheStickyBarAndSavesTheSele
     // The events' own clock moves too: a release stamped just after the press reads as a tap.
     QTest::mouseRelease(h.view->view(), Qt::LeftButton, {}, at, 1100);
     ASSERT_TRUE(spin([&] { return h.state->selectingTabName() == QStringLiteral("subs"); }));
+    // At the list's top the page's toolbar opens for the bar; the sticky band stays empty.
+    const auto inToolbar = [&] {
+        QQuickItem* p = bar->parentItem();
+        return bar->isVisible() && p && p->objectName().startsWith(QStringLiteral("toolbarSlot:sub:")) &&
+               p->height() == 44;
+    };
     ASSERT_TRUE(spin([&] {
         h.settle();
-        return bar->isVisible() && bar->parentItem() && bar->parentItem()->isVisible() &&
-               bar->parentItem()->opacity() > 0.99;
+        return inToolbar();
     }));
-    EXPECT_EQ(bar->parentItem(), h.item(QStringLiteral("stickyBarLayer")));
+    EXPECT_FALSE(h.item(QStringLiteral("stickyBarLayer"))->isVisible());
     EXPECT_EQ(bar->property("countText").toString(), QStringLiteral("1 selected"));
+    // Scrolled past the toolbar, the sticky band takes the bar; back at the top, the toolbar again.
+    QQuickItem* page = h.item(QStringLiteral("pageRows:sub:") + h.state->subPageIds().value(0));
+    ASSERT_TRUE(page);
+    const double top = page->property("originY").toDouble();
+    const double past = h.state->header()->layers().distance + 40;
+    page->setProperty("contentY", top + past);
+    ASSERT_TRUE(spin([&] {
+        h.settle();
+        QQuickItem* sticky = h.item(QStringLiteral("stickyBarLayer"));
+        return bar->parentItem() == sticky && sticky->isVisible() && sticky->opacity() > 0.99;
+    })) << "offset "
+        << page->property("contentY").toDouble() - top << " of " << past;
+    page->setProperty("contentY", top);
+    ASSERT_TRUE(spin([&] {
+        h.settle();
+        return inToolbar() && !h.item(QStringLiteral("stickyBarLayer"))->isVisible();
+    }));
     // Saved into the user's own configurations through the group picker's first line.
     ASSERT_TRUE(h.click(QStringLiteral("selectionButton_saveToMyConfigs")));
     ASSERT_TRUE(h.click(QStringLiteral("pick_0")));

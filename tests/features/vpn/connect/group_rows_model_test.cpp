@@ -230,36 +230,58 @@ TEST_F(GroupRows, WhatEachLineOffers) {
     GroupRowsInputs selecting;
     selecting.selecting = true;
     selecting.checkedUris = {A};
+    const std::vector<PingedConfig> plain = {row(A, 90), row(kInfo), row(C, 40)};
+    const std::vector<PingedConfig> measuring = {row(A, 90), row(kInfo), row(C, 40, true)};
     struct Case {
         const char* name;
+        std::vector<PingedConfig> rows;
         GroupRowsInputs in;
-        QStringList offers;  // per line: kind, then "swipe" and "menu" where offered
+        // Per line: kind, then "swipe", "menu", "mark" (its tick mark open) and "reader" (a
+        // screen reader is offered "Ping") where they hold.
+        QStringList offers;
     };
     const Case cases[] = {
-        {"the automatic row and an information note offer neither; servers both",
+        {"the automatic row and an information note offer nothing; servers swipe, menu and ping",
+         plain,
          {},
-         {"auto", "info", "server swipe menu", "server swipe menu"}},
-        {"a section's header offers neither",
+         {"auto", "info", "server swipe menu reader", "server swipe menu reader"}},
+        {"a section's header offers nothing",
+         plain,
          sectioned,
-         {"auto", "info", "header", "server swipe menu", "header", "server swipe menu"}},
-        {"while selecting no row swipes, ticked or not",
+         {"auto", "info", "header", "server swipe menu reader", "header", "server swipe menu reader"}},
+        {"while selecting no row swipes or pings, and every row's mark is open, ticked or not",
+         plain,
          selecting,
-         {"auto", "info", "server menu", "server menu"}},
+         {"auto", "info", "server menu mark", "server menu mark"}},
+        {"a row being measured still sits in the swipe but offers a reader no second ping",
+         measuring,
+         {},
+         {"auto", "info", "server swipe menu reader", "server swipe menu"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        apply({row(A, 90), row(kInfo), row(C, 40)}, c.in);
+        apply(c.rows, c.in);
         QStringList offers;
         for (int i = 0; i < model->rowCount(); ++i) {
             const QModelIndex at = model->index(i);
             QString line = model->data(at, GroupRowsModel::KindRole).toString();
             if (model->data(at, GroupRowsModel::SwipeRole).toBool()) line += QStringLiteral(" swipe");
             if (model->data(at, GroupRowsModel::MenuRole).toBool()) line += QStringLiteral(" menu");
+            if (model->data(at, GroupRowsModel::MarkRole).toBool()) line += QStringLiteral(" mark");
+            if (model->data(at, GroupRowsModel::ReaderPingRole).toBool()) line += QStringLiteral(" reader");
             offers.append(line);
         }
         EXPECT_EQ(offers, c.offers);
     }
+    // The view hears of the ping it lost when a measurement starts.
+    SetUp();
+    apply(plain);
+    rec->take();
+    apply(measuring);
+    EXPECT_EQ(rec->take(), (QStringList{"data 3-3", "published"}));
+    EXPECT_EQ(model->roleNames().value(GroupRowsModel::ReaderPingRole), "readerPing");
+    EXPECT_EQ(model->roleNames().value(GroupRowsModel::MarkRole), "mark");
     // A row whose tick and choice stay as they were still tells the view its swipe went.
     SetUp();
     apply({row(A, 90), row(C, 40)});

@@ -124,6 +124,47 @@ TEST(HeroHeader, ALaterMeasurementReplacesAPendingOne) {
     EXPECT_EQ(h.changes, 1);
 }
 
+// The first laid-out height lands at once, without the wait a measurement has, so the first frame
+// already has the bounds it keeps; a second first layout is not one.
+TEST(HeroHeader, TheFirstLayoutIsAdoptedAtOnceAndOnlyOnce) {
+    struct Case {
+        const char* name;
+        bool window;
+        double connect;
+        double collapse;
+        double height;
+        double idle, live;
+    };
+    const std::vector<Case> cases = {
+        {"idle and open: adopted", true, 0, 0, 290, 290, 374},
+        {"connected and open: adopted", true, 1, 0, 360, 304, 360},
+        {"off by 0.3: kept", true, 0, 0, 304.3, 304, 374},
+        {"before the window is known: ignored", false, 0, 0, 290, 244, 314},
+        {"collapsed: ignored", true, 0, 10, 290, 304, 374},
+        {"during the connect animation: ignored", true, 0.4, 0, 290, 304, 374},
+        {"below 160: ignored", true, 0, 0, 120, 304, 374},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Header h;
+        if (c.window) h.hero.setWindow({800, 1280});
+        h.connect = c.connect;
+        h.collapse = c.collapse;
+        h.hero.onFirstLayout(c.height);
+        EXPECT_FALSE(h.hero.measurePending());
+        EXPECT_DOUBLE_EQ(h.hero.heroIdle(), c.idle);
+        EXPECT_DOUBLE_EQ(h.hero.heroLive(), c.live);
+        const bool moved = c.window ? c.idle != 304 || c.live != 374 : c.idle != 244 || c.live != 314;
+        EXPECT_EQ(h.changes, moved ? 1 : 0);
+    }
+    Header h;
+    h.hero.setWindow({800, 1280});
+    h.hero.onFirstLayout(290);
+    h.hero.onFirstLayout(280);
+    EXPECT_DOUBLE_EQ(h.hero.heroIdle(), 290);
+    EXPECT_EQ(h.changes, 1);
+}
+
 VpnRuntime in(VpnState s, VpnRuntime::Changes more = {}) {
     VpnRuntime r;
     more.status = s;

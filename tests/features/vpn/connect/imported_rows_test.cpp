@@ -195,18 +195,25 @@ TEST(ImportedRows, EachLineSaysWhatItIsAndWhatItOffers) {
     restored.selectedKey = info.entry.uri;
     ImportedRowsModel alone;
     alone.update({info, a, b}, *t.store->state(), restored, Strings(QLocale(QLocale::English)));
+    PingedConfig measured = b;
+    measured.pinging = true;
+    ImportedRowsModel measuring;
+    measuring.update({info, a, measured}, *t.store->state(), {}, Strings(QLocale(QLocale::English)));
 
-    // "kind group swipe menu latency pinging active", by role as the delegate reads it.
+    // "kind group swipe menu latency pinging active mark readerPing", by role as the delegate
+    // reads it.
     const auto said = [](const ImportedRowsModel& m, int i) {
         const QHash<int, QByteArray> roles = m.roleNames();
         const auto role = [&](const char* name) { return m.data(m.index(i), roles.key(name)); };
-        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9")
             .arg(role("kind").toString(), role("group").toString().isEmpty() ? "-" : role("group").toString())
             .arg(role("swipe").toBool())
             .arg(role("menu").toBool())
             .arg(role("latency").toInt())
             .arg(role("pinging").toBool())
-            .arg(role("active").toBool());
+            .arg(role("active").toBool())
+            .arg(role("mark").toBool())
+            .arg(role("readerPing").toBool());
     };
     struct Case {
         const char* name;
@@ -215,14 +222,18 @@ TEST(ImportedRows, EachLineSaysWhatItIsAndWhatItOffers) {
         QString said;
     };
     const Case cases[] = {
-        {"an import group's header names the group for its menu", &t.model(), 0, "header g1 0 1 -1 0 0"},
-        {"an information entry: its badge, no swipe, a menu", &t.model(), 1, "infoRow imported 0 1 -1 0 0"},
-        {"a chosen server row swipes and has a menu", &t.model(), 2, "server imported 1 1 30 0 1"},
-        {"an empty group's header", &t.model(), 3, "header g2 0 1 -1 0 0"},
-        {"its note offers nothing", &t.model(), 4, "info imported 0 0 -1 0 0"},
-        {"the ungrouped rows' header has no menu", &t.model(), 5, "header - 0 0 -1 0 0"},
-        {"an ungrouped server row", &t.model(), 6, "server imported 1 1 50 0 0"},
-        {"an information entry chosen by a restored selection", &alone, 1, "infoRow imported 0 1 -1 0 0"},
+        {"an import group's header names the group for its menu", &t.model(), 0, "header g1 0 1 -1 0 0 0 0"},
+        {"an information entry: its badge, no swipe, a menu, no ping for a reader", &t.model(), 1,
+         "infoRow imported 0 1 -1 0 0 0 0"},
+        {"a chosen server row swipes, has a menu and a reader's ping", &t.model(), 2,
+         "server imported 1 1 30 0 1 0 1"},
+        {"an empty group's header", &t.model(), 3, "header g2 0 1 -1 0 0 0 0"},
+        {"its note offers nothing", &t.model(), 4, "info imported 0 0 -1 0 0 0 0"},
+        {"the ungrouped rows' header has no menu", &t.model(), 5, "header - 0 0 -1 0 0 0 0"},
+        {"an ungrouped server row", &t.model(), 6, "server imported 1 1 50 0 0 0 1"},
+        {"an information entry chosen by a restored selection", &alone, 1, "infoRow imported 0 1 -1 0 0 0 0"},
+        {"a row being measured keeps its swipe but offers a reader no second ping", &measuring, 6,
+         "server imported 1 1 50 1 0 0 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,8 +245,10 @@ TEST(ImportedRows, EachLineSaysWhatItIsAndWhatItOffers) {
     QSignalSpy refreshed(&t.model(), &QAbstractItemModel::dataChanged);
     t.screen.state->pressRow(QStringLiteral("imported"), info.entry.uri, true);
     t.screen.settle();
-    EXPECT_EQ(said(t.model(), 6), "server imported 0 1 50 0 0");
-    EXPECT_EQ(said(t.model(), 1), "infoRow imported 0 1 -1 0 0");
+    // Every row's tick mark opens, the information entry's too; no row pings for a reader.
+    EXPECT_EQ(said(t.model(), 6), "server imported 0 1 50 0 0 1 0");
+    EXPECT_EQ(said(t.model(), 1), "infoRow imported 0 1 -1 0 0 1 0");
+    EXPECT_EQ(said(t.model(), 0), "header g1 0 1 -1 0 0 0 0");
     bool ungroupedRefreshed = false;
     for (const QList<QVariant>& args : refreshed)
         ungroupedRefreshed = ungroupedRefreshed || args[0].toModelIndex().row() == 6;

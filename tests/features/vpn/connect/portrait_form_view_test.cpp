@@ -2,8 +2,9 @@
 // real lists driven by synthetic drags: a pull past the firing distance connects once, a lifted
 // finger settles the header by position and by fling, the next page follows the collapse, a row
 // keeps its place through a connect while collapsed and goes down with an open header, the
-// capsule sits where the strip's geometry says and mirrors in right-to-left text, and the pills
-// and rows read and press as a screen reader does it.
+// capsule sits where the strip's geometry says and mirrors in right-to-left text, the pills
+// and rows read and press as a screen reader does it, a row that cannot be pulled still offers a
+// reader its ping, and a multi-selection opens the rows' tick marks.
 #include "support/quick_loader.h"
 
 #include "connect_screen_state_fixture.h"
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -362,6 +364,120 @@ TEST(PortraitFormView, PillsAndRowsReadAndPress) {
         QAccessibleActionInterface::pressAction());
     p.settle();
     EXPECT_EQ(p.state->selectedKeyText(), vless(102, QStringLiteral("S102")));
+}
+
+QQuickItem* findItem(QQuickItem* at, const QString& name) {
+    if (!at || at->objectName() == name) return at;
+    for (QQuickItem* child : at->childItems())
+        if (QQuickItem* found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+// The accessible descendants of an item named `name` with the button role that a reader meets:
+// Qt lists hidden items too, marked invisible.
+std::vector<QAccessibleInterface*> buttonsNamed(QAccessibleInterface* a, const QString& name) {
+    std::vector<QAccessibleInterface*> out;
+    for (int i = 0; a && i < a->childCount(); ++i) {
+        QAccessibleInterface* c = a->child(i);
+        if (!c) continue;
+        if (c->state().invisible) continue;
+        if (c->role() == QAccessible::Button && c->text(QAccessible::Name) == name) out.push_back(c);
+        for (QAccessibleInterface* d : buttonsNamed(c, name)) out.push_back(d);
+    }
+    return out;
+}
+
+// Pages the pager leaves sideways drags to cannot be pulled, but a reader still gets the ping
+// there; a multi-selection takes it from every row and opens their tick marks, gliding with
+// motion and at once without.
+TEST(PortraitFormView, ARowThatCannotSwipeOffersAReaderItsPingAndSelectingOpensTheMarks) {
+    Portrait p(QSize(360, 750));
+    ASSERT_NE(p.header, nullptr);
+    const QString s1 = vless(1, QStringLiteral("S1"));
+    QQuickItem* row = p.rowOf(s1);
+    ASSERT_NE(row, nullptr);
+    // A subscription page followed by others: the rows leave sideways drags to the pager.
+    EXPECT_FALSE(findItem(row, QStringLiteral("rowSwipe"))->isVisible());
+    std::vector<QAccessibleInterface*> pings =
+        buttonsNamed(QAccessible::queryAccessibleInterface(row), QStringLiteral("Ping"));
+    ASSERT_EQ(pings.size(), 1u);
+    QSignalSpy asked(p.view->root(), SIGNAL(pingRequested(QString, QString)));
+    ASSERT_TRUE(pings[0]->actionInterface());
+    pings[0]->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0][0].toString(), QStringLiteral("sub_1"));
+    EXPECT_EQ(asked[0][1].toString(), s1);
+
+    const auto markOpen = [&] {
+        QQuickItem* r = p.rowOf(s1);
+        QQuickItem* m = r ? findItem(r, QStringLiteral("selectionMark")) : nullptr;
+        return m && m->isVisible() ? m->width() : 0.0;
+    };
+    EXPECT_EQ(markOpen(), 0.0);
+    // Without motion the marks snap open with the first frame.
+    p.state->pressRow(QStringLiteral("sub_1"), s1, true);
+    QCoreApplication::processEvents();
+    p.view->waitFrame();
+    p.view->waitFrame();
+    EXPECT_EQ(markOpen(), 28.0);
+    EXPECT_TRUE(
+        buttonsNamed(QAccessible::queryAccessibleInterface(p.rowOf(s1)), QStringLiteral("Ping")).empty());
+    p.state->_exitSelection();
+    p.settle();
+    EXPECT_EQ(markOpen(), 0.0);
+    ASSERT_EQ(buttonsNamed(QAccessible::queryAccessibleInterface(p.rowOf(s1)), QStringLiteral("Ping")).size(),
+              1u);
+
+    // With motion they slide: seen part open before they rest open.
+    Motion::setAppMedia(MotionMedia{false});
+    p.state->pressRow(QStringLiteral("sub_1"), s1, true);
+    bool between = false;
+    ASSERT_TRUE(settleUntil([&] {
+        p.view->waitFrame();
+        const double w = markOpen();
+        between = between || (w > 0 && w < 28);
+        return w == 28.0;
+    }));
+    EXPECT_TRUE(between);
+}
+
+// The status line rolls to a new state: with motion the old text rises and fades over the new
+// one, which comes up from below; without motion the new text stands in place at once.
+TEST(PortraitFormView, TheStatusLineRollsFromOneStateToTheNext) {
+    Portrait p(QSize(360, 750));
+    ASSERT_NE(p.header, nullptr);
+    QQuickItem* now = p.view->find(QStringLiteral("statusText"));
+    QQuickItem* leaving = p.view->find(QStringLiteral("statusLeaving"));
+    ASSERT_TRUE(now && leaving);
+    EXPECT_EQ(now->property("text").toString(), QStringLiteral("Ready to connect"));
+    EXPECT_FALSE(leaving->isVisible());
+
+    p.screen.tunnel->set(tunnelIn(VpnState::connecting));
+    QCoreApplication::processEvents();
+    p.view->waitFrame();
+    p.view->waitFrame();
+    EXPECT_EQ(now->property("text").toString(), QStringLiteral("Connecting…"));
+    EXPECT_EQ(now->y(), 0.0);
+    EXPECT_EQ(now->opacity(), 1.0);
+    EXPECT_FALSE(leaving->isVisible());
+
+    Motion::setAppMedia(MotionMedia{false});
+    p.screen.tunnel->set(tunnelIn(VpnState::connected, vless(1, QStringLiteral("S1")), QStringLiteral("S1")));
+    ASSERT_TRUE(settleUntil([&] { return leaving->isVisible(); }));
+    EXPECT_EQ(leaving->property("text").toString(), QStringLiteral("Connecting…"));
+    EXPECT_EQ(now->property("text").toString(), QStringLiteral("Connected"));
+    // Caught mid-roll: the new line below its place and faint, the old one above and fading.
+    bool mid = false;
+    ASSERT_TRUE(settleUntil([&] {
+        p.view->waitFrame();
+        if (leaving->isVisible() && now->y() > 0 && leaving->y() < 0 && now->opacity() < 1 &&
+            leaving->opacity() < 1)
+            mid = true;
+        return !leaving->isVisible();
+    }));
+    EXPECT_TRUE(mid);
+    EXPECT_EQ(now->y(), 0.0);
+    EXPECT_EQ(now->opacity(), 1.0);
 }
 
 }  // namespace

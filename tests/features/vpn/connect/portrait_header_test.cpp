@@ -36,6 +36,7 @@ struct Rig {
     int fired = 0;
     QStringList haptics;
     int released = 0;
+    std::chrono::steady_clock::time_point clock{};
     QStringList jumps;  // "key=offset" as the pages are told
     std::unique_ptr<PortraitHeader> header;
 
@@ -49,6 +50,7 @@ struct Rig {
         p.idleSettle = 5ms;
         p.settleGuard = 50ms;
         p.measureAfter = 1ms;
+        p.now = [this] { return clock; };
         header = std::make_unique<PortraitHeader>(std::move(p), desktop);
         QObject::connect(header.get(), &PortraitHeader::scrollTo, [this](const QString& k, double o) {
             jumps.append(k + QLatin1Char('=') + QString::number(o));
@@ -59,15 +61,22 @@ struct Rig {
         header->report(QStringLiteral("sub:b"), 0, 3000);
     }
     double offset(const char* key) const { return header->page(QString::fromLatin1(key))->offset; }
-    // A drag on the active page from `from` through `path`, ended with `velocity` (none: no drag).
-    void drag(double from, std::initializer_list<double> path, std::optional<double> velocity) {
+    // A drag on the active page from `from` through `path`, 10 ms a step, held still for `hold`,
+    // ended with `velocity` (none: no drag).
+    void drag(double from, std::initializer_list<double> path, std::optional<double> velocity,
+              std::chrono::milliseconds hold = 0ms) {
         const QString a = QStringLiteral("sub:a");
         header->report(a, from, 3000);
         header->scrollStart(a);
         double last = from;
         for (double o : path) {
+            clock += 10ms;
             header->scrollUpdate(a, o, o - last);
             last = o;
+        }
+        if (hold > 0ms) {
+            clock += hold;
+            header->scrollUpdate(a, last, 0);  // a held finger's moves go nowhere
         }
         header->scrollEnd(a, velocity);
     }
@@ -119,12 +128,17 @@ TEST(PortraitHeader, SettlesByPositionAndFling) {
         double at;
         std::optional<double> velocity;
         double settled;
+        std::chrono::milliseconds hold = 0ms;
     };
     const std::vector<Case> cases = {
         {"80 opens", 80, 0.0, 0},
         {"96 collapses", 96, 0.0, 192},
         {"a fling up at 20 collapses", 20, -800.0, 192},
         {"a fling down at 180 opens", 180, 800.0, 0},
+        {"a fling up at 20 lifted 90 ms after the last move still collapses", 20, -800.0, 192, 90ms},
+        // The list still reports the drag's speed after a hold; the finger has none.
+        {"a finger held still 100 ms at 20 opens", 20, -800.0, 0, 100ms},
+        {"a finger held still 600 ms at 180 collapses", 180, 800.0, 192, 600ms},
         {"a wheel scroll settles by its last delta", 150, std::nullopt, 192},
         {"at the end nothing moves", 192, 0.0, 192},
     };
@@ -134,7 +148,7 @@ TEST(PortraitHeader, SettlesByPositionAndFling) {
             std::optional<NoMotion> still;
             if (!motion) still.emplace();
             Rig r;
-            r.drag(c.at - 5, {c.at}, c.velocity);
+            r.drag(c.at - 5, {c.at}, c.velocity, c.hold);
             r.settle();
             EXPECT_DOUBLE_EQ(r.offset("sub:a"), c.settled);
             EXPECT_DOUBLE_EQ(r.header->layers().collapse, std::min(c.settled, 192.0));
