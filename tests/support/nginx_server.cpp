@@ -125,6 +125,16 @@ std::string NginxServer::config() const {
 }
 
 bool NginxServer::start() {
+    // A free port is free only when asked: another test may bind it before nginx does. Such a
+    // start gives up on its own after nginx's retries; the next try asks for new ports.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (_startOnce()) return true;
+        if (error_.find("Address already in use") == std::string::npos) return false;
+    }
+    return false;
+}
+
+bool NginxServer::_startOnce() {
     ports_.clear();
     for (std::size_t i = 0; i < sites_.size(); ++i) ports_.push_back(freePort(address_));
     const auto conf = dir_.path() / "nginx.conf";
@@ -133,6 +143,7 @@ bool NginxServer::start() {
     const std::string prefix = dir_.path().string() + "/";
     const std::string confPath = conf.string();
     const std::string errPath = (dir_.path() / "error.log").string();
+    std::ofstream(errPath, std::ios::trunc).flush();  // this try's lines alone
     std::vector<std::string> args = {"nginx", "-p", prefix, "-c", confPath, "-e", errPath};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

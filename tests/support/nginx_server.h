@@ -50,6 +50,7 @@ public:
 
 private:
     bool start();
+    bool _startOnce();
     std::string config() const;
     std::string logText() const;
 
