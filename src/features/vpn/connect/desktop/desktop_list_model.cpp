@@ -188,8 +188,7 @@ namespace {
 
 bool sameKey(const DesktopBlock& a, const DesktopBlock& b) {
     if (a.keyHash && b.keyHash && a.keyHash != b.keyHash) return false;
-    // Row keys are mostly the very text the last plan made.
-    return (a.key.constData() == b.key.constData() && a.key.size() == b.key.size()) || a.key == b.key;
+    return sameText(a.key, b.key);
 }
 
 // When one plan is the other with blocks only taken out, or only put in, the rest in their order

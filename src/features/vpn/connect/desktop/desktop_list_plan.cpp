@@ -34,11 +34,6 @@ const QRegularExpression& contactWords() {
     return re;
 }
 
-// The same characters, told without a call when they are the very same text.
-bool same(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
-
 // How often each key was made in this plan: open addressing in one flat array, never more than
 // half full, so that a key met once (nearly all of them) costs a probe and no node.
 class SeenKeys {
@@ -56,7 +51,7 @@ public:
         }
         const size_t mask = slots_.size() - 1;
         size_t i = k.hash & mask;
-        while (slots_[i].used && !(slots_[i].hash == k.hash && same(slots_[i].text, k.text)))
+        while (slots_[i].used && !(slots_[i].hash == k.hash && sameText(slots_[i].text, k.text)))
             i = (i + 1) & mask;
         if (!slots_[i].used) {
             slots_[i] = Slot{k.hash, k.text, 0, true};
@@ -507,16 +502,21 @@ void DesktopLinkCache::prune(const QSet<QString>& inUse) {
     links_.prune(inUse.size());
 }
 
+// Written out for its texts' shortcut; a field added to the block changes its size, and this
+// stops the build until the field is compared here too.
+static_assert(sizeof(DesktopBlock) == 392, "compare the new field in DesktopBlock::operator==");
+
 bool DesktopBlock::operator==(const DesktopBlock& o) const {
     return kind == o.kind && keyHash == o.keyHash && count == o.count && collapsible == o.collapsible &&
            collapsed == o.collapsed && pinned == o.pinned && span == o.span && meter == o.meter &&
            busy == o.busy && ping == o.ping && pinging == o.pinging && dns == o.dns &&
            selected == o.selected && connected == o.connected && ticked == o.ticked &&
            selecting == o.selecting && free == o.free && imported == o.imported && drag == o.drag &&
-           same(key, o.key) && same(title, o.title) && same(meta, o.meta) && same(ended, o.ended) &&
-           actions == o.actions && same(text, o.text) && same(section, o.section) &&
-           same(groupId, o.groupId) && same(uri, o.uri) && same(host, o.host) && same(proto, o.proto) &&
-           options == o.options && same(value, o.value);
+           sameText(key, o.key) && sameText(title, o.title) && sameText(meta, o.meta) &&
+           sameText(ended, o.ended) && actions == o.actions && sameText(text, o.text) &&
+           sameText(section, o.section) && sameText(groupId, o.groupId) && sameText(uri, o.uri) &&
+           sameText(host, o.host) && sameText(proto, o.proto) && options == o.options &&
+           sameText(value, o.value);
 }
 
 HashedKey hashedKey(const DesktopBlock& b) { return {b.key, b.keyHash ? b.keyHash : qHash(b.key, 0)}; }

@@ -73,6 +73,12 @@ struct DesktopBlock {
 
 using DesktopPlan = std::vector<DesktopBlock>;
 
+// The same characters, told without a call when they are the very same text (a plan's texts are
+// mostly the ones the last plan made).
+inline bool sameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 // A block key with its hash, worked out once per plan or kept from the last: keys are long,
 // and a plan and its model step look each up more than once.
 struct HashedKey {
