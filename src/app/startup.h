@@ -17,6 +17,12 @@ class ProviderContainer;
 // running when its last window closes (the tray and the quit decide when it ends).
 std::unique_ptr<QApplication> makeApplication(int& argc, char** argv);
 
+// Qt's platform plugins hold every window update request back 5 ms unless told otherwise, so a
+// change between animation ticks (a model step, a pointer move) shows a quarter frame late: a
+// 21 ms gap with the software renderer. Asks for frames at once unless the user set the hold.
+// Before the application object is made (the plugin reads it once).
+void askFramesWithoutHold();
+
 struct StartupParts {
     ProviderContainer* container = nullptr;  // the process's one; outlives everything
     InstanceServer* instance = nullptr;      // where a second launch's "activated" and "quit" arrive

@@ -45,6 +45,14 @@ QCoro::Task<void> startAndMark(StartupParts parts, bool* started) {
     *started = true;
 }
 
+TEST(StartupOnXvfb, AFrameHoldTheUserSetStays) {
+    for (const std::string value : {"7", ""}) {
+        test::ScopedEnv idle{"QT_QPA_UPDATE_IDLE_TIME", value};
+        askFramesWithoutHold();
+        EXPECT_STREQ(std::getenv("QT_QPA_UPDATE_IDLE_TIME"), value.c_str());
+    }
+}
+
 TEST(StartupOnXvfb, ShowsTheRootInAFittedWindowWithTheTrayFollowingTheConnection) {
     test::TempDir dir("startup-xvfb");
     test::XvfbDisplay x(dir, "1366x728x24");
@@ -61,8 +69,10 @@ TEST(StartupOnXvfb, ShowsTheRootInAFittedWindowWithTheTrayFollowingTheConnection
     int argc = 1;
     char name[] = "Harlix";
     char* argv[] = {name, nullptr};
+    ASSERT_EQ(std::getenv("QT_QPA_UPDATE_IDLE_TIME"), nullptr);
     std::unique_ptr<QApplication> app = makeApplication(argc, argv);
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    EXPECT_STREQ(std::getenv("QT_QPA_UPDATE_IDLE_TIME"), "0");
     QStringList warnings;
 
     // Kept to the end of the process, as the app keeps it.

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "core/builtin_values.h"
 #include "core/providers/app_scope.h"
 #include "core/providers/provider_container.h"
@@ -543,6 +544,7 @@ int main(int argc, char** argv) {
     qputenv("DISPLAY", QByteArray::fromStdString(display));
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_QUICK_BACKEND", "software");
+    harlix::askFramesWithoutHold();  // as the app asks
     int code = 0;
     {
         QGuiApplication app(argc, argv);
