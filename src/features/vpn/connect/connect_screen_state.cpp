@@ -219,6 +219,9 @@ void ConnectScreenState::rebuild() {
     } else {
         autoChoice_.reset();
     }
+    // A refreshed list brings new texts of the same links: without pruning the memo would keep
+    // every text it was ever asked about.
+    facts_->prune(group ? static_cast<qsizetype>(group->configs.size()) : 0);
 
     _updateGroupModels();
 
@@ -487,6 +490,8 @@ std::optional<ConfigGroup> ConnectScreenState::_groupById(const QString& id) con
 }
 
 QString ConnectScreenState::_autoLabel(const ConfigGroup& group) const { return autoLabel(group); }
+
+qsizetype ConnectScreenState::linksRemembered() const { return facts_->size(); }
 
 std::vector<ConfigEntry> ConnectScreenState::_autoCandidates(const ConfigGroup& group) const {
     return autoCandidates(group, configs_.stalled, facts_.get());

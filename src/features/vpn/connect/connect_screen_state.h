@@ -321,6 +321,8 @@ public:
     const ConfigsState& configsState() const { return configs_; }
     const VpnRuntime& runtimeDrawn() const { return runtime_; }
     int rebuilds() const { return rebuilds_; }
+    // How many links the state's memo of link facts holds.
+    qsizetype linksRemembered() const;
 
     QStringList tabNames() const;
     QString currentTabName() const { return tabName(_currentTab); }

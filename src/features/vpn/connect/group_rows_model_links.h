@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <vector>
 
 namespace harlix {
@@ -27,6 +28,8 @@ public:
     const Facts& of(const QString& link);
     // Drops the links no longer asked for once the memo has grown well past the rows in use.
     void prune(qsizetype inUse);
+    // The links or, when more, the texts of them remembered.
+    qsizetype size() const { return std::max(memo_.size(), held_); }
 
     static bool isInfo(RowLinkFacts* memo, const QString& link);
     static bool isCandidate(RowLinkFacts* memo, const QString& link);

@@ -517,6 +517,26 @@ TEST(ConnectScreenState, TheAutomaticWatchNamesTheServerInUse) {
     EXPECT_TRUE(s.state->autoPickRemark().isEmpty());
 }
 
+// Each refresh of a subscription parses its links into new texts; the automatic choice asks
+// about every one of them, and what it remembers must not grow refresh after refresh.
+TEST(ConnectScreenState, RefreshedListsKeepTheLinkMemoToTheLinksInUse) {
+    DataHome home;
+    Screen s;
+    QCoro::waitFor(s.settings->loaded());
+    QCoro::waitFor(s.settings->setLastSelection("auto:sub_1", "sub_1"));
+    auto refreshed = [](int round) {
+        std::vector<PingedConfig> rows;
+        for (int i = 0; i < 200; ++i) rows.push_back(row(1 + i % 250, QStringLiteral("N%1").arg(i), 100 + round));
+        return lists({group(QStringLiteral("sub_1"), QStringLiteral("Mine"), std::move(rows))});
+    };
+    s.lists->set(refreshed(0));
+    s.open(false);
+    for (int round = 1; round <= 12; ++round) s.setLists(refreshed(round));
+    ASSERT_TRUE(s.state->selectedKey() == QStringLiteral("auto:sub_1"));
+    EXPECT_GT(s.state->linksRemembered(), 0);
+    EXPECT_LE(s.state->linksRemembered(), 2 * 200 + 64);
+}
+
 TEST(ConnectScreenState, ALateEngineAnswerAfterTeardownDoesNothing) {
     DataHome home;
     Screen s;
