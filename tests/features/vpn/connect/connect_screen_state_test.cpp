@@ -526,7 +526,8 @@ TEST(ConnectScreenState, RefreshedListsKeepTheLinkMemoToTheLinksInUse) {
     QCoro::waitFor(s.settings->setLastSelection("auto:sub_1", "sub_1"));
     auto refreshed = [](int round) {
         std::vector<PingedConfig> rows;
-        for (int i = 0; i < 200; ++i) rows.push_back(row(1 + i % 250, QStringLiteral("N%1").arg(i), 100 + round));
+        for (int i = 0; i < 200; ++i)
+            rows.push_back(row(1 + i % 250, QStringLiteral("N%1").arg(i), 100 + round));
         return lists({group(QStringLiteral("sub_1"), QStringLiteral("Mine"), std::move(rows))});
     };
     s.lists->set(refreshed(0));
