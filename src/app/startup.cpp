@@ -25,12 +25,12 @@ namespace {
 QPointer<QQuickView> view;  // gone with the window at the quit
 }  // namespace
 
-void askFramesWithoutHold() {
-    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+void askFramesWithShortHold() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME")) qputenv("QT_QPA_UPDATE_IDLE_TIME", "1");
 }
 
 std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
-    askFramesWithoutHold();
+    askFramesWithShortHold();
     auto app = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Harlix"));
     QApplication::setOrganizationDomain(QStringLiteral("harlix.com"));

@@ -19,9 +19,10 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv);
 
 // Qt's platform plugins hold every window update request back 5 ms unless told otherwise, so a
 // change between animation ticks (a model step, a pointer move) shows a quarter frame late: a
-// 21 ms gap with the software renderer. Asks for frames at once unless the user set the hold.
-// Before the application object is made (the plugin reads it once).
-void askFramesWithoutHold();
+// 21 ms gap with the software renderer. Asks for a 1 ms hold instead (not none: something that
+// asks for a frame in every frame is then held to a thousand a second, not a busy loop), unless
+// the user set one. Before the application object is made (the plugin reads it once).
+void askFramesWithShortHold();
 
 struct StartupParts {
     ProviderContainer* container = nullptr;  // the process's one; outlives everything

@@ -48,7 +48,7 @@ QCoro::Task<void> startAndMark(StartupParts parts, bool* started) {
 TEST(StartupOnXvfb, AFrameHoldTheUserSetStays) {
     for (const std::string value : {"7", ""}) {
         test::ScopedEnv idle{"QT_QPA_UPDATE_IDLE_TIME", value};
-        askFramesWithoutHold();
+        askFramesWithShortHold();
         EXPECT_STREQ(std::getenv("QT_QPA_UPDATE_IDLE_TIME"), value.c_str());
     }
 }
@@ -72,7 +72,7 @@ TEST(StartupOnXvfb, ShowsTheRootInAFittedWindowWithTheTrayFollowingTheConnection
     ASSERT_EQ(std::getenv("QT_QPA_UPDATE_IDLE_TIME"), nullptr);
     std::unique_ptr<QApplication> app = makeApplication(argc, argv);
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
-    EXPECT_STREQ(std::getenv("QT_QPA_UPDATE_IDLE_TIME"), "0");
+    EXPECT_STREQ(std::getenv("QT_QPA_UPDATE_IDLE_TIME"), "1");
     QStringList warnings;
 
     // Kept to the end of the process, as the app keeps it.

@@ -544,7 +544,7 @@ int main(int argc, char** argv) {
     qputenv("DISPLAY", QByteArray::fromStdString(display));
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("QT_QUICK_BACKEND", "software");
-    harlix::askFramesWithoutHold();  // as the app asks
+    harlix::askFramesWithShortHold();  // as the app asks
     int code = 0;
     {
         QGuiApplication app(argc, argv);
