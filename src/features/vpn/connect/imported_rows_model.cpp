@@ -145,9 +145,8 @@ bool ImportedRowsModel::publish(std::vector<ImportedRowItem> next) {
     if (places) {
         // The same lines in another order, a drop above all: moved, so the view keeps every
         // delegate, the dragged row's too, and a reader's place in the list.
-        const std::vector<RowMove> moves = rowMoves(*places);
-        if (moves.size() <= kMostMoves) {
-            for (const RowMove& m : moves) {
+        if (const std::optional<std::vector<RowMove>> moves = rowMoves(*places, kMostMoves)) {
+            for (const RowMove& m : *moves) {
                 beginMoveRows({}, m.first, m.last, {}, m.before);
                 applyRowMove(items_, m);
                 endMoveRows();

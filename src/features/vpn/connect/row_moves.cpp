@@ -47,7 +47,7 @@ std::vector<bool> staying(const std::vector<int>& places) {
 
 }  // namespace
 
-std::vector<RowMove> rowMoves(const std::vector<int>& places) {
+std::optional<std::vector<RowMove>> rowMoves(const std::vector<int>& places, std::size_t most) {
     const int n = int(places.size());
     const std::vector<bool> stays = staying(places);
     std::vector<int> order = places;              // the new places in the rows' current order
@@ -71,6 +71,7 @@ std::vector<RowMove> rowMoves(const std::vector<int>& places) {
             const int lo = std::min(from, to);
             const int hi = std::max(from + count, to);
             for (int i = lo; i < hi; ++i) at[size_t(order[size_t(i)])] = i;
+            if (moves.size() == most) return std::nullopt;
             moves.push_back(m);
         }
         place += count - 1;

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -23,8 +24,10 @@ std::optional<std::vector<int>> newPlaces(const QStringList& now, const QStringL
 
 // The moves that put the rows in their new places (`places[i]`: where the row now at i goes), in
 // order. The longest run of rows already in their relative order stays put, so a dropped row is
-// one move, and rows that travel together move as one block: a view keeps every delegate.
-std::vector<RowMove> rowMoves(const std::vector<int>& places);
+// one move, and rows that travel together move as one block: a view keeps every delegate. None
+// when it takes more than `most` moves.
+std::optional<std::vector<RowMove>> rowMoves(const std::vector<int>& places,
+                                             std::size_t most = std::numeric_limits<std::size_t>::max());
 
 // Does to `rows` what the move does to a model's rows.
 template <class T>

@@ -60,7 +60,8 @@ bool SortSheetModel::_follow(const std::vector<SortItem>& next) {
     int lo = 0, hi = count() - 1;
     while (lo < count() && (*places)[size_t(lo)] == lo) ++lo;
     while (hi > lo && (*places)[size_t(hi)] == hi) --hi;
-    for (const RowMove& m : rowMoves(*places)) {
+    const std::optional<std::vector<RowMove>> moves = rowMoves(*places);
+    for (const RowMove& m : *moves) {
         beginMoveRows({}, m.first, m.last, {}, m.before);
         applyRowMove(items_, m);
         endMoveRows();

@@ -229,7 +229,9 @@ TEST(RowMoves, EveryOrderOfAFewRowsIsReachedWithOnlyTheRowsOutOfOrderMoved) {
         do {
             std::vector<int> rows = places;
             int moved = 0;
-            for (const RowMove& m : rowMoves(places)) {
+            const std::optional<std::vector<RowMove>> moves = rowMoves(places);
+            ASSERT_TRUE(moves);
+            for (const RowMove& m : *moves) {
                 ASSERT_LE(0, m.first);
                 ASSERT_LE(m.first, m.last);
                 ASSERT_LT(m.last, n);
@@ -256,13 +258,16 @@ TEST(RowMoves, EveryOrderOfAFewRowsIsReachedWithOnlyTheRowsOutOfOrderMoved) {
 
 TEST(RowMoves, ADropIsOneMoveAndABlockMovesTogether) {
     // b taken from 1 and put before the old 4: a c d b e.
-    EXPECT_EQ(rowMoves(*newPlaces({"a", "b", "c", "d", "e"}, {"a", "c", "d", "b", "e"})),
+    EXPECT_EQ(*rowMoves(*newPlaces({"a", "b", "c", "d", "e"}, {"a", "c", "d", "b", "e"})),
               (std::vector<RowMove>{{1, 1, 4}}));
-    EXPECT_EQ(rowMoves(*newPlaces({"a", "b", "c", "d", "e"}, {"d", "a", "b", "c", "e"})),
+    EXPECT_EQ(*rowMoves(*newPlaces({"a", "b", "c", "d", "e"}, {"d", "a", "b", "c", "e"})),
               (std::vector<RowMove>{{3, 3, 0}}));
     // c d e ahead of a b: one block (or its complement), never a move per row.
-    EXPECT_EQ(rowMoves(*newPlaces({"a", "b", "c", "d", "e"}, {"c", "d", "e", "a", "b"})).size(), 1u);
-    EXPECT_TRUE(rowMoves(*newPlaces({"a", "b"}, {"a", "b"})).empty());
+    EXPECT_EQ(rowMoves(*newPlaces({"a", "b", "c", "d", "e"}, {"c", "d", "e", "a", "b"}))->size(), 1u);
+    EXPECT_TRUE(rowMoves(*newPlaces({"a", "b"}, {"a", "b"}))->empty());
+    // Past the bound: none, so the caller takes another way.
+    EXPECT_FALSE(rowMoves({3, 2, 1, 0}, 2));
+    EXPECT_EQ(rowMoves({3, 2, 1, 0}, 3)->size(), 3u);
 }
 
 TEST(RowMoves, OnlyTheSameDistinctKeysHavePlaces) {
