@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"regrouped", {{"g"}, {"A@g", "B@g", "C"}}, {{"g"}, {"A@g", "B", "C"}}, Follow::reset}),
     [](const ::testing::TestParamInfo<MoveCase>& i) { return std::string(i.param.name); });
 
-// More moves than a view handles cheaply become one layout change; a reader's and a view's held
-// indexes still follow their rows.
+// More moves than a view handles cheaply become one layout change (a view rebinds its delegates
+// where they are); held indexes still follow their rows.
 TEST(ImportedRowsFollow, AWholeNewSortOfManyRowsIsOneLayoutChange) {
     QStringList rows;
     for (int i = 0; i < 400; ++i) rows.append(QStringLiteral("R%1").arg(i));
