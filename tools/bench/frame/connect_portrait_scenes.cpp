@@ -296,8 +296,18 @@ void mouse(QQuickWindow& w, QEvent::Type type, QPointF at, Qt::MouseButtons held
     QGuiApplication::sendEvent(&w, &e);
 }
 
+// The row delegates shown under `at`, by the line each draws.
+void shownRows(QQuickItem* at, std::map<QQuickItem*, QString>& out) {
+    for (QQuickItem* c : at->childItems()) {
+        if (!c->isVisible()) continue;
+        if (c->objectName().startsWith(QLatin1String("row:"))) out.emplace(c, c->objectName());
+        shownRows(c, out);
+    }
+}
+
 // 200 imported rows in one import group; a row is dragged by its grip four rows down and one
-// back, six times, each drop stored as the app's store would and the list following it.
+// back, six times, each drop stored as the app's store would and the list following it. A drop
+// should keep every shown row's delegate.
 void runGripDrag() {
     constexpr int kRows = 200;
     auto imports = std::make_shared<Imports>();
@@ -348,6 +358,7 @@ void runGripDrag() {
     if (!b.scene->root()) return;
     Recorder rec(b.scene->view);
     std::vector<double> releases;
+    int kept = 0, shown = 0;
     const auto start = Clock::now();
     for (int round = 0; round < 6 && msSince(start, Clock::now()) < 10000; ++round) {
         QQuickItem* row = findNamed(b.scene->root(), QStringLiteral("row:imp_g1_") + rows[2].entry.uri);
@@ -369,6 +380,8 @@ void runGripDrag() {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         }
         const int swaps = rec.swaps();
+        std::map<QQuickItem*, QString> before;
+        shownRows(b.scene->root(), before);
         const auto released = Clock::now();
         mouse(b.scene->view, QEvent::MouseButtonRelease, from + QPointF(0, step * 3), Qt::NoButton);
         releases.push_back(msSince(released, Clock::now()));
@@ -376,8 +389,17 @@ void runGripDrag() {
         // The list follows the drop before the next drag.
         spinFor(std::chrono::milliseconds(300));
         rec.close();
+        std::map<QQuickItem*, QString> after;
+        shownRows(b.scene->root(), after);
+        for (const auto& [item, name] : after) {
+            ++shown;
+            const auto it = before.find(item);
+            if (it != before.end() && it->second == name) ++kept;
+        }
     }
     printGaps("portrait: grip drag", rec.gaps());
+    std::printf("%-22s %d of %d rows shown after the drops kept their delegates\n", "portrait: grip drag",
+                kept, shown);
     std::sort(releases.begin(), releases.end());
     std::printf("%-22s %d drops stored, a release handled in %.1f ms at most\n", "portrait: grip drag", drops,
                 releases.empty() ? 0.0 : releases.back());

@@ -2,8 +2,11 @@
 
 #include "features/configs/configs_controller.h"
 #include "features/vpn/connect/group_rows_model.h"
+#include "features/vpn/connect/row_moves.h"
 
 #include <QHash>
+
+#include <numeric>
 
 namespace harlix {
 
@@ -76,32 +79,108 @@ bool ImportedRowsModel::update(const std::vector<PingedConfig>& rows, const Impo
     }
 
     const bool busy = inputs.sweeping || anyPinging;
-    const bool sameLines =
-        next.size() == items_.size() &&
-        std::equal(next.begin(), next.end(), items_.begin(),
-                   [](const ImportedRowItem& a, const ImportedRowItem& b) { return a.key == b.key; });
     const QString pingText = texts.t("pingTest");
     bool changed = busy != pingBusy_ || page.empty != page_.empty || pingText != pingText_;
-    if (sameLines) {
-        // The same lines in the same places: refresh the ones that differ, the delegates stay.
-        for (size_t i = 0; i < next.size(); ++i) {
-            if (next[i] == items_[i]) continue;
-            items_[i] = std::move(next[i]);
-            const QModelIndex at = index(int(i));
-            Q_EMIT dataChanged(at, at);
-            changed = true;
-        }
-    } else {
-        beginResetModel();
-        items_ = std::move(next);
-        endResetModel();
-        changed = true;
-    }
+    changed = publish(std::move(next)) || changed;
     page_ = std::move(page);
     pingBusy_ = busy;
     pingText_ = pingText;
     if (changed) Q_EMIT published();
     return changed;
+}
+
+namespace {
+
+// The roles an update of a line changes, as the row delegate reads them.
+QList<int> changedRoles(const ImportedRowItem& a, const ImportedRowItem& b) {
+    QList<int> roles;
+    const auto differs = [&roles](bool changed, std::initializer_list<int> these) {
+        if (changed) roles.append(these);
+    };
+    differs(a.kind != b.kind, {GroupRowsModel::KindRole});
+    differs(a.title != b.title, {Qt::DisplayRole, GroupRowsModel::TitleRole});
+    differs(a.uri != b.uri, {GroupRowsModel::UriRole});
+    differs(a.ping != b.ping, {GroupRowsModel::LatencyRole});
+    differs(a.pinging != b.pinging, {GroupRowsModel::PingingRole});
+    differs(a.active != b.active, {GroupRowsModel::ActiveRole});
+    differs(a.checked != b.checked, {GroupRowsModel::CheckedRole});
+    differs(a.selected != b.selected, {GroupRowsModel::SelectedRole});
+    differs(a.sectionKey != b.sectionKey, {GroupRowsModel::SectionRole});
+    differs(a.count != b.count, {GroupRowsModel::CountRole});
+    differs(a.collapsed != b.collapsed, {GroupRowsModel::CollapsedRole});
+    differs(a.dragIndex != b.dragIndex, {GroupRowsModel::DragRole});
+    differs(a.swipe != b.swipe, {GroupRowsModel::SwipeRole});
+    differs(a.mark != b.mark, {GroupRowsModel::MarkRole});
+    differs(a.readerPing != b.readerPing, {GroupRowsModel::ReaderPingRole});
+    differs(a.menu != b.menu, {GroupRowsModel::MenuRole});
+    differs(a.groupId != b.groupId || a.kind != b.kind, {GroupRowsModel::GroupRole});
+    return roles;
+}
+
+QStringList keysOf(const std::vector<ImportedRowItem>& items) {
+    QStringList keys;
+    keys.reserve(qsizetype(items.size()));
+    for (const ImportedRowItem& i : items) keys.append(i.key);
+    return keys;
+}
+
+// Past this many blocks one layout change costs the view less than the moves.
+constexpr size_t kMostMoves = 64;
+
+}  // namespace
+
+bool ImportedRowsModel::publish(std::vector<ImportedRowItem> next) {
+    if (next == items_) return false;
+    const bool sameKeys =
+        next.size() == items_.size() &&
+        std::equal(next.begin(), next.end(), items_.begin(),
+                   [](const ImportedRowItem& a, const ImportedRowItem& b) { return a.key == b.key; });
+    std::optional<std::vector<int>> places;
+    if (sameKeys) {
+        places.emplace(next.size());
+        std::iota(places->begin(), places->end(), 0);
+    } else {
+        places = newPlaces(keysOf(items_), keysOf(next));
+    }
+    if (places) {
+        // The same lines in another order, a drop above all: moved, so the view keeps every
+        // delegate, the dragged row's too, and a reader's place in the list.
+        if (const std::optional<std::vector<RowMove>> moves = rowMoves(*places, kMostMoves)) {
+            for (const RowMove& m : *moves) {
+                beginMoveRows({}, m.first, m.last, {}, m.before);
+                applyRowMove(items_, m);
+                endMoveRows();
+            }
+        } else {
+            _relayout(*places);
+        }
+        // Then the lines whose contents changed, a moved row's handle place among them.
+        for (size_t i = 0; i < next.size(); ++i) {
+            const QList<int> roles = changedRoles(items_[i], next[i]);
+            items_[i] = std::move(next[i]);
+            if (roles.isEmpty()) continue;
+            const QModelIndex at = index(int(i));
+            Q_EMIT dataChanged(at, at, roles);
+        }
+        return true;
+    }
+    beginResetModel();
+    items_ = std::move(next);
+    endResetModel();
+    return true;
+}
+
+void ImportedRowsModel::_relayout(const std::vector<int>& places) {
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<ImportedRowItem> reordered(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) reordered[size_t(places[i])] = std::move(items_[i]);
+    items_ = std::move(reordered);
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& p : from) to.append(index(places[size_t(p.row())]));
+    changePersistentIndexList(from, to);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 int ImportedRowsModel::rowCount(const QModelIndex& parent) const {

@@ -52,7 +52,8 @@ struct ImportedRowItem {
 // The imported page's rows in the roles the group pages' rows have, so the same row delegate
 // draws them: sections by import group (headers only when groups exist), rows in the lists'
 // order, the note of an empty group. The screen state owns one and updates it on every rebuild;
-// an update that changes nothing signals nothing, one that keeps the lines only refreshes them.
+// an update that changes nothing signals nothing, one that keeps the lines only refreshes them,
+// and one that only reorders them moves the rows instead of resetting the view.
 class ImportedRowsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -86,6 +87,11 @@ Q_SIGNALS:
     void published();
 
 private:
+    // Takes the new lines: contents in place, a new order as row moves; a reset only when lines
+    // came or went. True when anything changed.
+    bool publish(std::vector<ImportedRowItem> next);
+    void _relayout(const std::vector<int>& places);
+
     ImportedPage page_;
     bool pingBusy_ = false;
     QString pingText_;

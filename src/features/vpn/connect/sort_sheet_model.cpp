@@ -1,6 +1,6 @@
 #include "features/vpn/connect/sort_sheet_model.h"
 
-#include <QSet>
+#include "features/vpn/connect/row_moves.h"
 
 #include <algorithm>
 
@@ -51,48 +51,23 @@ void SortSheetModel::reload() {
 }
 
 bool SortSheetModel::_follow(const std::vector<SortItem>& next) {
-    if (next.size() != items_.size()) return false;
-    QSet<QString> wanted;
-    wanted.reserve(qsizetype(next.size()));
-    for (const SortItem& i : next) wanted.insert(i.id);
-    if (wanted.size() != qsizetype(next.size())) return false;
-    for (const SortItem& i : items_)
-        if (!wanted.contains(i.id)) return false;
-    const int n = count();
-    const auto same = [&](int row, int other) { return items_[size_t(row)].id == next[size_t(other)].id; };
-    int first = 0, last = n - 1;
-    while (first < n && same(first, first)) ++first;
-    while (last > first && same(last, last)) --last;
-    const auto move = [&](int from, int to) {
-        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-        SortItem moving = std::move(items_[size_t(from)]);
-        items_.erase(items_.begin() + from);
-        items_.insert(items_.begin() + to, std::move(moving));
+    QStringList now, then;
+    for (const SortItem& i : items_) now.append(i.id);
+    for (const SortItem& i : next) then.append(i.id);
+    const std::optional<std::vector<int>> places = newPlaces(now, then);
+    if (!places) return false;
+    // The lines between the first and the last that change place may change their end flags.
+    int lo = 0, hi = count() - 1;
+    while (lo < count() && (*places)[size_t(lo)] == lo) ++lo;
+    while (hi > lo && (*places)[size_t(hi)] == hi) --hi;
+    const std::optional<std::vector<RowMove>> moves = rowMoves(*places);
+    for (const RowMove& m : *moves) {
+        beginMoveRows({}, m.first, m.last, {}, m.before);
+        applyRowMove(items_, m);
         endMoveRows();
-    };
-    if (first < last) {
-        // A dropped line is one move, down or up; any other order one move per place.
-        const auto shifted = [&](int by) {
-            for (int row = first; row < last; ++row)
-                if (!same(row + (by > 0 ? 1 : 0), row + (by > 0 ? 0 : 1))) return false;
-            return true;
-        };
-        if (same(first, last) && shifted(1)) {
-            move(first, last);
-        } else if (same(last, first) && shifted(-1)) {
-            move(last, first);
-        } else {
-            for (int to = first; to <= last; ++to) {
-                if (same(to, to)) continue;
-                int from = to + 1;
-                while (!same(from, to)) ++from;
-                move(from, to);
-            }
-        }
     }
-    const int lo = first, hi = last;
     if (lo < hi) Q_EMIT dataChanged(index(lo), index(hi), {CanMoveUpRole, CanMoveDownRole});
-    for (int row = 0; row < n; ++row) {
+    for (int row = 0; row < count(); ++row) {
         if (items_[size_t(row)].label == next[size_t(row)].label) continue;
         items_[size_t(row)].label = next[size_t(row)].label;
         Q_EMIT dataChanged(index(row), index(row), {LabelRole, Qt::DisplayRole});

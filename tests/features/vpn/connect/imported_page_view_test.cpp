@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -174,6 +175,68 @@ TEST(ImportedPageView, TheThirdRowDraggedByItsHandleToTheTopMovesInTheStore) {
     QTest::mouseRelease(w, Qt::LeftButton, {}, from + QPoint(0, dy), 15);
     s.settle();
     EXPECT_EQ(s.moves, QStringList{QStringLiteral(" 2 0")});
+}
+
+// A drop stored as the app stores it: the lines keep their delegates (the dropped one slides to
+// its new place instead of being made again) and a reader reads the rows in their new order.
+TEST(ImportedPageView, ADroppedRowKeepsItsDelegateAndTheReaderFollowsTheNewOrder) {
+    std::vector<PingedConfig> rows;
+    ImportedState store;
+    for (int i = 0; i < 4; ++i) {
+        rows.push_back(row(10 + i, QStringLiteral("R%1").arg(i)));
+        CustomConfig c;
+        c.id = QString::number(i);
+        c.uri = rows.back().entry.uri;
+        store.configs.push_back(c);
+    }
+    Scene s(portrait(), lists({}, rows));
+    s.store->set(store);
+    ASSERT_TRUE(s.view->loaded());
+    settleUntil([&] { return shown(s.item(rowName(rows[3]))); });
+    s.settle();
+    QHash<QQuickItem*, QString> delegates;
+    for (const PingedConfig& r : rows) {
+        QQuickItem* line = s.item(rowName(r));
+        ASSERT_TRUE(shown(line));
+        delegates.insert(line, line->objectName());
+    }
+    QPointer<QQuickItem> third = s.item(rowName(rows[2]));
+    QQuickItem* handle = nullptr;
+    for (QQuickItem* i : third->findChildren<QQuickItem*>(QStringLiteral("dragHandle"))) handle = i;
+    ASSERT_TRUE(shown(handle));
+    const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    QQuickWindow* w = s.view->view();
+    QTest::mousePress(w, Qt::LeftButton, {}, from);
+    const int dy = -int(2 * third->height());
+    for (int i = 1; i <= 20; ++i) QTest::mouseMove(w, from + QPoint(0, dy * i / 20), 15);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, from + QPoint(0, dy), 15);
+    s.settle();
+    ASSERT_EQ(s.moves, QStringList{QStringLiteral(" 2 0")});
+
+    // The store's reorder, then the lists' order following it.
+    std::rotate(rows.begin(), rows.begin() + 2, rows.begin() + 3);
+    std::rotate(store.configs.begin(), store.configs.begin() + 2, store.configs.begin() + 3);
+    s.store->set(store);
+    s.setLists(lists({}, rows));
+
+    ASSERT_FALSE(third.isNull());
+    EXPECT_EQ(s.item(rowName(rows[0])), third.data());
+    std::vector<std::pair<qreal, QQuickItem*>> byPlace;
+    for (auto it = delegates.cbegin(); it != delegates.cend(); ++it) {
+        // The same delegates, each still drawing its own row.
+        EXPECT_EQ(it.key()->objectName(), it.value());
+        EXPECT_TRUE(shown(it.key()));
+        byPlace.emplace_back(it.key()->mapToScene(QPointF(0, 0)).y(), it.key());
+    }
+    std::sort(byPlace.begin(), byPlace.end());
+    ASSERT_EQ(byPlace.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(byPlace[i].second->objectName(), rowName(rows[i]));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(byPlace[i].second);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->text(QAccessible::Name).contains(rows[i].entry.remark))
+            << a->text(QAccessible::Name).toStdString();
+    }
 }
 
 TEST(ImportedPageView, TheEmptyStateShowsOnlyWhileThereIsNoRow) {

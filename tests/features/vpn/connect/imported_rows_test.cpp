@@ -315,10 +315,16 @@ TEST(ImportedRows, UpdatesThatKeepTheLinesRefreshThemInPlace) {
     t.screen.setLists(lists({}, {a, b}));
     EXPECT_EQ(published.count(), 1);
 
-    // A new order is new lines.
+    // A new order of the same lines moves them.
+    QSignalSpy moved(&m, &QAbstractItemModel::rowsMoved);
     t.screen.setLists(lists({}, {b, a}));
-    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(moved.count(), 1);
     EXPECT_EQ(lines(m), (QStringList{"R B d-1", "R A active d-1"}));
+
+    // A new line is a new list.
+    t.screen.setLists(lists({}, {b, a, row(3, QStringLiteral("C"))}));
+    EXPECT_EQ(resets.count(), 1);
 }
 
 TEST(ImportedRows, PingTestMeasuresEveryImportedRowInOrderUnlessBusy) {
