@@ -25,6 +25,9 @@ Item {
         model: frame.lines
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
+        // Only the lines on screen are made: each publication brings a screenful of new lines,
+        // and the default 320 px of lines above the view were made again with every one.
+        cacheBuffer: 0
         ScrollBar.vertical: ScrollBar { objectName: "logsScrollBar" }
         property bool following: true
         readonly property string mono: LogFonts.fixedFamily
@@ -42,8 +45,7 @@ Item {
         delegate: Item {
             id: line
             required property int index
-            required property string clock
-            required property string tag
+            required property string prefix
             required property string text
             required property string level
             required property string format
@@ -55,7 +57,7 @@ Item {
 
             Text {
                 id: prefix
-                text: line.clock + " " + line.tag
+                text: line.prefix
                 textFormat: Text.PlainText
                 font.family: list.mono
                 font.pixelSize: 12  // 11.5 rounded: Qt sizes fonts in whole pixels
