@@ -21,7 +21,11 @@ Item {
     width: side * 1.3
     height: side * 1.3
     opacity: !enabledNow && atRest ? 0.45 : 1
-    Behavior on opacity { NumberAnimation { duration: Motion.d(Motion.media, 280) } }
+    // Behind another page values snap: an easing there would keep the window drawing frames.
+    Behavior on opacity {
+        enabled: orb.visible
+        NumberAnimation { duration: Motion.d(Motion.media, 280) }
+    }
 
     Accessible.role: Accessible.Button
     Accessible.name: screenState ? screenState.text(orbModel.nameKey) : ""
@@ -80,6 +84,7 @@ Item {
             // Eases from the value shown to each new one; the model writes it as its phase does.
             property real shown: isNaN(orbModel.numberValue) ? 0 : orbModel.numberValue
             Behavior on shown {
+                enabled: orb.visible
                 NumberAnimation { duration: Motion.d(Motion.media, 180); easing.type: Easing.OutCubic }
             }
             visible: !centre.idle

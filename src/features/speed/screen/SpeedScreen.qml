@@ -159,7 +159,10 @@ Item {
                     height: 8
                     radius: 4
                     color: TolmarTokens[stability.line.tone || "successTone"]
-                    Behavior on color { ColorAnimation { duration: Motion.d(Motion.media, 280) } }
+                    Behavior on color {
+                        enabled: stability.visible
+                        ColorAnimation { duration: Motion.d(Motion.media, 280) }
+                    }
                 }
                 Text {
                     id: stabilityText

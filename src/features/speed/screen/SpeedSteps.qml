@@ -118,7 +118,8 @@ GlassCard {
                                 height: 2
                                 width: parent.width * cell.step.progress
                                 color: cell.tone
-                                Behavior on width { NumberAnimation { duration: Motion.d(Motion.media, 280); easing.type: Easing.InOutCubic } }
+                                // Snaps behind another page, where it would keep the window drawing.
+                                Behavior on width { enabled: card.visible; NumberAnimation { duration: Motion.d(Motion.media, 280); easing.type: Easing.InOutCubic } }
                             }
                         }
                     }
