@@ -29,6 +29,7 @@ QVariant LogLinesModel::data(const QModelIndex& index, int role) const {
         case PrefixRole:
             return e.clock() + QLatin1Char(' ') + tagOf(e);
         case TextRole:
+        case BodyRole:
             return e.text;
         case LevelRole:
             return memberName(e.level);
@@ -42,8 +43,8 @@ QVariant LogLinesModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> LogLinesModel::roleNames() const {
-    return {{ClockRole, "clock"},   {TagRole, "tag"},     {TextRole, "text"},    {LevelRole, "level"},
-            {FormatRole, "format"}, {ShownRole, "shown"}, {PrefixRole, "prefix"}};
+    return {{ClockRole, "clock"},   {TagRole, "tag"},     {TextRole, "text"},     {LevelRole, "level"},
+            {FormatRole, "format"}, {ShownRole, "shown"}, {PrefixRole, "prefix"}, {BodyRole, "body"}};
 }
 
 void LogLinesModel::follow(const QList<LogEntry>& listed) {

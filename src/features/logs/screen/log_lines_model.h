@@ -18,7 +18,8 @@ class LogLinesModel : public QAbstractListModel {
 
 public:
     // PrefixRole is the clock and the tag as the line shows them before its text, in one string
-    // so that a line made for a new row sets one text there instead of joining two.
+    // so that a line made for a new row sets one text there instead of joining two. BodyRole is
+    // the text again, for a delegate that is itself a Text.
     enum Role {
         ClockRole = Qt::UserRole + 1,
         TagRole,
@@ -26,7 +27,8 @@ public:
         LevelRole,
         FormatRole,
         ShownRole,
-        PrefixRole
+        PrefixRole,
+        BodyRole
     };
 
     explicit LogLinesModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
