@@ -154,6 +154,8 @@ Item {
                 width: 8 + 8 + stabilityText.implicitWidth
                 height: any ? stabilityText.implicitHeight + 12 : 0
                 Rectangle {
+                    id: stabilityDot
+                    anchors.left: parent.left
                     anchors.verticalCenter: stabilityText.verticalCenter
                     width: 8
                     height: 8
@@ -166,7 +168,8 @@ Item {
                 }
                 Text {
                     id: stabilityText
-                    x: 16
+                    anchors.left: stabilityDot.right
+                    anchors.leftMargin: 8
                     text: stability.line.text || ""
                     font.pixelSize: 13
                     font.weight: Font.DemiBold

@@ -43,7 +43,8 @@ GlassCard {
                 readonly property bool none: step.value === "-"
                 readonly property color tone: index === 0 ? TolmarTokens.textSecondary
                                               : index === 1 ? TolmarTokens.accentInk : TolmarTokens.successTone
-                x: index * width
+                // First cell at the start side, as a Row would place it in either direction.
+                x: (LayoutMirroring.enabled ? card.steps.length - 1 - index : index) * width
                 width: cells.width / 3
                 height: cells.height
                 Accessible.role: Accessible.StaticText

@@ -277,6 +277,38 @@ TEST(SpeedScreenView, PartsTakeTheirPlacesAsAStateArrivesAndKeepThemWhileHidden)
     EXPECT_EQ(places(), shown);
 }
 
+// Right to left, as the Persian shells lay it out, the latency cell stays at the start side: on
+// the right, the upload on the left.
+TEST(SpeedScreenView, TheStepsRunFromTheStartSideInEitherDirection) {
+    test::guiApp();
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        test::SpeedRig rig;
+        const QByteArray scene = QByteArray(
+                                     "import QtQuick\nimport Harlix.Speed\nItem { width: 420; height: 900\n"
+                                     "  LayoutMirroring.enabled: ") +
+                                 (rtl ? "true" : "false") +
+                                 "; LayoutMirroring.childrenInherit: true\n"
+                                 "  SpeedScreen { objectName: \"screen\"; anchors.fill: parent } }\n";
+        QuickLoader view(scene, QSize(420, 900));
+        ASSERT_TRUE(view.loaded());
+        view.require("screen")->setProperty("screenState", QVariant::fromValue(rig.screen.get()));
+        ASSERT_TRUE(view.waitFrame());
+        const std::vector<QPointer<QQuickItem>> cells = named(view, "speedStepCell");
+        ASSERT_EQ(cells.size(), 3u);
+        std::vector<qreal> xs(3);
+        for (const QPointer<QQuickItem>& cell : cells)
+            xs[static_cast<std::size_t>(cell->property("index").toInt())] = cell->mapToScene(QPointF()).x();
+        if (rtl) {
+            EXPECT_GT(xs[0], xs[1]);
+            EXPECT_GT(xs[1], xs[2]);
+        } else {
+            EXPECT_LT(xs[0], xs[1]);
+            EXPECT_LT(xs[1], xs[2]);
+        }
+    }
+}
+
 // The model stepped by hand, a frame rendered where the script says: what each phase of a test,
 // hidden or shown, costs in paints. Script: t a ticker step, s a new state, f one frame, h hidden
 // behind another page, v shown again.
