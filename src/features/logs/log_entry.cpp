@@ -16,10 +16,20 @@ QString memberName(LogLevel level) {
     return {};
 }
 
+QString LogEntry::clockAt(std::int64_t msecsSinceEpoch) {
+    const QTime t = QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).time();
+    const char16_t digits[] = {char16_t(u'0' + t.hour() / 10),   char16_t(u'0' + t.hour() % 10),   u':',
+                               char16_t(u'0' + t.minute() / 10), char16_t(u'0' + t.minute() % 10), u':',
+                               char16_t(u'0' + t.second() / 10), char16_t(u'0' + t.second() % 10)};
+    return QString(reinterpret_cast<const QChar*>(digits), 8);
+}
+
 QString LogEntry::clock() const {
-    const QTime t = time().time();
-    auto two = [](int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); };
-    return two(t.hour()) + QLatin1Char(':') + two(t.minute()) + QLatin1Char(':') + two(t.second());
+    if (clock_.isEmpty() || clockFor_ != msecsSinceEpoch) {
+        clock_ = clockAt(msecsSinceEpoch);
+        clockFor_ = msecsSinceEpoch;
+    }
+    return clock_;
 }
 
 QString LogEntry::format() const {

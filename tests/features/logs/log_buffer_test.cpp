@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -14,9 +16,11 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace harlix {
@@ -161,6 +165,87 @@ TEST(LogEntryFormat, ClockSourceAndLevelInFixedColumns) {
     const QList<LogEntry> two = {{ms, LogSource::app, LogLevel::info, QStringLiteral("a")},
                                  {ms, LogSource::app, LogLevel::info, QStringLiteral("b")}};
     EXPECT_EQ(LogBuffer::exportText(two), QStringLiteral("07:08:09 app  INFO  a\n07:08:09 app  INFO  b"));
+}
+
+// Sets TZ for one test and puts the old value back.
+class InZone {
+public:
+    explicit InZone(const char* zone) {
+        const char* old = std::getenv("TZ");
+        saved_ = old ? std::optional<std::string>(old) : std::nullopt;
+        set(zone);
+    }
+    ~InZone() {
+        if (saved_)
+            ::setenv("TZ", saved_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    static void set(const char* zone) {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// The kept clock against Qt's own local time, on both sides of midnight and of a summer-time
+// change, in zones a half hour and fourteen hours off UTC.
+TEST(LogEntryClock, KeptClockIsTheLocalTimeAtEveryDayAndZoneChange) {
+    struct Case {
+        const char* zone;
+        QDate day;  // local midnight that starts this day
+    };
+    const Case cases[] = {
+        {"UTC", QDate(2026, 1, 1)},
+        {"Asia/Tehran", QDate(2026, 3, 21)},
+        {"America/St_Johns", QDate(2026, 3, 8)},  // clocks go forward at 02:00 that night
+        {"Pacific/Kiritimati", QDate(2026, 7, 1)},
+        {"Europe/Berlin", QDate(2026, 10, 25)},  // clocks go back at 03:00
+    };
+    for (const Case& c : cases) {
+        InZone zone(c.zone);
+        const qint64 midnight = QDateTime(c.day, QTime(0, 0)).toMSecsSinceEpoch();
+        const qint64 offsets[] = {-1,           0,           999, 1000, 2 * 3600'000 - 1, 2 * 3600'000,
+                                  3 * 3600'000, 4 * 3600'000};
+        for (const qint64 off : offsets) {
+            const qint64 ms = midnight + off;
+            const QString expected = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss"));
+            const LogEntry made(ms, LogSource::core, LogLevel::info, QStringLiteral("x"));
+            EXPECT_EQ(made.clock(), expected) << c.zone << " +" << off;
+            EXPECT_EQ(made.clock(), made.clock()) << c.zone << " +" << off;
+            EXPECT_EQ(LogEntry::clockAt(ms), expected) << c.zone << " +" << off;
+            EXPECT_TRUE(made.format().startsWith(expected + QLatin1Char(' '))) << c.zone << " +" << off;
+            // An entry filled in field by field reads its clock on first use.
+            LogEntry filled;
+            filled.msecsSinceEpoch = ms;
+            filled.text = QStringLiteral("x");
+            EXPECT_EQ(filled.clock(), expected) << c.zone << " +" << off;
+        }
+    }
+}
+
+// A line shows the time it was taken in as the zone then was: a later zone change leaves kept
+// lines (and their copies) as they were, while a changed time is read again.
+TEST(LogEntryClock, KeptAcrossAZoneChangeAndReadAgainForANewTime) {
+    InZone zone("UTC");
+    const qint64 ms = QDateTime(QDate(2026, 6, 1), QTime(23, 30, 15), Qt::UTC).toMSecsSinceEpoch();
+    const LogEntry made(ms, LogSource::app, LogLevel::warn, QStringLiteral("w"));
+    LogEntry lazy;
+    lazy.msecsSinceEpoch = ms;
+    EXPECT_EQ(lazy.clock(), QStringLiteral("23:30:15"));
+    InZone::set("Asia/Tehran");  // +03:30: the next day's 03:00:15
+    EXPECT_EQ(LogEntry::clockAt(ms), QStringLiteral("03:00:15"));
+    EXPECT_EQ(made.clock(), QStringLiteral("23:30:15"));
+    EXPECT_EQ(lazy.clock(), QStringLiteral("23:30:15"));
+    const LogEntry copy = made;
+    EXPECT_EQ(copy.clock(), QStringLiteral("23:30:15"));
+    EXPECT_EQ(copy.format(), QStringLiteral("23:30:15 app  WARN  w"));
+    LogEntry moved = made;
+    moved.msecsSinceEpoch += 60'000;
+    EXPECT_EQ(moved.clock(), QStringLiteral("03:01:15"));
 }
 
 TEST_F(LogBufferTest, KeepsTheNewestThousand) {

@@ -11,6 +11,7 @@
 #include "features/logs/screen/logs_screen_state.h"
 #include "features/settings/settings_providers.h"
 
+#include <QEvent>
 #include <QQmlProperty>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -101,6 +102,21 @@ void runLogsFollow() {
             for (QQuickItem* child : content->childItems()) shown += child->isVisible() ? 1 : 0;
             mostDelegates = std::max(mostDelegates, shown);
         });
+        // Each frame's own work, from the window's update request to its swap: the gaps say when
+        // a frame was late, this says how much of a frame the pane's work took.
+        struct FrameWork final : QObject {
+            bool on = false;
+            Clock::time_point from;
+            std::vector<double> ms;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::UpdateRequest) from = Clock::now();
+                return false;
+            }
+        } work;
+        scene.view.installEventFilter(&work);
+        QObject::connect(&scene.view, &QQuickWindow::frameSwapped, &work, [&work] {
+            if (work.on) work.ms.push_back(msSince(work.from, Clock::now()));
+        });
         std::mt19937 random(7);
         Recorder rec(scene.view);
         const int resetsBefore = state->lines()->resets();
@@ -119,11 +135,13 @@ void runLogsFollow() {
             handling.push_back(msSince(*handlingFrom, Clock::now()));
             if (std::exchange(opened, true)) return;
             rec.open(true);
+            work.on = true;
         });
         feed.start();
         spinUntil([&] { return sent >= 10000; }, std::chrono::seconds(30));
         spinFor(std::chrono::milliseconds(400));
         rec.close();
+        work.on = false;
         feed.stop();
         const double seconds = msSince(start, Clock::now()) / 1000.0;
         printGaps("logs: follow 10k", rec.gaps());
@@ -145,6 +163,15 @@ void runLogsFollow() {
             // The first publication makes every line on screen at once.
             std::printf("logs: first publication to its frame %.1f ms, then %.1f ms\n",
                         g.empty() ? 0.0 : g[0], g.size() > 1 ? g[1] : 0.0);
+        }
+        if (!work.ms.empty()) {
+            std::vector<double> sorted = work.ms;
+            std::sort(sorted.begin(), sorted.end());
+            const auto at = [&](double q) {
+                return sorted[static_cast<std::size_t>(q * double(sorted.size() - 1))];
+            };
+            std::printf("logs: a frame's work: median %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms (%zu)\n",
+                        at(0.5), at(0.95), at(0.99), sorted.back(), sorted.size());
         }
         if (!handling.empty()) {
             std::vector<double> sorted = handling;

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include <cstdio>
 #include <memory>
@@ -116,12 +117,24 @@ void runSpeedTest(const char* name, QSize size) {
     std::size_t next = 0;
     int frame = 0;
     int framesShown = 0;
+    int framesHidden = 0;
     bool hidden = false;
     Recorder rec(scene.view);
     const int orbBefore = orb->paints();
     const int traceBefore = trace->paints();
+    // The shown frames in which the orb drew nothing, by their number.
+    std::vector<int> unpainted;
+    int paintsBefore = orb->paints();
     auto feed = QObject::connect(&scene.view, &QQuickWindow::frameSwapped, [&] {
-        if (!hidden) ++framesShown;
+        const bool painted = std::exchange(paintsBefore, orb->paints()) != orb->paints();
+        // The window goes on drawing while the screen is hidden (its other animations); those
+        // frames are not the screen's, and the states then come on the scene's own timer only.
+        if (hidden) {
+            ++framesHidden;
+            return;
+        }
+        ++framesShown;
+        if (!painted) unpainted.push_back(framesShown);
         if (++frame % kStep == 0 && next < states.size()) speed->set(states[next++]);
     });
     rec.open(true);
@@ -158,8 +171,11 @@ void runSpeedTest(const char* name, QSize size) {
     printGaps(name, rec.gaps());
     std::printf("%s: orb paints %d over %d shown frames; trace paints %d for %d new sample lists\n", name,
                 orb->paints() - orbBefore - orbHidden, framesShown, trace->paints() - traceBefore, samples);
-    std::printf("%s: hidden 5 s: orb paints %d, states that arrived %zu, phase at the end %s\n", name,
-                orbHidden, stateMoved, qPrintable(speedPhaseText(state.phase())));
+    std::printf("%s: shown frames without an orb paint %zu:", name, unpainted.size());
+    for (int f : unpainted) std::printf(" %d", f);
+    std::printf(
+        "\n%s: hidden 5 s: orb paints %d, states that arrived %zu, window frames %d, phase at the end %s\n",
+        name, orbHidden, stateMoved, framesHidden, qPrintable(speedPhaseText(state.phase())));
 
     // The orb's own drawing, off the frame clock: what one repaint of it costs.
     QImage canvas(orb->size().toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);

@@ -25,6 +25,9 @@ Item {
         model: frame.lines
         boundsBehavior: Flickable.StopAtBounds
         reuseItems: true
+        // Only the lines on screen are made: each publication brings a screenful of new lines,
+        // and the default 320 px of lines above the view were made again with every one.
+        cacheBuffer: 0
         ScrollBar.vertical: ScrollBar { objectName: "logsScrollBar" }
         property bool following: true
         readonly property string mono: LogFonts.fixedFamily
@@ -39,43 +42,39 @@ Item {
         Component.onCompleted: positionViewAtEnd()
 
         // qmllint disable unqualified
-        delegate: Item {
+        // The line's own text is the delegate, its clock and tag a child in its left padding: two
+        // items a line, the fewest that keep the prefix in its own colour.
+        delegate: Text {
             id: line
+            objectName: "logLineText"
             required property int index
-            required property string clock
-            required property string tag
-            required property string text
+            required property string prefix
             required property string level
             required property string format
+            required property string body
+            text: body
             width: ListView.view.width - 12
-            height: body.implicitHeight
+            leftPadding: prefixText.implicitWidth
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAnywhere
+            font.family: list.mono
+            font.pixelSize: 12  // 11.5 rounded: Qt sizes fonts in whole pixels
+            lineHeight: 1.35
+            color: line.level === "error" ? TolmarTokens.pingBad
+                 : line.level === "warn" ? TolmarTokens.warningTone
+                 : line.level === "debug" ? TolmarTokens.textSecondary : TolmarTokens.textPrimary
             Accessible.role: Accessible.StaticText
             Accessible.name: line.format
             Accessible.onPressAction: frame.held(line.index)
 
             Text {
-                id: prefix
-                text: line.clock + " " + line.tag
+                id: prefixText
+                text: line.prefix
                 textFormat: Text.PlainText
                 font.family: list.mono
-                font.pixelSize: 12  // 11.5 rounded: Qt sizes fonts in whole pixels
+                font.pixelSize: 12
                 lineHeight: 1.35
                 color: TolmarTokens.textFaint
-            }
-            Text {
-                id: body
-                objectName: "logLineText"
-                anchors.left: prefix.right
-                anchors.right: parent.right
-                text: line.text
-                textFormat: Text.PlainText
-                wrapMode: Text.WrapAnywhere
-                font.family: list.mono
-                font.pixelSize: 12  // 11.5 rounded: Qt sizes fonts in whole pixels
-                lineHeight: 1.35
-                color: line.level === "error" ? TolmarTokens.pingBad
-                     : line.level === "warn" ? TolmarTokens.warningTone
-                     : line.level === "debug" ? TolmarTokens.textSecondary : TolmarTokens.textPrimary
             }
             TapHandler {
                 onLongPressed: frame.held(line.index)

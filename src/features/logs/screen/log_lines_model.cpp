@@ -13,6 +13,11 @@ int LogLinesModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
+QString LogLinesModel::tagOf(const LogEntry& e) const {
+    if (!showSource_) return QString();
+    return e.source == LogSource::app ? QStringLiteral("app  ") : QStringLiteral("core ");
+}
+
 QVariant LogLinesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rows_.size()) return {};
     const LogEntry& e = rows_[index.row()];
@@ -20,9 +25,11 @@ QVariant LogLinesModel::data(const QModelIndex& index, int role) const {
         case ClockRole:
             return e.clock();
         case TagRole:
-            if (!showSource_) return QString();
-            return e.source == LogSource::app ? QStringLiteral("app  ") : QStringLiteral("core ");
+            return tagOf(e);
+        case PrefixRole:
+            return e.clock() + QLatin1Char(' ') + tagOf(e);
         case TextRole:
+        case BodyRole:
             return e.text;
         case LevelRole:
             return memberName(e.level);
@@ -36,8 +43,8 @@ QVariant LogLinesModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> LogLinesModel::roleNames() const {
-    return {{ClockRole, "clock"}, {TagRole, "tag"},       {TextRole, "text"},
-            {LevelRole, "level"}, {FormatRole, "format"}, {ShownRole, "shown"}};
+    return {{ClockRole, "clock"},   {TagRole, "tag"},     {TextRole, "text"},     {LevelRole, "level"},
+            {FormatRole, "format"}, {ShownRole, "shown"}, {PrefixRole, "prefix"}, {BodyRole, "body"}};
 }
 
 void LogLinesModel::follow(const QList<LogEntry>& listed) {

@@ -17,7 +17,19 @@ class LogLinesModel : public QAbstractListModel {
     QML_UNCREATABLE("made by the logs screen's state")
 
 public:
-    enum Role { ClockRole = Qt::UserRole + 1, TagRole, TextRole, LevelRole, FormatRole, ShownRole };
+    // PrefixRole is the clock and the tag as the line shows them before its text, in one string
+    // so that a line made for a new row sets one text there instead of joining two. BodyRole is
+    // the text again, for a delegate that is itself a Text.
+    enum Role {
+        ClockRole = Qt::UserRole + 1,
+        TagRole,
+        TextRole,
+        LevelRole,
+        FormatRole,
+        ShownRole,
+        PrefixRole,
+        BodyRole
+    };
 
     explicit LogLinesModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 
@@ -36,6 +48,8 @@ public:
     int updates() const { return updates_; }
 
 private:
+    QString tagOf(const LogEntry& e) const;
+
     QList<LogEntry> rows_;
     bool showSource_ = true;
     int resets_ = 0;

@@ -1,17 +1,42 @@
 import QtQuick
 import Harlix.Design
 
-// The last five tests, newest first, each with its route, time, rates and latency.
-Column {
+// The last five tests, newest first, each with its route, time, rates and latency. Rows are
+// placed from their texts' line heights rather than by a Column, so a finished test's new row is
+// drawn in place in the frame its list arrives.
+Item {
     id: history
     objectName: "speedHistory"
     property var rows: []
     property string title
-    visible: rows.length > 0
-    topPadding: visible ? 16 : 0
-    spacing: 8
+    readonly property bool any: rows.length > 0
+    readonly property real textsHeight: Math.ceil(titleFont.height) + Math.ceil(timeFont.height)
+    visible: any
+    implicitHeight: any ? 16 + heading.implicitHeight + 8 + card.implicitHeight : 0
+
+    function rowHeight(i) {
+        return (i > 0 ? 1 : 0) + textsHeight + 20 + (rows[i].bar > 0 ? 9 : 0)
+    }
+    function rowTop(i) {
+        let y = 0
+        for (let k = 0; k < i; ++k)
+            y += rowHeight(k)
+        return y
+    }
+
+    FontMetrics {
+        id: titleFont
+        font.pixelSize: 13
+        font.weight: Font.DemiBold
+    }
+    FontMetrics {
+        id: timeFont
+        font.pointSize: 11.5 * 0.75
+    }
 
     Text {
+        id: heading
+        y: 16
         leftPadding: 6
         text: history.title
         font.pixelSize: 13
@@ -19,47 +44,53 @@ Column {
         color: TolmarTokens.textSecondary
     }
     GlassCard {
+        id: card
+        anchors.top: heading.bottom
+        anchors.topMargin: 8
         width: parent.width
-        implicitHeight: list.implicitHeight
-        Column {
+        implicitHeight: history.rowTop(history.rows.length)
+        Item {
             id: list
             width: parent.width
             Repeater {
                 model: history.rows
                 // A delegate's bound scope is not known to Qt 6.4's linter: it cannot see the ids here.
                 // qmllint disable unqualified
-                delegate: Column {
+                delegate: Item {
                     id: row
                     required property var modelData
                     required property int index
+                    y: history.rowTop(index)
                     width: list.width
+                    height: history.rowHeight(index)
                     Accessible.role: Accessible.StaticText
                     Accessible.name: modelData.title + ", " + modelData.time
                     Rectangle { visible: row.index > 0; width: parent.width; height: 1; color: TolmarTokens.hairline }
                     Item {
+                        y: row.index > 0 ? 1 : 0
                         width: parent.width
-                        height: texts.implicitHeight + 20 + (bar.visible ? 9 : 0)
-                        Column {
-                            id: texts
+                        height: parent.height - y
+                        Text {
+                            id: rowTitle
                             x: 16
                             y: 10
                             width: parent.width / 2
-                            Text {
-                                width: parent.width
-                                elide: Text.ElideRight
-                                textFormat: Text.PlainText
-                                text: row.modelData.title
-                                font.pixelSize: 13
-                                font.weight: Font.DemiBold
-                                color: TolmarTokens.textPrimary
-                            }
-                            Text {
-                                LayoutMirroring.enabled: false
-                                LayoutMirroring.childrenInherit: true
-                                text: row.modelData.time
-                                font.pointSize: 11.5 * 0.75  // fractional pixels
-                                color: TolmarTokens.textFaint
-                            }
+                            height: Math.ceil(titleFont.height)
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                            text: row.modelData.title
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            color: TolmarTokens.textPrimary
+                        }
+                        Text {
+                            anchors.top: rowTitle.bottom
+                            x: 16
+                            LayoutMirroring.enabled: false
+                            LayoutMirroring.childrenInherit: true
+                            text: row.modelData.time
+                            font.pointSize: 11.5 * 0.75  // fractional pixels
+                            color: TolmarTokens.textFaint
                         }
                         Text {
                             anchors.right: parent.right
@@ -72,7 +103,6 @@ Column {
                             color: TolmarTokens.textSecondary
                         }
                         Rectangle {
-                            id: bar
                             visible: row.modelData.bar > 0
                             x: 16
                             anchors.bottom: parent.bottom

@@ -21,7 +21,11 @@ Item {
     width: side * 1.3
     height: side * 1.3
     opacity: !enabledNow && atRest ? 0.45 : 1
-    Behavior on opacity { NumberAnimation { duration: Motion.d(Motion.media, 280) } }
+    // Behind another page values snap: an easing there would keep the window drawing frames.
+    Behavior on opacity {
+        enabled: orb.visible
+        NumberAnimation { duration: Motion.d(Motion.media, 280) }
+    }
 
     Accessible.role: Accessible.Button
     Accessible.name: screenState ? screenState.text(orbModel.nameKey) : ""
@@ -56,28 +60,34 @@ Item {
         radius: orb.side / 2
     }
 
-    // As wide as the orb, its rows filling it: a number of another width changes no place, so
-    // the column is not laid out again after every new value.
-    Column {
+    // As wide as the orb, its rows filling it: a number of another width changes no place. Rows
+    // hang from each other instead of sitting in a Column, which would place them in the frame's
+    // layout pass: the first state of a test moves them as it arrives.
+    Item {
+        id: centre
+        readonly property bool idle: orbModel.idle
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width
+        height: labelBox.y + labelBox.height
         Text {
-            visible: orbModel.idle
+            id: arrow
+            visible: centre.idle
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: "\u25B6"
             font.pixelSize: 46
             color: orb.ink
         }
-        Item { width: 1; height: orbModel.idle ? 10 : 0 }
         Text {
+            id: number
             objectName: "speedOrbNumber"
             // Eases from the value shown to each new one; the model writes it as its phase does.
             property real shown: isNaN(orbModel.numberValue) ? 0 : orbModel.numberValue
             Behavior on shown {
+                enabled: orb.visible
                 NumberAnimation { duration: Motion.d(Motion.media, 180); easing.type: Easing.OutCubic }
             }
-            visible: !orbModel.idle
+            visible: !centre.idle
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: isNaN(orbModel.numberValue) ? orbModel.numberText(NaN) : orbModel.numberText(shown)
@@ -88,9 +98,11 @@ Item {
             LayoutMirroring.enabled: false
             LayoutMirroring.childrenInherit: true
         }
-        Item { width: 1; height: orbModel.idle ? 0 : 6 }
         Text {
-            visible: !orbModel.idle
+            id: unit
+            anchors.top: number.bottom
+            anchors.topMargin: 6
+            visible: !centre.idle
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: orbModel.unit
@@ -99,10 +111,12 @@ Item {
             color: orb.ink
             opacity: 0.72
         }
-        Item { width: 1; height: 4 }
         Item {
             // A new label fades in while it slides up from 40 % of its height.
             id: labelBox
+            // Below the arrow at rest, below the unit while a test runs.
+            anchors.top: centre.idle ? arrow.bottom : unit.bottom
+            anchors.topMargin: centre.idle ? 14 : 4
             width: parent.width
             height: label.implicitHeight
             transform: Translate { id: labelLift }

@@ -2,17 +2,26 @@ import QtQuick
 import Harlix.Design
 
 // What the finished test's connection handles: five uses, each judged smooth, works or not
-// enough, rising in one after another.
-Column {
+// enough, rising in one after another. Rows of one height placed by their index, not by a
+// Column: the finished test's frame draws them where they stay.
+Item {
     id: verdict
     objectName: "speedVerdict"
     property var rows: []
     property string title
-    visible: rows.length > 0
-    topPadding: visible ? 16 : 0
-    spacing: 8
+    readonly property bool any: rows.length > 0
+    readonly property real rowHeight: Math.ceil(rowFont.height) + 18
+    visible: any
+    implicitHeight: any ? 16 + heading.implicitHeight + 8 + card.implicitHeight : 0
+
+    FontMetrics {
+        id: rowFont
+        font.pixelSize: 14
+    }
 
     Text {
+        id: heading
+        y: 16
         leftPadding: 6
         text: verdict.title
         font.pixelSize: 13
@@ -20,9 +29,12 @@ Column {
         color: TolmarTokens.textSecondary
     }
     GlassCard {
+        id: card
+        anchors.top: heading.bottom
+        anchors.topMargin: 8
         width: parent.width
-        implicitHeight: list.implicitHeight + 8
-        Column {
+        implicitHeight: verdict.rows.length * verdict.rowHeight + 8
+        Item {
             id: list
             y: 4
             width: parent.width
@@ -35,10 +47,11 @@ Column {
                     objectName: "speedVerdictRow"
                     required property var modelData
                     required property int index
+                    y: index * verdict.rowHeight
                     width: list.width
-                    implicitHeight: label.implicitHeight + 18
+                    height: verdict.rowHeight
                     opacity: 0
-                    transform: Translate { id: lift; y: row.implicitHeight * 0.35 }
+                    transform: Translate { id: lift; y: row.height * 0.35 }
                     Accessible.role: Accessible.StaticText
                     Accessible.name: modelData.label + ": " + modelData.fitText
                     Component.onCompleted: rise.start()

@@ -130,9 +130,10 @@ void paintSpeedOrb(QPainter& p, QSizeF size, double R, const SpeedOrbModel& m, c
 }
 
 SpeedOrbPainter::SpeedOrbPainter(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    // Steps that came while hidden are drawn once when it shows again.
+    // Drawn afresh in the first frame after it shows again, with the steps that came while it was
+    // hidden: the ticker's first step after showing may come a frame later.
     connect(this, &QQuickItem::visibleChanged, this, [this] {
-        if (isVisible() && stale_) update();
+        if (isVisible()) update();
     });
 }
 
@@ -143,8 +144,7 @@ void SpeedOrbPainter::setModel(SpeedOrbModel* model) {
     // A hidden orb (a page behind another) paints nothing while the test goes on.
     if (model_)
         connect(model_, &SpeedOrbModel::repaintChanged, this, [this] {
-            stale_ = !isVisible();
-            if (!stale_) update();
+            if (isVisible()) update();
         });
     update();
     Q_EMIT modelChanged();
@@ -160,15 +160,11 @@ void SpeedOrbPainter::setRadius(qreal r) {
 QSGNode* SpeedOrbPainter::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
     // A step asked for just before the screen was hidden would still be drawn in the next
     // frame; it waits, with the rest, until the orb shows again.
-    if (!isVisible()) {
-        stale_ = true;
-        return old;
-    }
+    if (!isVisible()) return old;
     return QQuickPaintedItem::updatePaintNode(old, data);
 }
 
 void SpeedOrbPainter::paint(QPainter* painter) {
-    stale_ = false;
     if (!model_) return;
     paintSpeedOrb(*painter, size(), radius_, *model_, speedOrbColorsNow(model_->phase));
     ++paints_;

@@ -57,7 +57,6 @@ private:
     QPointer<SpeedOrbModel> model_;
     qreal radius_ = 150;
     int paints_ = 0;
-    bool stale_ = false;
 };
 
 }  // namespace harlix

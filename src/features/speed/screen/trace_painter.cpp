@@ -85,7 +85,13 @@ void paintTrace(QPainter& p, QSizeF size, const std::vector<SpeedSample>& sample
     p.restore();
 }
 
-TracePainter::TracePainter(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+TracePainter::TracePainter(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    // Hidden behind another page it keeps its slot and paints nothing; the samples that came
+    // meanwhile are drawn once when it shows again.
+    connect(this, &QQuickItem::visibleChanged, this, [this] {
+        if (isVisible()) update();
+    });
+}
 
 void TracePainter::setScreen(SpeedScreenState* screen) {
     if (screen_ == screen) return;
@@ -93,11 +99,16 @@ void TracePainter::setScreen(SpeedScreenState* screen) {
     screen_ = screen;
     const auto take = [this] {
         samples_ = screen_ ? screen_->samples() : std::vector<SpeedSample>{};
-        update();
+        if (isVisible()) update();
     };
     if (screen_) connect(screen_, &SpeedScreenState::samplesChanged, this, take);
     take();
     Q_EMIT screenChanged();
+}
+
+QSGNode* TracePainter::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
+    if (!isVisible()) return old;
+    return QQuickPaintedItem::updatePaintNode(old, data);
 }
 
 void TracePainter::paint(QPainter* painter) {

@@ -36,7 +36,7 @@ TraceGeometry traceGeometry(const std::vector<SpeedSample>& samples, int capacit
 void paintTrace(QPainter& painter, QSizeF size, const std::vector<SpeedSample>& samples, int capacity,
                 const TraceColors& colors);
 
-// The live trace of the rates; repaints when the screen's samples change.
+// The live trace of the rates; repaints when the screen's samples change while it is shown.
 class TracePainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -54,6 +54,9 @@ public:
 
 Q_SIGNALS:
     void screenChanged();
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
     QPointer<SpeedScreenState> screen_;

@@ -185,6 +185,10 @@ TEST_F(LogsScreenOnBuffer, SourceAndLevelFilterTheListAndWhatIsCopied) {
         const QString shown = s.lines()->data(s.lines()->index(0), LogLinesModel::ShownRole).toString();
         EXPECT_EQ(tag.isEmpty(), !c.tagged);
         EXPECT_EQ(shown, s.listed()[0].clock() + QLatin1Char(' ') + tag + s.listed()[0].text);
+        // What the line shows before its text: the same clock and tag.
+        EXPECT_EQ(
+            s.lines()->data(s.lines()->index(0), LogLinesModel::PrefixRole).toString() + s.listed()[0].text,
+            shown);
         clipboard.clear();
         s.copy();
         ASSERT_EQ(clipboard.size(), 1u);

@@ -9,11 +9,14 @@
 
 #include <cctype>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "features/speed/screen/speed_orb_painter.h"
+#include "features/speed/screen/trace_painter.h"
 #include "speed_fixture.h"
 #include "support/quick_loader.h"
 
@@ -171,9 +174,13 @@ TEST(SpeedScreenView, AHiddenOrbPaintsNothingWhileTheTestGoesOnAndOnceWhenShown)
     ASSERT_TRUE(view.loaded());
     view.root()->setProperty("screenState", QVariant::fromValue(rig.screen.get()));
     auto* painter = view.require<SpeedOrbPainter>("speedOrbPainter");
-    ASSERT_TRUE(painter);
+    auto* trace = view.require<TracePainter>("speedTrace");
+    ASSERT_TRUE(painter && trace);
     rig.phase(SpeedPhase::download, 10);
-    for (int i = 0; i < 60 && painter->paints() < 2; ++i) view.waitFrame();
+    rig.phase(SpeedPhase::download, 11);
+    for (int i = 0; i < 60 && (painter->paints() < 2 || trace->paints() < 1); ++i) view.waitFrame();
+    // The trace keeps its place behind another page and, like the orb, paints nothing there.
+    const int traceFrom = trace->paints();
     // Behind another page: neither shown nor visible. The step just asked for is not drawn
     // behind it either.
     rig.phase(SpeedPhase::download, 12);
@@ -186,6 +193,7 @@ TEST(SpeedScreenView, AHiddenOrbPaintsNothingWhileTheTestGoesOnAndOnceWhenShown)
         view.waitFrame(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(painter->paints(), hiddenFrom);
+    EXPECT_EQ(trace->paints(), traceFrom);
     EXPECT_EQ(rig.screen->speed().mbps, 110);
     // A loaded machine can swap more than one frame before the wait returns, and the ticker
     // paints each of them: the missed steps come in the first, never one paint a missed step.
@@ -196,6 +204,109 @@ TEST(SpeedScreenView, AHiddenOrbPaintsNothingWhileTheTestGoesOnAndOnceWhenShown)
     const int framesShown = view.framesSwapped() - shownFrom;
     EXPECT_GE(painter->paints(), hiddenFrom + 1) << "the steps missed are drawn";
     EXPECT_LE(painter->paints(), hiddenFrom + framesShown) << "at most once a frame";
+    EXPECT_EQ(trace->paints(), traceFrom + 1) << "the samples that came while hidden, once";
+}
+
+// Where a part of the screen is, in the window.
+qreal sceneY(QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); }
+
+// A new state puts the screen's parts in their places as it arrives, before the next frame: a
+// part placed in the frame's own layout pass makes Qt's software loop draw one more frame,
+// without the orb's step. Hidden and shown again, the screen moves none of its parts.
+TEST(SpeedScreenView, PartsTakeTheirPlacesAsAStateArrivesAndKeepThemWhileHidden) {
+    test::guiApp();
+    test::SpeedRig rig;
+    QuickLoader view(kScreen, QSize(420, 900));
+    ASSERT_TRUE(view.loaded());
+    view.root()->setProperty("screenState", QVariant::fromValue(rig.screen.get()));
+    QQuickItem* steps = view.require("speedSteps");
+    QQuickItem* verdict = view.require("speedVerdict");
+    QQuickItem* number = view.require("speedOrbNumber");
+    QQuickItem* label = view.require("speedOrbLabel");
+    ASSERT_TRUE(steps && verdict && number && label);
+    ASSERT_TRUE(view.waitFrame());
+
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Step script[] = {
+        {"a test starts", [&] { rig.phase(SpeedPhase::preparing); }},
+        {"the first download sample", [&] { rig.phase(SpeedPhase::download, 10); }},
+        {"the second opens the trace", [&] { rig.phase(SpeedPhase::download, 20); }},
+        {"the jitter under the latency",
+         [&] { rig.speed->set(rig.speed->state()->copyWith({.jitterMs = std::optional<int>(3)})); }},
+        {"done: stability and verdict",
+         [&] {
+             rig.speed->set(rig.speed->state()->copyWith(
+                 {.phase = SpeedPhase::done,
+                  .pingMs = std::optional<int>(40),
+                  .downMbps = std::optional<double>(30),
+                  .upMbps = std::optional<double>(10),
+                  .stability = std::optional<SpeedStability>(SpeedStability{0, 1})}));
+         }},
+    };
+    const auto places = [&] {
+        // The label's own box: a new label slides into it, which is not a move of the box.
+        return std::vector<qreal>{sceneY(steps),     steps->height(), sceneY(verdict),
+                                  verdict->height(), sceneY(number),  label->parentItem()->y()};
+    };
+    for (const Step& step : script) {
+        SCOPED_TRACE(step.name);
+        const std::vector<qreal> before = places();
+        step.apply();
+        const std::vector<qreal> atOnce = places();
+        ASSERT_TRUE(view.waitFrame());
+        ASSERT_TRUE(view.waitFrame());
+        EXPECT_EQ(places(), atOnce) << "moved in a later frame";
+        if (std::string(step.name) != "the first download sample") {
+            EXPECT_NE(atOnce, before) << "nothing moved";
+        }
+    }
+    EXPECT_GT(verdict->height(), 0);
+
+    const std::vector<qreal> shown = places();
+    view.root()->setProperty("shown", false);
+    view.root()->setVisible(false);
+    ASSERT_TRUE(view.waitFrame());
+    EXPECT_EQ(places(), shown) << "hiding moved parts";
+    view.root()->setVisible(true);
+    view.root()->setProperty("shown", true);
+    EXPECT_EQ(places(), shown) << "showing moved parts";
+    ASSERT_TRUE(view.waitFrame());
+    EXPECT_EQ(places(), shown);
+}
+
+// Right to left, as the Persian shells lay it out, the latency cell stays at the start side: on
+// the right, the upload on the left.
+TEST(SpeedScreenView, TheStepsRunFromTheStartSideInEitherDirection) {
+    test::guiApp();
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        test::SpeedRig rig;
+        const QByteArray scene = QByteArray(
+                                     "import QtQuick\nimport Harlix.Speed\nItem { width: 420; height: 900\n"
+                                     "  LayoutMirroring.enabled: ") +
+                                 (rtl ? "true" : "false") +
+                                 "; LayoutMirroring.childrenInherit: true\n"
+                                 "  SpeedScreen { objectName: \"screen\"; anchors.fill: parent } }\n";
+        QuickLoader view(scene, QSize(420, 900));
+        ASSERT_TRUE(view.loaded());
+        view.require("screen")->setProperty("screenState", QVariant::fromValue(rig.screen.get()));
+        ASSERT_TRUE(view.waitFrame());
+        const std::vector<QPointer<QQuickItem>> cells = named(view, "speedStepCell");
+        ASSERT_EQ(cells.size(), 3u);
+        std::vector<qreal> xs(3);
+        for (const QPointer<QQuickItem>& cell : cells)
+            xs[static_cast<std::size_t>(cell->property("index").toInt())] = cell->mapToScene(QPointF()).x();
+        if (rtl) {
+            EXPECT_GT(xs[0], xs[1]);
+            EXPECT_GT(xs[1], xs[2]);
+        } else {
+            EXPECT_LT(xs[0], xs[1]);
+            EXPECT_LT(xs[1], xs[2]);
+        }
+    }
 }
 
 // The model stepped by hand, a frame rendered where the script says: what each phase of a test,
@@ -269,6 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
         PaintRow{"frames with nothing new", SpeedPhase::download, false, "tffff", 1},
         PaintRow{"hidden, a step asked for just before", SpeedPhase::download, false, "thftfsf", 0},
         PaintRow{"hidden, then shown: the missed steps once", SpeedPhase::upload, false, "htfsftfvfff", 1},
+        PaintRow{"hidden, then shown with nothing new: drawn in the first frame", SpeedPhase::done, false,
+                 "hfvff", 1},
         PaintRow{"reduced motion, one a state", SpeedPhase::download, true, "sfsfff", 2},
         PaintRow{"reduced motion, hidden", SpeedPhase::latency, true, "hsfsf", 0}),
     [](const testing::TestParamInfo<PaintRow>& p) {
