@@ -134,6 +134,9 @@ void DesktopList::_onRebuilt() {
     }
     list_.invalidate();
     list_.show(now);
+    qsizetype listed = 0;
+    for (const ConfigGroup& g : _configs().groups) listed += qsizetype(g.configs.size());
+    sectionLinks_.prune(listed);
     tabIndex_ = tabIndex();
     const QStringList labels = tabLabels();
     const QString language =
@@ -184,7 +187,8 @@ DesktopListInputs DesktopList::_inputs(DesktopTab tab) {
         // The store re-sorts a group as latencies come in: the rows hold as the sections do.
         OrderMemory& memory = sectionOrder_[groupId];
         HeldRows kept = heldOrder(memory, rows, holding);
-        StableSections shown = stableProtocolSections(memory, std::move(kept.rows), holding, other);
+        StableSections shown =
+            stableProtocolSections(memory, std::move(kept.rows), holding, other, &sectionLinks_);
         if (kept.held || shown.held) held_ = true;
         return std::move(shown.sections);
     };
