@@ -201,7 +201,7 @@ int main() {
     // when they are shown again).
     in.sortByPing = false;
     DesktopListState list(DesktopListState::Hooks{
-        .inputs = [&](DesktopTab) { return in; }, .tap = {}, .activate = {}, .ctrlTap = {}, .remove = {}});
+        .inputs = [&](DesktopTab) { return in; }, .tap = {}, .activate = {}, .ctrlTap = {}, .remove = {}, .heldBack = {}});
     list.show(DesktopTab::subs);
     Signals sList;
     count(*list.subsModel(), sList, ctx);

@@ -78,6 +78,7 @@ DesktopList::DesktopList(QObject* parent)
           .activate = [this](const DesktopBlock& b) { _activate(b); },
           .ctrlTap = [this](const DesktopBlock& b) { _ctrlTap(b); },
           .remove = [this](const DesktopBlock& b) { _confirmDelete(b); },
+          .heldBack = [this] { held_ = true; },
       }) {
     sinceStart_.start();
     connect(&list_, &DesktopListState::sortByPingChanged, this, &DesktopList::viewChanged);
@@ -177,12 +178,14 @@ DesktopListInputs DesktopList::_inputs(DesktopTab tab) {
     }
     if (ProviderContainer* c = _container()) in.fetchStates = c->get(subFetchStatusProvider);
     const QLocale locale = s.parts().strings ? s.parts().strings().locale() : QLocale(QLocale::English);
+    in.language = locale.name();
     const auto texts = std::make_shared<const TvStrings>(locale);
     in.text = [texts](const QString& key) { return texts->tvT(key); };
     const QString other = texts->tvT(QStringLiteral("protoOther"));
     // Each plan of the shown tab says afresh whether it keeps an old order.
     held_ = false;
     const bool holding = this->holding();
+    in.holding = holding;
     in.sections = [this, other, holding](const QString& groupId, const std::vector<PingedConfig>& rows) {
         // The store re-sorts a group as latencies come in: the rows hold as the sections do.
         OrderMemory& memory = sectionOrder_[groupId];

@@ -314,6 +314,21 @@ std::vector<char> DesktopListModel::step(const DesktopPlan& next, DesktopPlan* o
     return kept;
 }
 
+void DesktopListModel::setPings(const std::vector<DesktopPingChange>& changes) {
+    if (changes.empty()) return;
+    for (size_t i = 0; i < changes.size();) {
+        size_t end = i;
+        while (end < changes.size() && changes[end].at == changes[i].at + int(end - i)) {
+            blocks_[size_t(changes[end].at)].ping = changes[end].ping;
+            ++end;
+        }
+        Q_EMIT dataChanged(index(changes[i].at), index(changes[end - 1].at), {PingRole});
+        i = end;
+    }
+    ++revision_;
+    Q_EMIT revisionChanged();
+}
+
 void DesktopListModel::apply(DesktopPlan&& next) { applyFrom(next, &next); }
 
 void DesktopListModel::apply(const DesktopPlan& next) { applyFrom(next, nullptr); }

@@ -46,6 +46,7 @@ protected:
             .activate = [this](const DesktopBlock& b) { log << QStringLiteral("activate ") + b.title; },
             .ctrlTap = [this](const DesktopBlock& b) { log << QStringLiteral("ctrl ") + b.title; },
             .remove = [this](const DesktopBlock& b) { log << QStringLiteral("remove ") + b.title; },
+            .heldBack = [this] { log << QStringLiteral("held back"); },
         });
         state->show(DesktopTab::subs);
     }
