@@ -326,6 +326,9 @@ public:
     int pointersDown() const { return _pointersDown; }
     bool scrolling() const { return _scrolling; }
     bool resortHeld() const { return _resortHeld; }
+    // A list drawn over this state (the desktop's) keeps an order that has changed: the hold's
+    // end rebuilds, as for the state's own rows.
+    void holdBackResort() { _resortHeld = true; }
     bool autoPickWatching() const { return _autoPickTimer.isActive(); }
     const ConfigsState& configsState() const { return configs_; }
     const VpnRuntime& runtimeDrawn() const { return runtime_; }

@@ -303,6 +303,7 @@ TEST(ConnectScreenState, RowsHoldStillUnderAFingerAndSlideAfter) {
         Screen s;
         s.lists->set(twoGroups());
         s.open(true);
+        s.state->setPortraitShown(true);  // the group rows are the portrait form's
         QCoro::waitFor(s.settings->setGroupByProtocol(false));
         s.settle();
         GroupRowsModel* m = s.state->groupModel("sub_1");
@@ -338,6 +339,7 @@ TEST(ConnectScreenState, ANewRowShowsAtOnceUnderAFinger) {
     Screen s;
     s.lists->set(twoGroups());
     s.open(true);
+    s.state->setPortraitShown(true);  // the group rows are the portrait form's
     QCoro::waitFor(s.settings->setGroupByProtocol(false));
     s.settle();
     s.state->pointerDown();
@@ -353,6 +355,7 @@ TEST(ConnectScreenState, AGroupThatLeftLosesItsModel) {
     Screen s;
     s.lists->set(twoGroups());
     s.open(true);
+    s.state->setPortraitShown(true);  // the group rows are the portrait form's
     EXPECT_EQ(s.state->groupIds(), (QStringList{"sub_1", "sub_2"}));
     ConfigsState one = twoGroups();
     one.groups.pop_back();

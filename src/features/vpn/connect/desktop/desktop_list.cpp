@@ -78,7 +78,7 @@ DesktopList::DesktopList(QObject* parent)
           .activate = [this](const DesktopBlock& b) { _activate(b); },
           .ctrlTap = [this](const DesktopBlock& b) { _ctrlTap(b); },
           .remove = [this](const DesktopBlock& b) { _confirmDelete(b); },
-          .heldBack = [this] { held_ = true; },
+          .heldBack = [this] { _holdBack(); },
       }) {
     sinceStart_.start();
     connect(&list_, &DesktopListState::sortByPingChanged, this, &DesktopList::viewChanged);
@@ -192,7 +192,7 @@ DesktopListInputs DesktopList::_inputs(DesktopTab tab) {
         HeldRows kept = heldOrder(memory, rows, holding);
         StableSections shown =
             stableProtocolSections(memory, std::move(kept.rows), holding, other, &sectionLinks_);
-        if (kept.held || shown.held) held_ = true;
+        if (kept.held || shown.held) _holdBack();
         return std::move(shown.sections);
     };
     // While connected every row is asked; a link's key is parsed once.
@@ -579,6 +579,14 @@ void DesktopList::_endScroll() {
     // (a fling caught by the wheel) keeps holding.
     QMetaObject::invokeMethod(
         this, [this] { _releaseIfIdle(); }, Qt::QueuedConnection);
+}
+
+void DesktopList::_holdBack() {
+    held_ = true;
+    // A hold of the screen's (a pointer, its scroll) ends there: it rebuilds, and this replans.
+    // The list lets its own scroll's hold go itself.
+    if (screen_ && (screen_->pointersDown() > 0 || (screen_->scrolling() && !scrolling_)))
+        screen_->holdBackResort();
 }
 
 void DesktopList::_releaseIfIdle() {

@@ -185,6 +185,7 @@ private:
     void _ctrlTap(const DesktopBlock& b);
     void _endScroll();
     void _releaseIfIdle();
+    void _holdBack();
 
     QPointer<ConnectScreenState> screen_;
     QMetaObject::Connection rebuiltWire_;

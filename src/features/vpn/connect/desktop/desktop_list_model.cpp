@@ -186,6 +186,57 @@ int DesktopListModel::pinnedAt(int firstVisible) const {
 
 namespace {
 
+// The roles whose values differ between two blocks, as bits from KindRole on: a change told with
+// its roles updates only the bindings that read them, where one without re-reads every role of
+// every delegate (and lays out each text again).
+static_assert(sizeof(DesktopBlock) == 392, "tell the new field's role in changedRoles");
+quint64 changedRoles(const DesktopBlock& a, const DesktopBlock& b) {
+    using M = DesktopListModel;
+    quint64 bits = 0;
+    const auto mark = [&bits](bool differs, int role) {
+        if (differs) bits |= quint64(1) << (role - M::KindRole);
+    };
+    mark(a.kind != b.kind, M::KindRole);
+    mark(a.keyHash != b.keyHash || !sameText(a.key, b.key), M::KeyRole);
+    mark(!sameText(a.title, b.title), M::TitleRole);
+    mark(a.count != b.count, M::CountRole);
+    mark(a.collapsible != b.collapsible, M::CollapsibleRole);
+    mark(a.collapsed != b.collapsed, M::CollapsedRole);
+    mark(a.pinned != b.pinned, M::PinnedRole);
+    mark(a.span != b.span, M::SpanRole);
+    mark(a.meter != b.meter, M::MeterRole);
+    mark(!sameText(a.meta, b.meta), M::MetaRole);
+    mark(!sameText(a.ended, b.ended), M::EndedRole);
+    mark(a.actions != b.actions, M::ActionsRole);
+    mark(a.busy != b.busy, M::BusyRole);
+    mark(!sameText(a.text, b.text), M::TextRole);
+    mark(!sameText(a.section, b.section), M::SectionRole);
+    mark(!sameText(a.groupId, b.groupId), M::GroupIdRole);
+    mark(!sameText(a.uri, b.uri), M::UriRole);
+    mark(!sameText(a.host, b.host), M::HostRole);
+    mark(!sameText(a.proto, b.proto), M::ProtoRole);
+    mark(a.ping != b.ping, M::PingRole);
+    mark(a.pinging != b.pinging, M::PingingRole);
+    mark(a.dns != b.dns, M::DnsRole);
+    mark(a.selected != b.selected, M::SelectedRole);
+    mark(a.connected != b.connected, M::ConnectedRole);
+    mark(a.ticked != b.ticked, M::TickedRole);
+    mark(a.selecting != b.selecting, M::SelectingRole);
+    mark(a.free != b.free, M::FreeRole);
+    mark(a.imported != b.imported, M::ImportedRole);
+    mark(a.drag != b.drag, M::DragRole);
+    mark(a.options != b.options, M::OptionsRole);
+    mark(!sameText(a.value, b.value), M::ValueRole);
+    return bits;
+}
+
+QList<int> rolesOf(quint64 bits) {
+    QList<int> roles;
+    for (int r = DesktopListModel::KindRole; bits; ++r, bits >>= 1)
+        if (bits & 1) roles.append(r);
+    return roles;
+}
+
 bool sameKey(const DesktopBlock& a, const DesktopBlock& b) {
     if (a.keyHash && b.keyHash && a.keyHash != b.keyHash) return false;
     return sameText(a.key, b.key);
@@ -351,14 +402,16 @@ void DesktopListModel::applyFrom(const DesktopPlan& next, DesktopPlan* owned) {
             continue;
         }
         size_t end = i;
+        quint64 roles = 0;
         while (end < next.size() && kept[end] && !(blocks_[end] == next[end])) {
+            roles |= changedRoles(blocks_[end], next[end]);
             if (owned)
                 blocks_[end] = std::move((*owned)[end]);
             else
                 blocks_[end] = next[end];
             ++end;
         }
-        Q_EMIT dataChanged(index(int(i)), index(int(end) - 1));
+        Q_EMIT dataChanged(index(int(i)), index(int(end) - 1), rolesOf(roles));
         touched = true;
         i = end;
     }
