@@ -313,10 +313,13 @@ std::vector<char> DesktopListModel::step(const DesktopPlan& next, DesktopPlan* o
         if (w >= 0) target.push_back(w);
     if (!std::is_sorted(target.begin(), target.end())) {
         Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::vector<int> order(blocks_.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-        std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return target[size_t(a)] < target[size_t(b)]; });
+        // The targets are distinct rows of the new plan: placing each there sorts them in one pass.
+        std::vector<int> byTarget(next.size(), -1);
+        for (size_t i = 0; i < target.size(); ++i) byTarget[size_t(target[i])] = int(i);
+        std::vector<int> order;
+        order.reserve(blocks_.size());
+        for (int i : byTarget)
+            if (i >= 0) order.push_back(i);
         std::vector<int> newRowOf(order.size());
         for (size_t r = 0; r < order.size(); ++r) newRowOf[size_t(order[r])] = int(r);
         const QModelIndexList from = persistentIndexList();
