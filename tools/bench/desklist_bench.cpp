@@ -200,8 +200,12 @@ int main() {
     // The same keystrokes through the list's state, which plans only the shown tab (the others
     // when they are shown again).
     in.sortByPing = false;
-    DesktopListState list(DesktopListState::Hooks{
-        .inputs = [&](DesktopTab) { return in; }, .tap = {}, .activate = {}, .ctrlTap = {}, .remove = {}, .heldBack = {}});
+    DesktopListState list(DesktopListState::Hooks{.inputs = [&](DesktopTab) { return in; },
+                                                  .tap = {},
+                                                  .activate = {},
+                                                  .ctrlTap = {},
+                                                  .remove = {},
+                                                  .heldBack = {}});
     list.show(DesktopTab::subs);
     Signals sList;
     count(*list.subsModel(), sList, ctx);

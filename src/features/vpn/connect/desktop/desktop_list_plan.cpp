@@ -548,14 +548,15 @@ std::vector<int> desktopOrder(const std::vector<DesktopSortKey>& keys) {
 namespace {
 
 bool sameRowFacts(const PingedConfig& a, const PingedConfig& b) {
-    return a.pinging == b.pinging && sameText(a.entry.uri, b.entry.uri) && sameText(a.entry.remark, b.entry.remark);
+    return a.pinging == b.pinging && sameText(a.entry.uri, b.entry.uri) &&
+           sameText(a.entry.remark, b.entry.remark);
 }
 
 bool sameGroupFacts(const ConfigGroup& a, const ConfigGroup& b) {
     return a.kind == b.kind && a.endsSoon == b.endsSoon && a.usedFraction == b.usedFraction &&
            a.configs.size() == b.configs.size() && sameText(a.id, b.id) && sameText(a.name, b.name) &&
-           a.subtitle == b.subtitle && a.remainingLabel == b.remainingLabel && a.endedReason == b.endedReason &&
-           a.announce == b.announce;
+           a.subtitle == b.subtitle && a.remainingLabel == b.remainingLabel &&
+           a.endedReason == b.endedReason && a.announce == b.announce;
 }
 
 bool sameListFlags(const ConfigsState& a, const ConfigsState& b) {
@@ -579,8 +580,8 @@ using LinkPings = QHash<QString, std::optional<int>>;
 
 // The new latencies by link of a list whose rows are the same links, remarks and measuring
 // flags, in the same order or, when `reorderable`, in any; false when the rows are not the same.
-bool changedPings(const std::vector<PingedConfig>& was, const std::vector<PingedConfig>& now, bool reorderable,
-                  LinkPings& changed) {
+bool changedPings(const std::vector<PingedConfig>& was, const std::vector<PingedConfig>& now,
+                  bool reorderable, LinkPings& changed) {
     if (was.size() != now.size()) return false;
     size_t i = 0;
     for (; i < now.size() && sameRowFacts(was[i], now[i]); ++i)
@@ -625,8 +626,8 @@ std::optional<std::vector<DesktopPingChange>> desktopPingChanges(const DesktopPl
                 const ConfigGroup& g = b.groups[i];
                 if (!sameGroupFacts(a.groups[i], g)) return std::nullopt;
                 const bool sectioned = now.groupByProtocol && g.kind == GroupKind::customSub;
-                const bool measuring =
-                    std::any_of(g.configs.begin(), g.configs.end(), [](const PingedConfig& r) { return r.pinging; });
+                const bool measuring = std::any_of(g.configs.begin(), g.configs.end(),
+                                                   [](const PingedConfig& r) { return r.pinging; });
                 // Sections go by their best latency unless a hold or a measurement keeps them.
                 if (sectioned && !now.holding && !measuring) return std::nullopt;
                 // While the list is held its sections keep the rows in the order last shown.
