@@ -79,7 +79,8 @@ void DesktopListState::plan(DesktopTab tab) {
     // A publish with no search goes straight into the model; the copy waits until a search.
     if (bare) {
         kept = Kept{{}, inputs_, sort_, subFilter_, true};
-        source.valid = in.configs != nullptr;
+        // The configurations tab reads the imported store too, which the lists do not tell.
+        source.valid = in.configs != nullptr && tab != DesktopTab::imported;
         if (source.valid) source.configs = *in.configs;
         source.inputs = std::move(in);
         // Only its values are compared; what it reads through is gone with this plan.
