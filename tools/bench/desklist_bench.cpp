@@ -2,9 +2,10 @@
 // lines, grouped by protocol, and 2,000 imported configurations in 5 groups). A keystroke is the
 // query's filter, the order, both tabs' plans and the models' steps. Ten letters typed then
 // erased, over and over, with sorting off and on; then latency republishes of every row with
-// sorting on. Printed per run: median and worst of 200 by the wall clock and in processor time
-// (goal: median under 5 ms, none over 10 ms), the models' resets (goal: 0) and their signals;
-// and the first letter into an empty search alone, the slowest of the keystrokes.
+// sorting on, and in list order while the list is held. Printed per run: median and worst of 200
+// by the wall clock and in processor time (goal: median under 5 ms, none over 10 ms), the models'
+// resets (goal: 0) and their signals; and the first letter into an empty search alone, the
+// slowest of the keystrokes.
 #include <QElapsedTimer>
 #include <QLocale>
 
@@ -200,8 +201,12 @@ int main() {
     // The same keystrokes through the list's state, which plans only the shown tab (the others
     // when they are shown again).
     in.sortByPing = false;
-    DesktopListState list(DesktopListState::Hooks{
-        .inputs = [&](DesktopTab) { return in; }, .tap = {}, .activate = {}, .ctrlTap = {}, .remove = {}});
+    DesktopListState list(DesktopListState::Hooks{.inputs = [&](DesktopTab) { return in; },
+                                                  .tap = {},
+                                                  .activate = {},
+                                                  .ctrlTap = {},
+                                                  .remove = {},
+                                                  .heldBack = {}});
     list.show(DesktopTab::subs);
     Signals sList;
     count(*list.subsModel(), sList, ctx);
@@ -262,5 +267,27 @@ int main() {
         rw.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     print("state republish, sorted", rw, rc, 0, sList);
+
+    // In list order, grouped by protocol, while the list is held (a scroll): new latencies go into
+    // the shown rows in place, changes of their latency alone.
+    list.setSortByPing(false);
+    in.groupByProtocol = true;
+    in.holding = true;
+    list.replan();
+    sList = {};
+    rw.clear();
+    rc.clear();
+    for (int step = 0; step < kSteps; ++step) {
+        for (ConfigGroup& g : state.groups)
+            for (size_t i = 0; i < g.configs.size(); ++i)
+                if (g.configs[i].ping) g.configs[i].ping = int((i * 43 + size_t(step) * 23) % 900);
+        QElapsedTimer t;
+        t.start();
+        const double c0 = cpuMs();
+        list.replan();
+        rc.push_back(cpuMs() - c0);
+        rw.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    print("state republish, held", rw, rc, 0, sList);
     return 0;
 }

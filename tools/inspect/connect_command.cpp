@@ -230,6 +230,8 @@ public:
         ProviderContainer* c = &container_;
         p.strings = [c] { return *c->get(stringsProvider); };
         state_ = std::make_unique<ConnectScreenState>(std::move(p), desktop_);
+        // The group, card and imported ops print the portrait rows in either layout.
+        state_->setPortraitShown(true);
         QObject::connect(state_.get(), &ConnectScreenState::toastRequested,
                          [](const QString& key, const QString&, int, const QString&) {
                              emitLine({{"toast", toStd(key)}});

@@ -144,6 +144,7 @@ public:
               .activate = [this](const DesktopBlock& b) { call("ConnectScreenState::_activateRow", b); },
               .ctrlTap = [this](const DesktopBlock& b) { call("ConnectScreenState::_toggleSelected", b); },
               .remove = [this](const DesktopBlock& b) { call("RowActions::delete", b); },
+              .heldBack = {},
           }) {
         state_.setPointer(input == ShellInput::pointer);
         state_.show(DesktopTab::subs);

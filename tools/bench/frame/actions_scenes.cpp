@@ -81,6 +81,7 @@ void runToggleWhileScrolling() {
 
     const ConnectScreenParts p = idleScreenParts(&container, settings, configs);
     ConnectScreenState screen(p, true);
+    screen.setPortraitShown(true);  // the scene draws the state's own rows
     screen.start();
     spinUntil([&] { return !screen.pending() && screen.groupModel(QStringLiteral("imported")); },
               std::chrono::seconds(20));

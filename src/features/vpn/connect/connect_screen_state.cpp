@@ -92,6 +92,14 @@ void ConnectScreenState::setDesktop(bool desktop) {
     Q_EMIT changed();
 }
 
+void ConnectScreenState::setPortraitShown(bool shown) {
+    if (shown == portraitShown_) return;
+    portraitShown_ = shown;
+    // Back on screen: the rows as of the last rebuild now, so the form never draws old ones.
+    if (shown && desktop_ && started_ && mounted_ && rebuilds_ > 0) _updateGroupModels();
+    Q_EMIT changed();
+}
+
 QString ConnectScreenState::tabName(Tab tab) {
     return QString::fromLatin1(kTabNames[static_cast<size_t>(tab)]);
 }
@@ -180,8 +188,13 @@ void ConnectScreenState::dispose() {
 void ConnectScreenState::requestRebuild() {
     if (!mounted_ || !started_ || rebuildQueued_) return;
     rebuildQueued_ = true;
+    // A rebuild run directly meanwhile has done what was asked.
     QMetaObject::invokeMethod(
-        this, [this] { rebuild(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (rebuildQueued_) rebuild();
+        },
+        Qt::QueuedConnection);
 }
 
 void ConnectScreenState::_afterFrameCall(std::function<void()> step) {
@@ -223,7 +236,9 @@ void ConnectScreenState::rebuild() {
     // every text it was ever asked about.
     facts_->prune(group ? static_cast<qsizetype>(group->configs.size()) : 0);
 
-    _updateGroupModels();
+    // The desktop list plans its own rows from the lists; the portrait rows were a third of a
+    // desktop rebuild, drawn by nobody.
+    if (buildsPortraitRows()) _updateGroupModels();
 
     Q_EMIT rebuilt();
     Q_EMIT changed();

@@ -164,6 +164,9 @@ class ConnectScreenState : public QObject, public QQmlParserStatus {
     // The portrait header; null on the desktop and before start.
     Q_PROPERTY(harlix::PortraitHeader* header READ header NOTIFY changed)
     Q_PROPERTY(harlix::ImportedRowsModel* importedRows READ importedModel CONSTANT)
+    // A portrait form draws this state's group and imported rows; a desktop state builds them
+    // only while one is shown over it.
+    Q_PROPERTY(bool portraitShown READ portraitShown WRITE setPortraitShown NOTIFY changed)
 
 public:
     enum class Tab { home, free, subs, imported };
@@ -184,6 +187,12 @@ public:
 
     bool desktop() const { return desktop_; }
     void setDesktop(bool desktop);
+    bool portraitShown() const { return portraitShown_; }
+    // Shown: the rows are built at once, not at the next rebuild.
+    void setPortraitShown(bool shown);
+    // Whether rebuilds make the group and imported rows: always in portrait, on the desktop
+    // while a portrait form is shown.
+    bool buildsPortraitRows() const { return !desktop_ || portraitShown_; }
 
     static QString tabName(Tab tab);
     static std::optional<Tab> tabNamed(const QString& name);
@@ -317,6 +326,9 @@ public:
     int pointersDown() const { return _pointersDown; }
     bool scrolling() const { return _scrolling; }
     bool resortHeld() const { return _resortHeld; }
+    // A list drawn over this state (the desktop's) keeps an order that has changed: the hold's
+    // end rebuilds, as for the state's own rows.
+    void holdBackResort() { _resortHeld = true; }
     bool autoPickWatching() const { return _autoPickTimer.isActive(); }
     const ConfigsState& configsState() const { return configs_; }
     const VpnRuntime& runtimeDrawn() const { return runtime_; }
@@ -373,6 +385,7 @@ private:
 
     ConnectScreenParts parts_;
     bool desktop_ = false;
+    bool portraitShown_ = false;
     bool started_ = false;
     bool mounted_ = true;
     std::vector<QMetaObject::Connection> wires_;

@@ -17,8 +17,9 @@ public:
     void reset(std::size_t most) {
         std::size_t want = 16;
         while (want < 2 * most) want <<= 1;
-        if (keys_.size() == want) {
-            std::fill(keys_.begin(), keys_.end(), kEmpty);
+        // A smaller table uses the front of the one there is: each section asks for its own.
+        if (keys_.size() >= want) {
+            std::fill(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(want), kEmpty);
         } else {
             keys_.assign(want, kEmpty);
             values_.assign(want, 0);

@@ -18,9 +18,13 @@ std::optional<int> bestPing(const std::vector<PingedConfig>& rows) {
 std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, const QString& otherLabel,
                                               RowLinkFacts* facts) {
     std::vector<ProtocolSection> buckets;
+    // Each row's bucket first, then the rows moved into buckets of their final size: growing
+    // them row by row moved every row again a few times.
+    std::vector<unsigned> bucketOf(rows.size());
+    std::vector<size_t> sizes;
     size_t last = 0;
-    for (PingedConfig& row : rows) {
-        const ProtocolLabel proto = RowLinkFacts::protocol(facts, row.entry.uri, otherLabel);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const ProtocolLabel proto = RowLinkFacts::protocol(facts, rows[r].entry.uri, otherLabel);
         // A handful of protocols, their labels mostly the very same texts: a look along them,
         // from the last row's, finds the bucket without hashing the label.
         const auto same = [&](size_t i) {
@@ -31,10 +35,16 @@ std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, co
         size_t at = last < buckets.size() && same(last) ? last : buckets.size();
         for (size_t i = 0; at == buckets.size() && i < buckets.size(); ++i)
             if (same(i)) at = i;
-        if (at == buckets.size()) buckets.push_back({{}, proto.label, proto.order});
-        buckets[at].configs.push_back(std::move(row));
+        if (at == buckets.size()) {
+            buckets.push_back({{}, proto.label, proto.order});
+            sizes.push_back(0);
+        }
+        bucketOf[r] = unsigned(at);
+        ++sizes[at];
         last = at;
     }
+    for (size_t i = 0; i < buckets.size(); ++i) buckets[i].configs.reserve(sizes[i]);
+    for (size_t r = 0; r < rows.size(); ++r) buckets[bucketOf[r]].configs.push_back(std::move(rows[r]));
     struct Keyed {
         ProtocolSection section;
         std::optional<int> best;

@@ -4,6 +4,7 @@
 #include "connect_screen_state_fixture.h"
 
 #include "features/vpn/connect/group_rows_model.h"
+#include "features/vpn/connect/imported_rows_model.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,77 @@ QStringList shownLinks(const GroupRowsModel& m) {
     return links;
 }
 
+// The portrait rows cost a third of a desktop rebuild, and the desktop list plans its own: a
+// desktop state builds them only while a portrait form shows, and at once when one comes back.
+TEST(ConnectScreenState, PortraitRowsAreBuiltOnlyWhileAPortraitFormShows) {
+    struct Case {
+        const char* name;
+        bool desktop;
+        bool shown;  // the portrait form over it
+        bool built;
+    };
+    const std::vector<Case> cases = {
+        {"portrait", false, false, true},
+        {"desktop", true, false, false},
+        {"desktop under a portrait form", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataHome home;
+        Screen s;
+        s.lists->set(lists({group("sub_1", "One", {row(1, "A", 30), row(2, "B", 20)})}, {row(9, "Mine")}));
+        s.state = std::make_unique<ConnectScreenState>(s.parts, c.desktop);
+        s.state->setPortraitShown(c.shown);
+        s.state->start();
+        QCoro::waitFor(s.settings->loaded());
+        s.settle();
+        QCoro::waitFor(s.settings->setGroupByProtocol(false));
+        s.settle();
+        ASSERT_GT(s.state->rebuilds(), 0);
+        GroupRowsModel* m = s.state->groupModel("sub_1");
+        EXPECT_EQ(m != nullptr, c.built);
+        EXPECT_EQ(s.state->importedModel()->rowCount() > 0, c.built);
+        if (m) {
+            EXPECT_EQ(shownLinks(*m), (QStringList{vless(1, "A"), vless(2, "B")}));
+        }
+    }
+}
+
+TEST(ConnectScreenState, APortraitFormShownAgainGetsTheRowsAtOnce) {
+    DataHome home;
+    Screen s;
+    s.lists->set(lists({group("sub_1", "One", {row(1, "A", 30)})}));
+    s.open(true);
+    QCoro::waitFor(s.settings->setGroupByProtocol(false));
+    s.settle();
+    ASSERT_EQ(s.state->groupModel("sub_1"), nullptr);
+    s.state->setPortraitShown(true);
+    // Not a turn later: the form reads them as it shows.
+    ASSERT_NE(s.state->groupModel("sub_1"), nullptr);
+    EXPECT_EQ(shownLinks(*s.state->groupModel("sub_1")), QStringList{vless(1, "A")});
+    EXPECT_FALSE(s.state->pending());
+
+    // Hidden, the rows stay as they were however the lists change; back, they are the lists'.
+    s.state->setPortraitShown(false);
+    s.setLists(lists({group("sub_1", "One", {row(1, "A", 30), row(2, "B", 20)})}));
+    EXPECT_EQ(shownLinks(*s.state->groupModel("sub_1")), QStringList{vless(1, "A")});
+    s.state->setPortraitShown(true);
+    EXPECT_EQ(shownLinks(*s.state->groupModel("sub_1")), (QStringList{vless(1, "A"), vless(2, "B")}));
+}
+
+// A rebuild run directly (a test's, a benchmark's) takes the place of the one already asked for.
+TEST(ConnectScreenState, ADirectRebuildStandsInForTheQueuedOne) {
+    DataHome home;
+    Screen s;
+    s.lists->set(twoGroups());
+    s.open(true);
+    const int before = s.state->rebuilds();
+    s.lists->set(twoGroups());
+    s.state->rebuild();
+    s.settle();
+    EXPECT_EQ(s.state->rebuilds(), before + 1);
+}
+
 TEST(ConnectScreenState, RowsHoldStillUnderAFingerAndSlideAfter) {
     struct Case {
         const char* name;
@@ -303,6 +375,7 @@ TEST(ConnectScreenState, RowsHoldStillUnderAFingerAndSlideAfter) {
         Screen s;
         s.lists->set(twoGroups());
         s.open(true);
+        s.state->setPortraitShown(true);  // the group rows are the portrait form's
         QCoro::waitFor(s.settings->setGroupByProtocol(false));
         s.settle();
         GroupRowsModel* m = s.state->groupModel("sub_1");
@@ -338,6 +411,7 @@ TEST(ConnectScreenState, ANewRowShowsAtOnceUnderAFinger) {
     Screen s;
     s.lists->set(twoGroups());
     s.open(true);
+    s.state->setPortraitShown(true);  // the group rows are the portrait form's
     QCoro::waitFor(s.settings->setGroupByProtocol(false));
     s.settle();
     s.state->pointerDown();
@@ -353,6 +427,7 @@ TEST(ConnectScreenState, AGroupThatLeftLosesItsModel) {
     Screen s;
     s.lists->set(twoGroups());
     s.open(true);
+    s.state->setPortraitShown(true);  // the group rows are the portrait form's
     EXPECT_EQ(s.state->groupIds(), (QStringList{"sub_1", "sub_2"}));
     ConfigsState one = twoGroups();
     one.groups.pop_back();

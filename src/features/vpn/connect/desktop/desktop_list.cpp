@@ -78,6 +78,7 @@ DesktopList::DesktopList(QObject* parent)
           .activate = [this](const DesktopBlock& b) { _activate(b); },
           .ctrlTap = [this](const DesktopBlock& b) { _ctrlTap(b); },
           .remove = [this](const DesktopBlock& b) { _confirmDelete(b); },
+          .heldBack = [this] { _holdBack(); },
       }) {
     sinceStart_.start();
     connect(&list_, &DesktopListState::sortByPingChanged, this, &DesktopList::viewChanged);
@@ -134,6 +135,9 @@ void DesktopList::_onRebuilt() {
     }
     list_.invalidate();
     list_.show(now);
+    qsizetype listed = 0;
+    for (const ConfigGroup& g : _configs().groups) listed += qsizetype(g.configs.size());
+    sectionLinks_.prune(listed);
     tabIndex_ = tabIndex();
     const QStringList labels = tabLabels();
     const QString language =
@@ -174,18 +178,21 @@ DesktopListInputs DesktopList::_inputs(DesktopTab tab) {
     }
     if (ProviderContainer* c = _container()) in.fetchStates = c->get(subFetchStatusProvider);
     const QLocale locale = s.parts().strings ? s.parts().strings().locale() : QLocale(QLocale::English);
+    in.language = locale.name();
     const auto texts = std::make_shared<const TvStrings>(locale);
     in.text = [texts](const QString& key) { return texts->tvT(key); };
     const QString other = texts->tvT(QStringLiteral("protoOther"));
     // Each plan of the shown tab says afresh whether it keeps an old order.
     held_ = false;
     const bool holding = this->holding();
+    in.holding = holding;
     in.sections = [this, other, holding](const QString& groupId, const std::vector<PingedConfig>& rows) {
         // The store re-sorts a group as latencies come in: the rows hold as the sections do.
         OrderMemory& memory = sectionOrder_[groupId];
         HeldRows kept = heldOrder(memory, rows, holding);
-        StableSections shown = stableProtocolSections(memory, std::move(kept.rows), holding, other);
-        if (kept.held || shown.held) held_ = true;
+        StableSections shown =
+            stableProtocolSections(memory, std::move(kept.rows), holding, other, &sectionLinks_);
+        if (kept.held || shown.held) _holdBack();
         return std::move(shown.sections);
     };
     // While connected every row is asked; a link's key is parsed once.
@@ -572,6 +579,14 @@ void DesktopList::_endScroll() {
     // (a fling caught by the wheel) keeps holding.
     QMetaObject::invokeMethod(
         this, [this] { _releaseIfIdle(); }, Qt::QueuedConnection);
+}
+
+void DesktopList::_holdBack() {
+    held_ = true;
+    // A hold of the screen's (a pointer, its scroll) ends there: it rebuilds, and this replans.
+    // The list lets its own scroll's hold go itself.
+    if (screen_ && (screen_->pointersDown() > 0 || (screen_->scrolling() && !scrolling_)))
+        screen_->holdBackResort();
 }
 
 void DesktopList::_releaseIfIdle() {

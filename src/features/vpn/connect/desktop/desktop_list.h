@@ -3,6 +3,7 @@
 #include "design/shell/shell_chrome.h"
 #include "features/vpn/connect/connect_actions.h"
 #include "features/vpn/connect/desktop/desktop_list_state.h"
+#include "features/vpn/connect/group_rows_model_links.h"
 #include "features/vpn/connect/held_order.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -184,6 +185,7 @@ private:
     void _ctrlTap(const DesktopBlock& b);
     void _endScroll();
     void _releaseIfIdle();
+    void _holdBack();
 
     QPointer<ConnectScreenState> screen_;
     QMetaObject::Connection rebuiltWire_;
@@ -191,6 +193,9 @@ private:
     ConnectActions actions_;
     ImportedState imported_;
     std::map<QString, OrderMemory> sectionOrder_;
+    // What the sections ask of each link, across publishes: working out a link's protocol was a
+    // third of a latency republish.
+    RowLinkFacts sectionLinks_;
     QHash<QString, QString> connKeys_;  // link -> its connection key
     std::function<qint64()> clock_;
     QElapsedTimer sinceStart_;

@@ -186,6 +186,57 @@ int DesktopListModel::pinnedAt(int firstVisible) const {
 
 namespace {
 
+// The roles whose values differ between two blocks, as bits from KindRole on: a change told with
+// its roles updates only the bindings that read them, where one without re-reads every role of
+// every delegate (and lays out each text again).
+static_assert(sizeof(DesktopBlock) == 392, "tell the new field's role in changedRoles");
+quint64 changedRoles(const DesktopBlock& a, const DesktopBlock& b) {
+    using M = DesktopListModel;
+    quint64 bits = 0;
+    const auto mark = [&bits](bool differs, int role) {
+        if (differs) bits |= quint64(1) << (role - M::KindRole);
+    };
+    mark(a.kind != b.kind, M::KindRole);
+    mark(a.keyHash != b.keyHash || !sameText(a.key, b.key), M::KeyRole);
+    mark(!sameText(a.title, b.title), M::TitleRole);
+    mark(a.count != b.count, M::CountRole);
+    mark(a.collapsible != b.collapsible, M::CollapsibleRole);
+    mark(a.collapsed != b.collapsed, M::CollapsedRole);
+    mark(a.pinned != b.pinned, M::PinnedRole);
+    mark(a.span != b.span, M::SpanRole);
+    mark(a.meter != b.meter, M::MeterRole);
+    mark(!sameText(a.meta, b.meta), M::MetaRole);
+    mark(!sameText(a.ended, b.ended), M::EndedRole);
+    mark(a.actions != b.actions, M::ActionsRole);
+    mark(a.busy != b.busy, M::BusyRole);
+    mark(!sameText(a.text, b.text), M::TextRole);
+    mark(!sameText(a.section, b.section), M::SectionRole);
+    mark(!sameText(a.groupId, b.groupId), M::GroupIdRole);
+    mark(!sameText(a.uri, b.uri), M::UriRole);
+    mark(!sameText(a.host, b.host), M::HostRole);
+    mark(!sameText(a.proto, b.proto), M::ProtoRole);
+    mark(a.ping != b.ping, M::PingRole);
+    mark(a.pinging != b.pinging, M::PingingRole);
+    mark(a.dns != b.dns, M::DnsRole);
+    mark(a.selected != b.selected, M::SelectedRole);
+    mark(a.connected != b.connected, M::ConnectedRole);
+    mark(a.ticked != b.ticked, M::TickedRole);
+    mark(a.selecting != b.selecting, M::SelectingRole);
+    mark(a.free != b.free, M::FreeRole);
+    mark(a.imported != b.imported, M::ImportedRole);
+    mark(a.drag != b.drag, M::DragRole);
+    mark(a.options != b.options, M::OptionsRole);
+    mark(!sameText(a.value, b.value), M::ValueRole);
+    return bits;
+}
+
+QList<int> rolesOf(quint64 bits) {
+    QList<int> roles;
+    for (int r = DesktopListModel::KindRole; bits; ++r, bits >>= 1)
+        if (bits & 1) roles.append(r);
+    return roles;
+}
+
 bool sameKey(const DesktopBlock& a, const DesktopBlock& b) {
     if (a.keyHash && b.keyHash && a.keyHash != b.keyHash) return false;
     return sameText(a.key, b.key);
@@ -262,10 +313,13 @@ std::vector<char> DesktopListModel::step(const DesktopPlan& next, DesktopPlan* o
         if (w >= 0) target.push_back(w);
     if (!std::is_sorted(target.begin(), target.end())) {
         Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::vector<int> order(blocks_.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-        std::sort(order.begin(), order.end(),
-                  [&](int a, int b) { return target[size_t(a)] < target[size_t(b)]; });
+        // The targets are distinct rows of the new plan: placing each there sorts them in one pass.
+        std::vector<int> byTarget(next.size(), -1);
+        for (size_t i = 0; i < target.size(); ++i) byTarget[size_t(target[i])] = int(i);
+        std::vector<int> order;
+        order.reserve(blocks_.size());
+        for (int i : byTarget)
+            if (i >= 0) order.push_back(i);
         std::vector<int> newRowOf(order.size());
         for (size_t r = 0; r < order.size(); ++r) newRowOf[size_t(order[r])] = int(r);
         const QModelIndexList from = persistentIndexList();
@@ -314,6 +368,21 @@ std::vector<char> DesktopListModel::step(const DesktopPlan& next, DesktopPlan* o
     return kept;
 }
 
+void DesktopListModel::setPings(const std::vector<DesktopPingChange>& changes) {
+    if (changes.empty()) return;
+    for (size_t i = 0; i < changes.size();) {
+        size_t end = i;
+        while (end < changes.size() && changes[end].at == changes[i].at + int(end - i)) {
+            blocks_[size_t(changes[end].at)].ping = changes[end].ping;
+            ++end;
+        }
+        Q_EMIT dataChanged(index(changes[i].at), index(changes[end - 1].at), {PingRole});
+        i = end;
+    }
+    ++revision_;
+    Q_EMIT revisionChanged();
+}
+
 void DesktopListModel::apply(DesktopPlan&& next) { applyFrom(next, &next); }
 
 void DesktopListModel::apply(const DesktopPlan& next) { applyFrom(next, nullptr); }
@@ -336,14 +405,16 @@ void DesktopListModel::applyFrom(const DesktopPlan& next, DesktopPlan* owned) {
             continue;
         }
         size_t end = i;
+        quint64 roles = 0;
         while (end < next.size() && kept[end] && !(blocks_[end] == next[end])) {
+            roles |= changedRoles(blocks_[end], next[end]);
             if (owned)
                 blocks_[end] = std::move((*owned)[end]);
             else
                 blocks_[end] = next[end];
             ++end;
         }
-        Q_EMIT dataChanged(index(int(i)), index(int(end) - 1));
+        Q_EMIT dataChanged(index(int(i)), index(int(end) - 1), rolesOf(roles));
         touched = true;
         i = end;
     }

@@ -79,6 +79,8 @@ public:
     void apply(DesktopPlan&& next);
     // The same from a plan kept elsewhere: only the blocks that come in or change are copied.
     void apply(const DesktopPlan& next);
+    // New latencies of rows in place, by ascending index: one change of the latency per run.
+    void setPings(const std::vector<DesktopPingChange>& changes);
 
 Q_SIGNALS:
     void countChanged();

@@ -545,6 +545,114 @@ std::vector<int> desktopOrder(const std::vector<DesktopSortKey>& keys) {
     return order;
 }
 
+namespace {
+
+bool sameRowFacts(const PingedConfig& a, const PingedConfig& b) {
+    return a.pinging == b.pinging && sameText(a.entry.uri, b.entry.uri) &&
+           sameText(a.entry.remark, b.entry.remark);
+}
+
+bool sameGroupFacts(const ConfigGroup& a, const ConfigGroup& b) {
+    return a.kind == b.kind && a.endsSoon == b.endsSoon && a.usedFraction == b.usedFraction &&
+           a.configs.size() == b.configs.size() && sameText(a.id, b.id) && sameText(a.name, b.name) &&
+           a.subtitle == b.subtitle && a.remainingLabel == b.remainingLabel &&
+           a.endedReason == b.endedReason && a.announce == b.announce;
+}
+
+bool sameListFlags(const ConfigsState& a, const ConfigsState& b) {
+    return a.refreshing == b.refreshing && a.freeLoading == b.freeLoading &&
+           a.freeFetchedOnce == b.freeFetchedOnce && a.freeFetchFailed == b.freeFetchFailed &&
+           a.cacheLoaded == b.cacheLoaded && a.subsSettled == b.subsSettled && a.sweeping == b.sweeping &&
+           a.stalled == b.stalled;
+}
+
+// Everything but the lists themselves.
+bool sameOwnInputs(const DesktopListInputs& a, const DesktopListInputs& b) {
+    return a.tab == b.tab && a.sortByPing == b.sortByPing && a.groupByProtocol == b.groupByProtocol &&
+           a.configsRestored == b.configsRestored && a.showSubPage == b.showSubPage &&
+           a.selectionTab == b.selectionTab && a.searchText == b.searchText && a.subFilter == b.subFilter &&
+           a.selectedKey == b.selectedKey && a.collapsed == b.collapsed && a.ticked == b.ticked &&
+           a.connectedKey == b.connectedKey && a.autoPickLink == b.autoPickLink &&
+           a.fetchStates == b.fetchStates && a.language == b.language;
+}
+
+using LinkPings = QHash<QString, std::optional<int>>;
+
+// The new latencies by link of a list whose rows are the same links, remarks and measuring
+// flags, in the same order or, when `reorderable`, in any; false when the rows are not the same.
+bool changedPings(const std::vector<PingedConfig>& was, const std::vector<PingedConfig>& now,
+                  bool reorderable, LinkPings& changed) {
+    if (was.size() != now.size()) return false;
+    size_t i = 0;
+    for (; i < now.size() && sameRowFacts(was[i], now[i]); ++i)
+        if (was[i].ping != now[i].ping) changed.insert(now[i].entry.uri, now[i].ping);
+    if (i == now.size()) return true;
+    if (!reorderable) return false;
+    // Reordered: matched by link, each listed once.
+    QHash<QString, const PingedConfig*> before;
+    before.reserve(qsizetype(was.size()));
+    for (const PingedConfig& r : was) {
+        const PingedConfig*& slot = before[r.entry.uri];
+        if (slot) return false;
+        slot = &r;
+    }
+    for (const PingedConfig& r : now) {
+        const PingedConfig* b = before.take(r.entry.uri);
+        if (!b || b->pinging != r.pinging || !sameText(b->entry.remark, r.entry.remark)) return false;
+        if (b->ping != r.ping) changed.insert(r.entry.uri, r.ping);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<DesktopPingChange>> desktopPingChanges(const DesktopPlan& shown,
+                                                                 const DesktopListInputs& was,
+                                                                 const ConfigsState& wasConfigs,
+                                                                 const DesktopListInputs& now) {
+    if (!now.configs || now.sortByPing || !desktopQuery(now.searchText).isEmpty() || !sameOwnInputs(was, now))
+        return std::nullopt;
+    const ConfigsState& a = wasConfigs;
+    const ConfigsState& b = *now.configs;
+    if (!sameListFlags(a, b)) return std::nullopt;
+    QHash<QString, LinkPings> bySection;  // a row block's section -> link -> new latency
+    switch (now.tab) {
+        case DesktopTab::free:
+            if (!changedPings(a.freeConfigs, b.freeConfigs, false, bySection[kFree])) return std::nullopt;
+            break;
+        case DesktopTab::subs:
+            if (a.groups.size() != b.groups.size()) return std::nullopt;
+            for (size_t i = 0; i < b.groups.size(); ++i) {
+                const ConfigGroup& g = b.groups[i];
+                if (!sameGroupFacts(a.groups[i], g)) return std::nullopt;
+                const bool sectioned = now.groupByProtocol && g.kind == GroupKind::customSub;
+                const bool measuring = std::any_of(g.configs.begin(), g.configs.end(),
+                                                   [](const PingedConfig& r) { return r.pinging; });
+                // Sections go by their best latency unless a hold or a measurement keeps them.
+                if (sectioned && !now.holding && !measuring) return std::nullopt;
+                // While the list is held its sections keep the rows in the order last shown.
+                if (!changedPings(a.groups[i].configs, g.configs, sectioned && now.holding, bySection[g.id]))
+                    return std::nullopt;
+            }
+            break;
+        case DesktopTab::imported:
+            return std::nullopt;
+    }
+    std::vector<DesktopPingChange> out;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const DesktopBlock& blk = shown[i];
+        if (blk.kind != Kind::row) continue;
+        const auto section = bySection.constFind(blk.section);
+        if (section == bySection.cend()) continue;
+        const auto hit = section->constFind(blk.uri);
+        if (hit == section->cend()) continue;
+        // A link listed twice has a counted key, and which of its rows changed is not told.
+        if (blk.key.size() != blk.section.size() + 1 + blk.uri.size()) return std::nullopt;
+        if (blk.ping != *hit) out.push_back({int(i), *hit});
+    }
+    return out;
+}
+
 DesktopPlan planDesktopTab(const DesktopListInputs& in, DesktopLinkCache& cache) {
     return Planner(in, cache).run();
 }

@@ -182,7 +182,26 @@ struct DesktopListInputs {
     std::function<std::vector<ProtocolSection>(const QString& groupId, const std::vector<PingedConfig>& rows)>
         sections;
     std::function<QString(const QString& link)> connKey;
+    // The list moves or a pointer is down: `sections` keeps the rows and sections where they are.
+    bool holding = false;
+    QString language;  // of `text`
 };
+
+// One row block's new latency.
+struct DesktopPingChange {
+    int at = 0;  // the block's index in the plan
+    std::optional<int> ping;
+};
+
+// A publish that changed latencies and nothing else, against the inputs (and their lists,
+// `wasConfigs`) the bare plan `shown` was made from: the row blocks whose latency changed, with
+// the rest of the plan as a full plan of `now` would make it. None when anything else changed,
+// or an order could move: a latency order, a group whose sections re-sort while nobody holds
+// the list, a reorder the hold does not keep.
+std::optional<std::vector<DesktopPingChange>> desktopPingChanges(const DesktopPlan& shown,
+                                                                 const DesktopListInputs& was,
+                                                                 const ConfigsState& wasConfigs,
+                                                                 const DesktopListInputs& now);
 
 // The blocks of one tab, in order.
 DesktopPlan planDesktopTab(const DesktopListInputs& in, DesktopLinkCache& cache);

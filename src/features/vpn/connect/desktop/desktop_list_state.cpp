@@ -63,9 +63,33 @@ void DesktopListState::plan(DesktopTab tab) {
     in.searchText = search_;
     in.sortByPing = sort_;
     in.subFilter = subFilter_;
+    Source& source = source_[slot(tab)];
+    const bool showsSource = bare && kept.shown && kept.sort == sort_ && kept.subFilter == subFilter_;
+    if (showsSource && source.valid && in.configs) {
+        if (const auto changes = desktopPingChanges(m.blocks(), source.inputs, source.configs, in)) {
+            m.setPings(*changes);
+            source.configs = *in.configs;
+            kept = Kept{{}, inputs_, sort_, subFilter_, true};
+            stale_[slot(tab)] = false;
+            if (in.holding && hooks_.heldBack) hooks_.heldBack();
+            return;
+        }
+    }
     m.apply(planDesktopTab(in, cache_));
     // A publish with no search goes straight into the model; the copy waits until a search.
-    if (bare) kept = Kept{{}, inputs_, sort_, subFilter_, true};
+    if (bare) {
+        kept = Kept{{}, inputs_, sort_, subFilter_, true};
+        // The configurations tab reads the imported store too, which the lists do not tell.
+        source.valid = in.configs != nullptr && tab != DesktopTab::imported;
+        if (source.valid) source.configs = *in.configs;
+        source.inputs = std::move(in);
+        // Only its values are compared; what it reads through is gone with this plan.
+        source.inputs.configs = nullptr;
+        source.inputs.imported = nullptr;
+        source.inputs.text = nullptr;
+        source.inputs.sections = nullptr;
+        source.inputs.connKey = nullptr;
+    }
     kept.shown = bare;
     stale_[slot(tab)] = false;
 }

@@ -37,6 +37,8 @@ public:
         std::function<void(const DesktopBlock&)> activate;  // double click, Enter
         std::function<void(const DesktopBlock&)> ctrlTap;
         std::function<void(const DesktopBlock&)> remove;  // Delete on a row that has a danger entry
+        // New latencies went into a held list in place; the order they would give waits.
+        std::function<void()> heldBack;
     };
     explicit DesktopListState(Hooks hooks, QObject* parent = nullptr);
 
@@ -107,6 +109,14 @@ private:
         bool shown = false;  // the model shows it now
     };
     Kept kept_[3];
+    // What each tab's bare plan was made from, while the model shows it: a publish that only
+    // brings new latencies then changes those rows in place instead of planning every row.
+    struct Source {
+        DesktopListInputs inputs;
+        ConfigsState configs;
+        bool valid = false;
+    };
+    Source source_[3];
     int inputs_ = 0;  // counts changes of the screen's inputs
     QString search_;
     bool sort_ = false;

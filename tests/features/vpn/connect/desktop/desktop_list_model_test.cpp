@@ -2,6 +2,7 @@
 // the new plan, rows it holds must follow their moves, and nothing resets the view.
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,45 @@ TEST_F(DesktopListModelTest, ChangedRowsAreDataChanges) {
                   .value(QStringLiteral("title"))
                   .toString(),
               QStringLiteral("renamed"));
+}
+
+// A change names the roles that changed, so that a delegate updates only the bindings reading
+// them; the roles of every block in the run, and no others.
+TEST_F(DesktopListModelTest, ADataChangeNamesItsRoles) {
+    using M = DesktopListModel;
+    struct Case {
+        const char* name;
+        std::function<void(ConfigsState&)> change;
+        QList<int> roles;
+    };
+    const std::vector<Case> cases = {
+        {"a latency", [](ConfigsState& s) { s.groups[1].configs[2].ping = 7; }, {M::PingRole}},
+        {"a measurement",
+         [](ConfigsState& s) { s.groups[1].configs[2].pinging = true; },
+         {M::ActionsRole, M::BusyRole, M::PingingRole}},  // and the group's header is busy, to cancel
+        {"a remark and the next row's latency",
+         [](ConfigsState& s) {
+             s.groups[1].configs[2].entry.remark = QStringLiteral("renamed");
+             s.groups[1].configs[3].ping = 8;
+         },
+         {M::TitleRole, M::PingRole}},
+    };
+    const ConfigsState initial = state;
+    in.groupByProtocol = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state = initial;
+        model.apply(plan());
+        c.change(state);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.apply(plan());
+        QList<int> roles;
+        for (const QList<QVariant>& signal : changes)
+            for (int r : signal.at(2).value<QList<int>>())
+                if (!roles.contains(r)) roles.append(r);
+        std::sort(roles.begin(), roles.end());
+        EXPECT_EQ(roles, c.roles);
+    }
 }
 
 // The pinned header over a row is worked out once per plan: after a step it must be the new

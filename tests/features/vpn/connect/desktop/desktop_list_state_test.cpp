@@ -2,9 +2,14 @@
 // walks the rows and hands typing to the search, and hidden tabs replan only when shown.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
 #include <functional>
+#include <map>
 
 #include "features/vpn/connect/desktop/desktop_list_state.h"
+#include "features/vpn/connect/held_order.h"
 
 QT_BEGIN_NAMESPACE
 // Failures print texts as text.
@@ -46,6 +51,7 @@ protected:
             .activate = [this](const DesktopBlock& b) { log << QStringLiteral("activate ") + b.title; },
             .ctrlTap = [this](const DesktopBlock& b) { log << QStringLiteral("ctrl ") + b.title; },
             .remove = [this](const DesktopBlock& b) { log << QStringLiteral("remove ") + b.title; },
+            .heldBack = [this] { log << QStringLiteral("held back"); },
         });
         state->show(DesktopTab::subs);
     }
@@ -202,6 +208,172 @@ TEST_F(DesktopListStateTest, ErasingTheSearchReturnsToTheKeptPlanWhileItHolds) {
         st.act();
         EXPECT_EQ(plans[int(DesktopTab::subs)] - before, st.plansMade);
         EXPECT_EQ(titles(), st.want);
+    }
+}
+
+// A publish of new latencies and nothing else goes into the shown rows in place; anything else
+// plans again. Either way the rows are the ones a list planning every publish shows.
+namespace {
+
+PingedConfig server(const QString& scheme, int n, std::optional<int> ping) {
+    const QString name = scheme.left(2).toUpper() + QString::number(n);
+    const QString uri = scheme == QLatin1String("trojan")
+                            ? QStringLiteral("trojan://pw@h%1.example.com:443#%2").arg(n).arg(name)
+                            : QStringLiteral("vless://%1@h%2.example.com:443#%3").arg(kUuid).arg(n).arg(name);
+    return {{name, uri}, ping, false};
+}
+
+ConfigsState servers() {
+    ConfigGroup g;
+    g.id = QStringLiteral("sub_1");
+    g.name = QStringLiteral("One");
+    g.configs = {server("vless", 1, 30), server("trojan", 2, 50), server("vless", 3, 70),
+                 server("trojan", 4, 90)};
+    ConfigsState s;
+    s.groups = {g};
+    return s;
+}
+
+// A list over `configs` with the screen's held sections, as the desktop list hands them in.
+struct Planned {
+    const ConfigsState& configs;
+    const bool& holding;
+    const bool& sections;
+    const std::optional<QString>& selected;
+    bool planEveryTime = false;  // a list that plans every publish, to compare with
+    std::map<QString, OrderMemory> memory;
+    int plannedRows = 0;  // rows a plan went through
+    int turn = 0;
+    QStringList log;
+    std::unique_ptr<DesktopListState> state;
+
+    Planned(const ConfigsState& c, const bool& h, const bool& s, const std::optional<QString>& sel,
+            bool every)
+        : configs(c), holding(h), sections(s), selected(sel), planEveryTime(every) {
+        state = std::make_unique<DesktopListState>(DesktopListState::Hooks{
+            .inputs =
+                [this](DesktopTab) {
+                    DesktopListInputs in;
+                    in.configs = &configs;
+                    in.groupByProtocol = sections;
+                    in.selectedKey = selected;
+                    in.holding = holding;
+                    in.language = planEveryTime ? QString::number(++turn) : QString();
+                    in.connectedKey = QStringLiteral("none");
+                    in.connKey = [this](const QString& link) {
+                        ++plannedRows;
+                        return link;
+                    };
+                    in.sections = [this](const QString& id, const std::vector<PingedConfig>& rows) {
+                        OrderMemory& m = memory[id];
+                        return stableProtocolSections(m, heldOrder(m, rows, holding).rows, holding,
+                                                      QStringLiteral("Other"))
+                            .sections;
+                    };
+                    return in;
+                },
+            .tap = {},
+            .activate = {},
+            .ctrlTap = {},
+            .remove = {},
+            .heldBack = [this] { log << QStringLiteral("held back"); },
+        });
+        state->show(DesktopTab::subs);
+    }
+};
+
+}  // namespace
+
+TEST(DesktopListLatencies, ALatencyOnlyPublishChangesTheRowsInPlace) {
+    struct Case {
+        const char* name;
+        bool sections;
+        bool holding;
+        bool sort;
+        std::function<void(ConfigsState&, std::optional<QString>&)> publish;
+        bool inPlace;
+    };
+    const auto newPings = [](ConfigsState& s, std::optional<QString>&) {
+        auto& rows = s.groups[0].configs;
+        rows[0].ping = 95;
+        rows[2].ping = std::nullopt;
+        rows[3].ping = 10;
+    };
+    const auto resorted = [newPings](ConfigsState& s, std::optional<QString>& sel) {
+        newPings(s, sel);
+        auto& rows = s.groups[0].configs;
+        std::stable_sort(rows.begin(), rows.end(), [](const PingedConfig& a, const PingedConfig& b) {
+            return a.ping.value_or(9999) < b.ping.value_or(9999);
+        });
+    };
+    const std::vector<Case> cases = {
+        {"latencies, flat", false, false, false, newPings, true},
+        {"latencies, sections held", true, true, false, newPings, true},
+        {"latencies and the store's re-sort, sections held", true, true, false, resorted, true},
+        {"latencies, sections nobody holds", true, false, false, newPings, false},
+        {"the store's re-sort, flat", false, true, false, resorted, false},
+        {"latency order", false, false, true, newPings, false},
+        {"a remark too", false, false, false,
+         [newPings](ConfigsState& s, std::optional<QString>& sel) {
+             newPings(s, sel);
+             s.groups[0].configs[1].entry.remark = QStringLiteral("renamed");
+         },
+         false},
+        {"a row starts measuring", true, true, false,
+         [newPings](ConfigsState& s, std::optional<QString>& sel) {
+             newPings(s, sel);
+             s.groups[0].configs[1].pinging = true;
+         },
+         false},
+        {"a selection too", false, false, false,
+         [newPings](ConfigsState& s, std::optional<QString>& sel) {
+             newPings(s, sel);
+             sel = s.groups[0].configs[1].entry.uri;
+         },
+         false},
+        {"a link listed twice", false, false, false,
+         [](ConfigsState& s, std::optional<QString>&) { s.groups[0].configs[3].ping = 11; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigsState configs = servers();
+        if (std::string(c.name) == "a link listed twice")
+            configs.groups[0].configs.push_back(configs.groups[0].configs[3]);
+        std::optional<QString> selected;
+        bool holding = false;
+        const bool sections = c.sections;
+        Planned shown(configs, holding, sections, selected, false);
+        Planned every(configs, holding, sections, selected, true);
+        for (Planned* p : {&shown, &every}) p->state->setSortByPing(c.sort);
+        holding = c.holding;
+
+        DesktopListModel& m = *shown.state->subsModel();
+        QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy changes(&m, &QAbstractItemModel::dataChanged);
+        QSignalSpy moves(&m, &QAbstractItemModel::layoutChanged);
+        QSignalSpy inserts(&m, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removes(&m, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy resets(&m, &QAbstractItemModel::modelReset);
+        const DesktopPlan before = m.blocks();
+        shown.plannedRows = 0;
+        c.publish(configs, selected);
+        for (Planned* p : {&shown, &every}) p->state->replan();
+
+        EXPECT_EQ(m.blocks(), every.state->subsModel()->blocks());
+        EXPECT_EQ(resets.size(), 0);
+        EXPECT_EQ(shown.plannedRows == 0, c.inPlace);
+        if (c.inPlace) {
+            EXPECT_EQ(moves.size() + inserts.size() + removes.size(), 0);
+            ASSERT_GT(changes.size(), 0);
+            for (const QList<QVariant>& signal : changes)
+                EXPECT_EQ(signal.at(2).value<QList<int>>(), QList<int>{DesktopListModel::PingRole});
+            EXPECT_EQ(shown.log, c.holding ? QStringList{"held back"} : QStringList{});
+        }
+        // The keys stay where they were while held.
+        if (c.holding && c.sections) {
+            ASSERT_EQ(m.blocks().size(), before.size());
+            for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(m.blocks()[i].key, before[i].key);
+        }
     }
 }
 
