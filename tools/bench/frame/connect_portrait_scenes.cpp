@@ -132,6 +132,15 @@ ConfigsState listsOf(int groups, int rows, int pingSeed) {
     return s;
 }
 
+// The same lists with the latencies a sweep's next round brings: the links stay the texts they
+// were, as the app's lists carry their stored entries from one publication to the next.
+ConfigsState repinged(ConfigsState s, int pingSeed) {
+    for (ConfigGroup& g : s.groups)
+        for (std::size_t i = 0; i < g.configs.size(); ++i)
+            g.configs[i].ping = 20 + (int(i) * 37 + pingSeed * 11) % 400;
+    return s;
+}
+
 const QByteArray kFormHead = QByteArray(
     "import QtQuick\nimport Harlix.Vpn.Connect\n"
     "Item {\n"
@@ -202,6 +211,7 @@ void runScroll() {
     PortraitBench b(1, 3000);
     QQuickItem* list = b.page();
     if (!list) return;
+    const ConfigsState shown = *b.lists->state();
     const double origin = list->property("originY").toDouble();
     const double span = 1500.0 * 5;  // 5 s down at 1,500 px/s, 5 s back
     Recorder rec(b.scene->view);
@@ -214,7 +224,7 @@ void runScroll() {
         list->setProperty("contentY", origin + (t < 5 ? 1500 * t : span - 1500 * (t - 5)));
         if (msSince(lastPing, Clock::now()) >= 120) {
             lastPing = Clock::now();
-            b.lists->set(listsOf(1, 3000, ++seed));
+            b.lists->set(repinged(shown, ++seed));
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
