@@ -174,6 +174,7 @@ struct SweepStart {
     std::map<int, CompletionSignal> inFlight;
     std::size_t ahead = 0;     // the next link to pre-check while the engine starts
     CompletionSignal settled;  // the start has ended, either way
+    CompletionSignal failed;   // the start has ended without an engine
     bool started = false;
     std::optional<int> run;  // the engine's run, once it has started
     std::exception_ptr failure;
@@ -187,6 +188,8 @@ QCoro::Task<void> startEngine(std::shared_ptr<SweepStart> start) {
     } catch (...) {
         start->failure = std::current_exception();
     }
+    // The attempts waiting on pre-checks give up at once: the direct batch measures instead.
+    if (!start->started) start->failed.complete();
     start->settled.complete();
 }
 
@@ -236,8 +239,10 @@ QCoro::Task<std::optional<int>> sweepAttempt(std::shared_ptr<SweepStart> start, 
     std::optional<bool> reachable;
     if (first) {
         start->ahead = std::max(start->ahead, at + 1);
-        auto checking = checkEarly(start, index);
-        reachable = co_await checking;
+        auto checking = firstOf<std::optional<bool>>(checkEarly(start, index), std::nullopt, start->failed);
+        const std::optional<std::optional<bool>> checked = co_await checking;
+        if (!checked) co_return std::nullopt;
+        reachable = *checked;
         while (!start->settled.isCompleted() && !token.isCancelled()) {
             if (start->ahead >= start->checks.size()) {
                 auto waiting = start->settled.wait();
@@ -246,8 +251,10 @@ QCoro::Task<std::optional<int>> sweepAttempt(std::shared_ptr<SweepStart> start, 
             }
             const int next = static_cast<int>(start->ahead++);
             if (start->checks[static_cast<std::size_t>(next)] != SweepStart::unknown) continue;
-            auto checkingAhead = checkEarly(start, next);
-            co_await checkingAhead;
+            auto checkingAhead =
+                firstOf<std::optional<bool>>(checkEarly(start, next), std::nullopt, start->failed);
+            const std::optional<std::optional<bool>> checkedAhead = co_await checkingAhead;
+            if (!checkedAhead) co_return std::nullopt;
         }
         // The answer is the first attempt's; a retry checks the link again.
         if (start->checks[at] != SweepStart::checking) start->checks[at] = SweepStart::unknown;
