@@ -5,6 +5,8 @@
 //   engine  1,000 live links through the stand-in engine to nginx over TLS; against 100 x the
 //           median single delayResult. Also printed: the engine's start for 1,000 links timed
 //           alone, this process's CPU for the sweep, and the first pass less that start.
+//   probes  warm probes straight to the endpoint, no engine: one at a time, then ten at once,
+//           each with this process's CPU per probe (what ten handshakes at once cost each other).
 //   worst   the engine sweep with 900 dropped addresses and the default time-outs; against
 //           ceil(1,000 / 10) x one attempt, and the attempts a dead server cost (counted by the
 //           rule's counter of dropped connection attempts). Takes about ten minutes.
@@ -13,6 +15,7 @@
 #include "vpn_core/measure/ping_service.h"
 #include "vpn_core/measure/real_ping.h"
 #include "vpn_core/measure/tcping.h"
+#include "vpn_core/measure/warm_probe.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -357,6 +360,32 @@ void worst(Lateness& lateness) {
                 static_cast<double>(droppedAttempts() - again) / perAttempt / (kLinks - kLive));
 }
 
+// What the engine sweep's probes cost without the engine: a handshake and three requests each.
+void probes() {
+    constexpr int kRounds = 50;
+    const auto once = [] { return WarmProbe::run(5000ms, {}, QStringLiteral("DIRECT"), false, 2); };
+    for (int i = 0; i < 10; ++i) QCoro::waitFor(once());  // the probe threads and their contexts
+    QElapsedTimer clock;
+    clock.start();
+    double cpuBefore = cpuSecondsSoFar();
+    int ok = 0;
+    for (int i = 0; i < kRounds * 10; ++i) ok += QCoro::waitFor(once()).delay.has_value();
+    std::printf("probes one at a time: %d of %d measured, %.2f ms each, %.2f ms of CPU each\n", ok,
+                kRounds * 10, static_cast<double>(clock.nsecsElapsed()) / 1e6 / (kRounds * 10),
+                (cpuSecondsSoFar() - cpuBefore) * 1000.0 / (kRounds * 10));
+    clock.restart();
+    cpuBefore = cpuSecondsSoFar();
+    ok = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<QCoro::Task<PingResult>> running;
+        for (int i = 0; i < 10; ++i) running.push_back(once());
+        for (QCoro::Task<PingResult>& probe : running) ok += QCoro::waitFor(probe).delay.has_value();
+    }
+    std::printf("probes ten at once: %d of %d measured, %.2f ms a round of ten, %.2f ms of CPU each\n", ok,
+                kRounds * 10, static_cast<double>(clock.nsecsElapsed()) / 1e6 / kRounds,
+                (cpuSecondsSoFar() - cpuBefore) * 1000.0 / (kRounds * 10));
+}
+
 // The probes trust what the system's root folder holds, looked up on demand as a user's
 // machine does; the benchmark's CA joins it there, in this mount namespace only, instead of
 // through HARLIX_EXTRA_CA, which makes every connection copy the whole root list.
@@ -412,6 +441,8 @@ int main(int argc, char** argv) {
             ::setenv("TOLMAR_SINGBOX", (dir / "no-engine").c_str(), 1);
             direct(lateness);
             Tcping::setTimeout(6000ms);
+        } else if (s == "probes") {
+            probes();
         } else if (s == "engine" || s == "worst") {
             ::setenv("TOLMAR_SINGBOX", (dir / "engine" / "sing-box").c_str(), 1);
             if (s == "engine")
@@ -419,7 +450,7 @@ int main(int argc, char** argv) {
             else
                 worst(lateness);
         } else {
-            std::fprintf(stderr, "unknown section %s (direct, engine, worst)\n", s.c_str());
+            std::fprintf(stderr, "unknown section %s (direct, engine, probes, worst)\n", s.c_str());
         }
     }
     QCoro::waitFor(PingService::stop());

@@ -187,17 +187,44 @@ bool isPrivateAddress(const std::string& host) {
     return false;
 }
 
-RouteRules::RouteRules(const EngineDocument& doc) : doc_(doc) {}
-
-RouteDecision RouteRules::decide(const ConnectionFacts& facts) const {
-    for (const json& rule : doc_.routeRules) {
+RouteRules::RouteRules(const EngineDocument& doc) : doc_(doc) {
+    // What each rule does, read once; a rule whose one condition is its users (a measuring
+    // engine has one per server, a thousand of them) is judged by a lookup, not by walking its
+    // members on every connection.
+    prepared_.resize(doc_.routeRules.size());
+    for (std::size_t i = 0; i < doc_.routeRules.size(); ++i) {
+        const json& rule = doc_.routeRules[i];
+        Prepared& p = prepared_[i];
         if (!rule.is_object()) continue;
         const std::string action = rule.value("action", rule.contains("outbound") ? "route" : "");
         if (action != "route" && action != "reject") continue;
-        auto hit = matches(rule, facts);
-        if (!hit || !*hit) continue;
-        if (action == "reject") return {true, ""};
-        if (rule.contains("outbound") && rule["outbound"].is_string()) return {false, rule["outbound"]};
+        p.considered = true;
+        p.reject = action == "reject";
+        if (rule.contains("outbound") && rule["outbound"].is_string()) p.outbound = rule["outbound"];
+        if (rule.value("type", "") == "logical" || rule.contains("invert") || !rule.contains("auth_user"))
+            continue;
+        bool usersOnly = true;
+        for (const auto& [key, value] : rule.items())
+            if (key != "auth_user" && !kActionMembers.count(key)) usersOnly = false;
+        if (!usersOnly) continue;
+        p.usersOnly = true;
+        for (const json& v : listOf(rule["auth_user"]))
+            if (v.is_string()) p.users.insert(v.get<std::string>());
+    }
+}
+
+RouteDecision RouteRules::decide(const ConnectionFacts& facts) const {
+    for (std::size_t i = 0; i < prepared_.size(); ++i) {
+        const Prepared& p = prepared_[i];
+        if (!p.considered) continue;
+        if (p.usersOnly) {
+            if (facts.user.empty() || !p.users.count(facts.user)) continue;
+        } else {
+            auto hit = matches(doc_.routeRules[i], facts);
+            if (!hit || !*hit) continue;
+        }
+        if (p.reject) return {true, ""};
+        if (p.outbound) return {false, *p.outbound};
     }
     if (!doc_.routeFinal.empty()) return {false, doc_.routeFinal};
     return {false, doc_.outbounds.empty() ? std::string() : doc_.outbounds.front().tag};

@@ -5,7 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace standin {
 
@@ -35,7 +38,16 @@ public:
     RouteDecision decide(const ConnectionFacts& facts) const;
 
 private:
+    struct Prepared {
+        bool considered = false;  // a route or reject rule
+        bool reject = false;
+        std::optional<std::string> outbound;
+        bool usersOnly = false;  // its one condition is auth_user
+        std::unordered_set<std::string> users;
+    };
+
     const EngineDocument& doc_;
+    std::vector<Prepared> prepared_;
 };
 
 // A private, loopback, link-local, multicast or unspecified IP literal (names are not).

@@ -48,7 +48,7 @@ constexpr int kFixedControllerPort = 28266;
 constexpr int kFixedProbePort = 28267;
 constexpr std::chrono::milliseconds kDnsttFloor{20000};
 constexpr std::chrono::milliseconds kBindCheckTimeout{5000};
-constexpr std::chrono::milliseconds kFirstApiLook{10};
+constexpr std::chrono::milliseconds kFirstApiLook{2};
 
 // One engine process and its configuration file, each absent when there is none.
 class EngineProcess {
@@ -58,14 +58,15 @@ public:
     EngineProcess& operator=(const EngineProcess&) = delete;
     ~EngineProcess() { _removeFile(); }
 
-    // The controller port of the document, or none when the engine did not start.
-    std::optional<int> start(const QString& config) {
+    // Whether the engine started with the document, whose controller listens on a port the
+    // caller chose (reading it back out of a long document held the loop for milliseconds).
+    bool start(const QString& config) {
         const std::optional<QString> program = SingboxLocator::system().resolve();
         if (!program) {
             dbg::print(dbg::ping, QStringLiteral("no sing-box to measure with"));
-            return std::nullopt;
+            return false;
         }
-        if (!_writeFile(config)) return std::nullopt;
+        if (!_writeFile(config)) return false;
         ChildSpec spec;
         spec.program = *program;
         spec.arguments = {QStringLiteral("run"), QStringLiteral("-c"), path_};
@@ -73,11 +74,11 @@ public:
         if (!started.process) {
             dbg::print(dbg::ping, QStringLiteral("engine did not start: %1").arg(started.error));
             _removeFile();
-            return std::nullopt;
+            return false;
         }
         process_ = std::move(started.process);
         WinJob::adopt(process_->pid());
-        return _controllerPortOf(config);
+        return true;
     }
 
     // Terminates the engine, kills it after `grace`, and removes the file.
@@ -134,21 +135,6 @@ private:
         if (path_.isEmpty()) return;
         QFile::remove(path_);
         path_.clear();
-    }
-
-    static std::optional<int> _controllerPortOf(const QString& config) {
-        const std::optional<Json> doc = parseJson(config);
-        if (!doc || !doc->is_object()) return std::nullopt;
-        const auto experimental = doc->find("experimental");
-        if (experimental == doc->end() || !experimental->is_object()) return std::nullopt;
-        const auto clash = experimental->find("clash_api");
-        if (clash == experimental->end() || !clash->is_object()) return std::nullopt;
-        const std::optional<QString> controller = stringAt(*clash, "external_controller");
-        if (!controller) return std::nullopt;
-        bool ok = false;
-        const int port = controller->mid(controller->lastIndexOf(u':') + 1).toInt(&ok);
-        if (!ok) return std::nullopt;
-        return port;
     }
 
     std::unique_ptr<ChildProcess> process_;
@@ -258,9 +244,10 @@ QCoro::Task<bool> waitClashApi(int run) {
     QElapsedTimer clock;
     clock.start();
     const std::chrono::milliseconds limit = e.periods.apiLimit;
-    // An engine on this machine is usually up within a few tens of milliseconds of its start, so
-    // the first looks come soon after one another and only then settle to the step; a whole
-    // step's wait for an engine already up was most of a short sweep's start.
+    // An engine on this machine is usually up within ten or twenty milliseconds of its start,
+    // so the first looks come a few milliseconds apart and only then settle to the step: a
+    // look refused by a port nobody listens on yet costs next to nothing, and every
+    // millisecond between the engine coming up and being seen delays the whole sweep.
     std::chrono::milliseconds pause = std::min(kFirstApiLook, e.periods.apiStep);
     while (clock.elapsed() < limit.count()) {
         if (superseded(run) || !e.controllerPort) co_return false;
@@ -268,7 +255,7 @@ QCoro::Task<bool> waitClashApi(int run) {
         if (co_await asking) co_return !superseded(run);
         auto sleeping = QCoro::sleepFor(pause);
         co_await sleeping;
-        pause = std::min(pause * 2, e.periods.apiStep);
+        pause = std::min(pause + pause / 2 + std::chrono::milliseconds(1), e.periods.apiStep);
     }
     co_return false;
 }
@@ -371,8 +358,7 @@ QCoro::Task<bool> startCore(QStringList links, std::optional<QString> bind, int 
 
     const QString config = std::move(built.config);
     auto process = std::make_shared<EngineProcess>();
-    const std::optional<int> port = process->start(config);
-    if (!port) co_return false;
+    if (!process->start(config)) co_return false;
     // An engine of an older attempt that is still about goes before this one is kept.
     if (std::shared_ptr<EngineProcess> older = std::move(e.process)) {
         auto stopping = older->stop(e.periods.exitGrace);
@@ -384,7 +370,7 @@ QCoro::Task<bool> startCore(QStringList links, std::optional<QString> bind, int 
         }
     }
     e.process = process;
-    e.controllerPort = port;
+    e.controllerPort = controller;
     auto waiting = waitClashApi(run);
     co_return co_await waiting;
 }
@@ -526,7 +512,11 @@ QCoro::Task<bool> PingService::start(QStringList links) {
     if (!started) {
         if (superseded(run)) co_return false;
         dbg::print(dbg::ping, QStringLiteral("core did not start; measuring by handshake fallback"));
+        // The last attempt's engine may still be running without ever having answered.
+        auto ending = stopCore();
+        co_await ending;
         released.complete();
+        if (superseded(run)) co_return false;
     }
     co_return started;
 }

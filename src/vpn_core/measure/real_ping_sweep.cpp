@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -158,6 +159,123 @@ QCoro::Task<void> handshakeWorker(QStringList links, PingCancelToken token,
         (*results)[index] = value;
         if (onResult) onResult(static_cast<int>(index), value);
     }
+}
+
+// The engine's start for a sweep, and the pre-checks made while it runs: the engine takes tens
+// of milliseconds to come up, in which the first attempts' pre-checks need nothing from it.
+struct SweepStart {
+    enum Check : signed char { unknown, checking, notApplicable, reachable, refused };
+
+    explicit SweepStart(QStringList l)
+        : links(std::move(l)), checks(static_cast<std::size_t>(links.size())) {}
+
+    QStringList links;
+    std::vector<Check> checks;  // for each link's first attempt; a retry checks again
+    std::map<int, CompletionSignal> inFlight;
+    std::size_t ahead = 0;     // the next link to pre-check while the engine starts
+    CompletionSignal settled;  // the start has ended, either way
+    CompletionSignal failed;   // the start has ended without an engine
+    bool started = false;
+    std::optional<int> run;  // the engine's run, once it has started
+    std::exception_ptr failure;
+};
+
+QCoro::Task<void> startEngine(std::shared_ptr<SweepStart> start) {
+    try {
+        auto starting = PingService::start(start->links);
+        start->started = co_await starting;
+        if (start->started) start->run = PingService::runNumber();
+    } catch (...) {
+        start->failure = std::current_exception();
+    }
+    // The attempts waiting on pre-checks give up at once: the direct batch measures instead.
+    if (!start->started) start->failed.complete();
+    start->settled.complete();
+}
+
+// The pre-check of a link's first attempt, made once (a second caller waits for the first);
+// none when the pre-check does not apply to the link.
+QCoro::Task<std::optional<bool>> checkEarly(std::shared_ptr<SweepStart> start, int index) {
+    const auto at = static_cast<std::size_t>(index);
+    if (start->checks[at] == SweepStart::checking) {
+        const CompletionSignal done = start->inFlight.at(index);
+        auto waiting = done.wait();
+        co_await waiting;
+    }
+    switch (start->checks[at]) {
+        case SweepStart::reachable:
+            co_return true;
+        case SweepStart::refused:
+            co_return false;
+        case SweepStart::notApplicable:
+            co_return std::nullopt;
+        default:
+            break;
+    }
+    const std::optional<ProxyProfile> profile = ConfigParser::parse(start->links.at(index));
+    if (!RealPing::tcpPrecheckApplies(profile)) {
+        start->checks[at] = SweepStart::notApplicable;
+        co_return std::nullopt;
+    }
+    start->checks[at] = SweepStart::checking;
+    CompletionSignal done;
+    start->inFlight.emplace(index, done);
+    auto checking = RealPing::tcpReachable(*profile);
+    const bool reachable = co_await checking;
+    start->checks[at] = reachable ? SweepStart::reachable : SweepStart::refused;
+    start->inFlight.erase(index);
+    done.complete();
+    co_return reachable;
+}
+
+// One attempt of a sweep. An attempt that comes before the engine is up pre-checks its link and,
+// while the engine is still starting, the links after it, so that this worker stays one of the
+// sweep's ten connections at a time; it answers only once the start has ended, so that nothing
+// is reported of a sweep whose engine then did not start.
+QCoro::Task<std::optional<int>> sweepAttempt(std::shared_ptr<SweepStart> start, int index,
+                                             PingCancelToken token) {
+    const auto at = static_cast<std::size_t>(index);
+    const bool first = !start->settled.isCompleted() || start->checks[at] != SweepStart::unknown;
+    std::optional<bool> reachable;
+    if (first) {
+        start->ahead = std::max(start->ahead, at + 1);
+        auto checking = firstOf<std::optional<bool>>(checkEarly(start, index), std::nullopt, start->failed);
+        const std::optional<std::optional<bool>> checked = co_await checking;
+        if (!checked) co_return std::nullopt;
+        reachable = *checked;
+        while (!start->settled.isCompleted() && !token.isCancelled()) {
+            if (start->ahead >= start->checks.size()) {
+                auto waiting = start->settled.wait();
+                co_await waiting;
+                break;
+            }
+            const int next = static_cast<int>(start->ahead++);
+            if (start->checks[static_cast<std::size_t>(next)] != SweepStart::unknown) continue;
+            auto checkingAhead =
+                firstOf<std::optional<bool>>(checkEarly(start, next), std::nullopt, start->failed);
+            const std::optional<std::optional<bool>> checkedAhead = co_await checkingAhead;
+            if (!checkedAhead) co_return std::nullopt;
+        }
+        // The answer is the first attempt's; a retry checks the link again.
+        if (start->checks[at] != SweepStart::checking) start->checks[at] = SweepStart::unknown;
+    }
+    if (!start->settled.isCompleted()) {
+        auto waiting = start->settled.wait();
+        co_await waiting;
+    }
+    if (!start->started || token.isCancelled()) co_return std::nullopt;
+    const QString link = start->links.at(index);
+    if (!PingService::canProbe(index)) {
+        auto pinging = Tcping::pingConfig(link);
+        co_return co_await pinging;
+    }
+    if (!first) {
+        auto probing = RealPing::_coreProbe(index, link, token);
+        co_return co_await probing;
+    }
+    if (reachable && !*reachable) co_return std::nullopt;
+    auto measuring = PingService::delay(index, [token] { return token.isCancelled(); });
+    co_return co_await measuring;
 }
 
 bool isTcpKind(ProxyType type) {
@@ -314,14 +432,12 @@ QCoro::Task<RealPing::Delays> RealPing::pingBatch(QStringList links, PingCancelT
     auto results = std::make_shared<Delays>(static_cast<std::size_t>(links.size()));
     if (links.isEmpty() || token.isCancelled()) co_return *results;
 
-    auto starting = PingService::start(links);
-    if (!co_await starting) {
-        auto direct = _handshakeBatch(links, token, onResult);
-        co_return co_await direct;
-    }
-    const int run = PingService::runNumber();
-    const std::function<bool()> stopped = [token, run] {
-        return token.isCancelled() || PingService::runNumber() != run;
+    auto start = std::make_shared<SweepStart>(links);
+    startEngine(start);  // runs on by itself; the sweep's first attempts wait for it
+    const std::function<bool()> stopped = [token, start] {
+        if (token.isCancelled()) return true;
+        if (!start->settled.isCompleted()) return false;
+        return !start->started || PingService::runNumber() != *start->run;
     };
 
     std::exception_ptr failure;
@@ -335,15 +451,23 @@ QCoro::Task<RealPing::Delays> RealPing::pingBatch(QStringList links, PingCancelT
                 memory().failedAt.insert(link, Clock::now());
             if (onResult) onResult(index, value);
         };
-        const Probe probe = [links, token](int index) {
-            if (PingService::canProbe(index))
-                return _raceCancel(_coreProbe(index, links.at(index), token), token);
-            return _raceCancel(Tcping::pingConfig(links.at(index)), token);
+        const Probe probe = [start, token](int index) {
+            return _raceCancel(sweepAttempt(start, index, token), token);
         };
         auto sweeping = sweepWithRetry(
             static_cast<int>(links.size()), [links](int index) { return _attemptsForUri(links.at(index)); },
             onPinged, report, probe, stopped);
         co_await sweeping;
+        // A cancel ends the attempts at once, not the start: the engine is stopped only once it is up.
+        if (!start->settled.isCompleted()) {
+            auto settling = start->settled.wait();
+            co_await settling;
+        }
+        if (start->failure) std::rethrow_exception(start->failure);
+        if (!start->started) {
+            auto direct = _handshakeBatch(links, token, onResult);
+            co_return co_await direct;
+        }
         if (!stopped()) {
             auto checking = stallPhase(links, results, onStall, stopped);
             co_await checking;
@@ -351,8 +475,10 @@ QCoro::Task<RealPing::Delays> RealPing::pingBatch(QStringList links, PingCancelT
     } catch (...) {
         failure = std::current_exception();
     }
-    auto stopping = PingService::stop(run);
-    co_await stopping;
+    if (start->run) {
+        auto stopping = PingService::stop(*start->run);
+        co_await stopping;
+    }
     if (failure) std::rethrow_exception(failure);
     co_return *results;
 }

@@ -3,13 +3,19 @@
 #include <QHostAddress>
 #include <QSocketNotifier>
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include <fcntl.h>
@@ -23,31 +29,135 @@ namespace harlix {
 namespace {
 
 constexpr int kChunk = 16384;
+constexpr std::chrono::seconds kVerifiedFor{60};
 
-// One context for every probe, made at the first handshake: X25519's key share first, since a
-// system default that leads with P-384 costs each handshake several milliseconds of generic
-// big-number work on both ends (the other groups stay offered for a peer without it); HTTP/1.1;
-// the system's roots from their hashed folders, each read once when a chain first needs it,
-// plus HARLIX_EXTRA_CA's certificates when it names a file.
-SSL_CTX* probeContext() {
-    static SSL_CTX* const context = [] {
-        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-        if (!ctx) return ctx;
-        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-        SSL_CTX_set1_groups_list(ctx, "X25519:P-256:P-384:P-521");
+using Clock = std::chrono::steady_clock;
+
+int verifyChain(X509_STORE_CTX* store, void*);
+
+// The TLS context of the streams made on one thread: X25519's key share first, since a system
+// default that leads with P-384 costs each handshake several milliseconds of generic big-number
+// work on both ends (the other groups stay offered for a peer without it); HTTP/1.1; the
+// system's roots from their hashed folders, each read once when a chain first needs it, plus
+// HARLIX_EXTRA_CA's certificates when it names a file.
+//
+// Each thread has a library context of its own beneath it: OpenSSL 3.0 guards a library
+// context's tables of algorithms, names and decoders with locks that every handshake takes
+// thousands of times, and ten probes' handshakes at once on the one shared context spent
+// nearly half their time on those locks.
+class ThreadContext {
+public:
+    ThreadContext() : library_(OSSL_LIB_CTX_new()) {
+        context_ = SSL_CTX_new_ex(library_, nullptr, TLS_client_method());
+        if (!context_) return;
+        SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
+        SSL_CTX_set1_groups_list(context_, "X25519:P-256:P-384:P-521");
         static const unsigned char alpn[] = "\x08http/1.1";
-        SSL_CTX_set_alpn_protos(ctx, alpn, sizeof alpn - 1);
-        SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_OFF);
-        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-        X509_STORE* store = SSL_CTX_get_cert_store(ctx);
+        SSL_CTX_set_alpn_protos(context_, alpn, sizeof alpn - 1);
+        SSL_CTX_set_session_cache_mode(context_, SSL_SESS_CACHE_OFF);
+        SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_cert_verify_callback(context_, verifyChain, nullptr);
+        X509_STORE* store = SSL_CTX_get_cert_store(context_);
         const char* dirFromEnvironment = std::getenv(X509_get_default_cert_dir_env());
         X509_STORE_load_path(store, dirFromEnvironment ? dirFromEnvironment : X509_get_default_cert_dir());
         X509_STORE_load_path(store, "/etc/ssl/certs");
         if (const std::optional<QString> extra = HttpTrust::extraCaFromEnvironment())
-            X509_STORE_load_file(store, extra->toLocal8Bit().constData());
-        return ctx;
-    }();
-    return context;
+            X509_STORE_load_file_ex(store, extra->toLocal8Bit().constData(), library_, nullptr);
+    }
+    // A thread's streams end with the probe that made them, before the thread does.
+    ~ThreadContext() {
+        SSL_CTX_free(context_);
+        OSSL_LIB_CTX_free(library_);
+    }
+    ThreadContext(const ThreadContext&) = delete;
+    ThreadContext& operator=(const ThreadContext&) = delete;
+
+    SSL_CTX* get() const { return context_; }
+
+private:
+    OSSL_LIB_CTX* library_;
+    SSL_CTX* context_ = nullptr;
+};
+
+SSL_CTX* probeContext() {
+    thread_local const ThreadContext context;
+    return context.get();
+}
+
+// Chains verified a moment ago, by the name they were verified for and their bytes. A sweep
+// meets the endpoint's one chain on every connection, and checking its signatures and building
+// its path again each time was a good part of every handshake; the same bytes for the same name
+// verify the same way until a certificate expires. The peer still proves with every handshake
+// that it holds the key.
+class VerifiedChains {
+public:
+    static VerifiedChains& shared() {
+        static auto* const chains = new VerifiedChains;  // never destroyed: probe threads may outlive exit
+        return *chains;
+    }
+
+    bool holds(const std::string& key) {
+        const std::lock_guard lock(mutex_);
+        const auto found = until_.find(key);
+        if (found == until_.end()) return false;
+        if (Clock::now() < found->second) return true;
+        until_.erase(found);
+        return false;
+    }
+
+    void keep(std::string key, Clock::time_point until) {
+        const std::lock_guard lock(mutex_);
+        if (until_.size() >= kKept) until_.clear();
+        until_[std::move(key)] = until;
+    }
+
+private:
+    static constexpr std::size_t kKept = 64;
+    std::mutex mutex_;
+    std::unordered_map<std::string, Clock::time_point> until_;
+};
+
+void appendDer(std::string& out, X509* certificate) {
+    const int size = i2d_X509(certificate, nullptr);
+    if (size <= 0) return;
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(size));
+    auto* bytes = reinterpret_cast<unsigned char*>(out.data() + at);
+    i2d_X509(certificate, &bytes);
+}
+
+// How long a verified chain stays good: a minute, or less when a certificate of it expires sooner.
+Clock::time_point keptUntil(STACK_OF(X509) * chain) {
+    Clock::time_point until = Clock::now() + kVerifiedFor;
+    for (int i = 0; chain && i < sk_X509_num(chain); ++i) {
+        int days = 0;
+        int seconds = 0;
+        if (ASN1_TIME_diff(&days, &seconds, nullptr, X509_get0_notAfter(sk_X509_value(chain, i))) != 1)
+            return Clock::now();
+        const auto left = std::chrono::hours(24) * days + std::chrono::seconds(seconds);
+        until = std::min(until, Clock::now() + std::chrono::duration_cast<Clock::duration>(left));
+    }
+    return until;
+}
+
+int verifyChain(X509_STORE_CTX* store, void*) {
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    const auto* host = ssl ? static_cast<const QByteArray*>(SSL_get_app_data(ssl)) : nullptr;
+    X509* leaf = X509_STORE_CTX_get0_cert(store);
+    if (!host || !leaf) return X509_verify_cert(store);
+    std::string key(host->constData(), static_cast<std::size_t>(host->size()));
+    key.push_back('\0');
+    appendDer(key, leaf);
+    STACK_OF(X509)* sent = X509_STORE_CTX_get0_untrusted(store);
+    for (int i = 0; sent && i < sk_X509_num(sent); ++i) appendDer(key, sk_X509_value(sent, i));
+    if (VerifiedChains::shared().holds(key)) {
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+        return 1;
+    }
+    const int verified = X509_verify_cert(store);
+    if (verified == 1 && X509_STORE_CTX_get_error(store) == X509_V_OK)
+        VerifiedChains::shared().keep(std::move(key), keptUntil(X509_STORE_CTX_get0_chain(store)));
+    return verified;
 }
 
 QString osText(int code) {
@@ -110,7 +220,9 @@ void TlsStream::startTls(const QString& host) {
     toNet_ = BIO_new(BIO_s_mem());
     BIO_set_mem_eof_return(fromNet_, -1);  // an empty buffer means "more to come"
     SSL_set_bio(ssl_, fromNet_, toNet_);
-    const QByteArray name = host.toUtf8();
+    host_ = host.toUtf8();
+    const QByteArray& name = host_;
+    SSL_set_app_data(ssl_, &host_);
     if (QHostAddress().setAddress(host)) {
         X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), name.constData());
     } else {

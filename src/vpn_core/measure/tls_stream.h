@@ -14,10 +14,11 @@ typedef struct bio_st BIO;
 namespace harlix {
 
 // A connected socket that speaks plain bytes until startTls(), then TLS with the peer's name as
-// server name and the name its certificate must hold. The probes' own TLS on OpenSSL: every
-// stream shares one context and one trust store, whose roots are looked up on demand once for
-// the process, and nothing copies the peer's certificates afterwards, so a burst of handshakes
-// costs each little more than its key exchange and one signature check.
+// server name and the name its certificate must hold. The probes' own TLS on OpenSSL: the streams
+// of a thread share one context and one trust store, whose roots are looked up on demand, a chain
+// verified for a name is not verified again for it within a minute, and nothing copies the
+// peer's certificates afterwards, so a burst of handshakes costs each little more than its key
+// exchange and the check of the peer's signature.
 //
 // Events (bytes read, bytes sent, end of stream, error, handshake done) are reported through
 // one callback, on the thread that made the stream; it may read and write but not destroy the
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<QSocketNotifier> reading_;
     std::unique_ptr<QSocketNotifier> writing_;
     SSL* ssl_ = nullptr;
+    QByteArray host_;         // the name the peer's certificate must hold, for the TLS layer's callbacks
     BIO* fromNet_ = nullptr;  // ciphertext read from the socket, for the TLS layer (owned by ssl_)
     BIO* toNet_ = nullptr;    // ciphertext the TLS layer made, for the socket (owned by ssl_)
     bool encrypted_ = false;

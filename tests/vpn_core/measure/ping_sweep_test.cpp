@@ -240,6 +240,59 @@ TEST_F(PingSweepTest, ReachableEntriesGetDelaysAndRefusingOnesNeverReachTheEngin
     EXPECT_FALSE(PingService::controllerPort()) << "the sweep stops its engine run";
 }
 
+// An engine program that waits before it runs the stand-in, or that never runs it, so that the
+// sweep's pre-checks go on while its engine is starting.
+std::filesystem::path lateEngine(const std::string& name, bool comesUp) {
+    const std::filesystem::path path = world().dir / name;
+    const std::string standin = std::getenv("TOLMAR_SINGBOX");
+    std::ofstream(path) << "#!/bin/sh\nsleep 0.5\n"
+                        << (comesUp ? "exec '" + standin + "' \"$@\"\n" : "exec sleep 30\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+TEST_F(PingSweepTest, PreChecksMadeWhileTheEngineStartsKeepRefusingServersFromIt) {
+    struct Case {
+        std::string name;
+        bool comesUp;
+        int pinged;  // the direct batch that follows a failed start announces no first pass
+    };
+    const Case cases[] = {{"an engine late to come up", true, 1}, {"an engine that never answers", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path program = lateEngine("late-" + std::to_string(c.pinged), c.comesUp);
+        const test::ScopedEnv engine("TOLMAR_SINGBOX", program.string());
+        PingEnginePeriods periods;
+        periods.apiLimit = 1500ms;
+        periods.retryPause = 10ms;
+        periods.exitGrace = 200ms;
+        PingService::setEnginePeriods(periods);
+        const std::vector<Entry> entries = mixedList();
+        QStringList links;
+        for (const Entry& e : entries) links.append(e.link);
+        const std::size_t traced = traceLines().size();
+        Reports r;
+        const RealPing::Delays delays = sweep(links, r);
+        const std::vector<json> all = traceLines();
+        const std::vector<json> lines(all.begin() + static_cast<long>(traced), all.end());
+
+        EXPECT_EQ(r.pinged, c.pinged);
+        EXPECT_EQ(r.results.size(), entries.size()) << "each entry is reported once, after the start";
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            SCOPED_TRACE(entries[i].name);
+            EXPECT_EQ(delays[i].has_value(), entries[i].reachable);
+            if (!entries[i].reachable) {
+                EXPECT_EQ(forwardsFor(lines, static_cast<int>(i)), 0);
+            }
+        }
+        if (c.comesUp) {
+            EXPECT_GE(forwardsFor(lines, 0), 1) << "the engine measured what the pre-check let through";
+        }
+        EXPECT_FALSE(PingService::controllerPort());
+    }
+    PingService::setEnginePeriods(PingEnginePeriods{});
+}
+
 // Stall-check downloads the endpoint has answered so far.
 int stallDownloads() {
     int n = 0;

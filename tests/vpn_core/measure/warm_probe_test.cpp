@@ -3,6 +3,8 @@
 // through Debian's tinyproxy asking for Basic credentials.
 #include "vpn_core/measure/warm_probe.h"
 #include "vpn_core/measure/probe_link.h"
+#include "vpn_core/measure/tcp_dial.h"
+#include "vpn_core/measure/tls_stream.h"
 #include "vpn_core/measure/warm_probe_conn.h"
 
 #include "support/net_namespace.h"
@@ -13,6 +15,8 @@
 #include "support/speed_host.h"
 #include "support/tinyproxy_server.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
@@ -235,6 +239,35 @@ TEST_F(WarmProbeTest, CertificateForAnotherNameFails) {
     ASSERT_TRUE(r.error);
     EXPECT_NE(s(*r.error).find("host name"), std::string::npos) << s(*r.error);
     EXPECT_TRUE(e->requests().empty());
+}
+
+// Chains verified a moment ago are remembered by the name they were verified for: the endpoint's
+// chain, just verified for its own name on a probe's thread, still fails for a name it does not
+// hold, on another thread.
+TEST_F(WarmProbeTest, AChainVerifiedForItsNameStillFailsForAnother) {
+    auto e = endpoint();
+    const PingResult warmed = test::await(WarmProbe::run(milliseconds(8000), {}, "DIRECT", false, 2));
+    ASSERT_TRUE(warmed.delay) << s(warmed.error.value_or(""));
+    struct Case {
+        std::string name;
+        bool accepted;
+    };
+    for (const Case& c : {Case{test::kSpeedHost, true}, Case{"elsewhere.harlix.test", false}}) {
+        SCOPED_TRACE(c.name);
+        DialFdResult dialed = test::await(
+            dialTcpFd("127.0.0.1", 443, DialOptions{std::nullopt, std::nullopt, milliseconds(3000)}));
+        ASSERT_FALSE(dialed.error) << s(dialed.error->text);
+        TlsStream stream(dialed.fd.take());
+        stream.startTls(QString::fromStdString(c.name));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!stream.isEncrypted() && !stream.error() && std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        EXPECT_EQ(stream.isEncrypted(), c.accepted);
+        if (!c.accepted) {
+            ASSERT_TRUE(stream.error());
+            EXPECT_NE(s(*stream.error()).find("host name"), std::string::npos) << s(*stream.error());
+        }
+    }
 }
 
 TEST_F(WarmProbeTest, ClosedPortGivesTheRefusalWithItsAddressAndCode) {
