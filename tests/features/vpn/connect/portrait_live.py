@@ -130,22 +130,26 @@ class Portrait(unittest.TestCase):
     def test_a_long_press_starts_a_selection_that_opens_the_tick_marks_and_takes_the_pings(self):
         with a11y.Screen(720, 1500) as screen:
             app, window, tree = self.open_app(screen)
+            # The start's sweep over: a row being measured offers no ping either.
+            tree = screen.wait_tree(app, lambda t: len(t.find_all(role="push button", name=text("ping"),
+                                                                  state="showing")) == 2, "both rows' pings")
             x, y, w, h = shown(tree, "list item", "Paris").extents
             env = dict(os.environ, DISPLAY=screen.display)
-            # Held until the row reads selected: the press lasts as long as the app needs.
+            # Held until the selection has started: while selecting, a press picks rows, so no row
+            # offers its ping. The press lasts as long as the app needs.
             subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "mousedown", "1"], env=env,
                            check=True)
             try:
-                tree = screen.wait_tree(app, lambda t: shown(t, "list item", "Paris")
-                                        and "selected" in shown(t, "list item", "Paris").states, "Paris selected")
+                tree = screen.wait_tree(app, lambda t: not t.find(role="push button", name=text("ping"),
+                                                                  state="showing"), "the rows' pings gone")
             finally:
                 subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
-            self.assertNotIn("selected", shown(tree, "list item", "Berlin").states)
-            # While selecting, a press picks rows: no row offers its ping.
-            tree = screen.wait_tree(app, lambda t: not t.find(role="push button", name=text("ping"), state="showing"),
-                                    "the rows' pings gone")
+            # The pressed row is the selection's first (a chosen server reads selected too).
+            tree = screen.wait_tree(app, lambda t: shown(t, "list item", "Paris")
+                                    and "selected" in shown(t, "list item", "Paris").states, "Paris selected")
             screen.screenshot("connect-portrait-selection-marks")
             self.close(screen, app, window)
+
 
 if __name__ == "__main__":
     a11y.main(options=("program", "inspect", "standin"))
