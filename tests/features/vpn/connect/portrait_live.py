@@ -44,6 +44,21 @@ def labels(tree):
     return [n.name for n in tree.find_all(role="label", state="showing")]
 
 
+def row_pings(tree):
+    """The pings the rows offer a reader (the selection bar has one of its own)."""
+    return [p for row in tree.find_all(role="list item", state="showing") for p in row.walk()
+            if p.role == "push button" and p.name == text("ping") and "showing" in p.states]
+
+
+def settled(tree):
+    """The start's sweep over (a row being measured offers no ping, and takes none) and the hero
+    grown by the chosen server's line: the strip, and the rows, moved below it."""
+    named = shown(tree, "label", "Berlin")
+    chip = shown(tree, "push button", "Add")
+    return named and chip and named.extents and chip.extents and \
+        named.extents[1] + named.extents[3] <= chip.extents[1] and len(row_pings(tree)) == 2
+
+
 class Portrait(unittest.TestCase):
     def inspect(self, screen, *args):
         env = screen.env()
@@ -88,6 +103,7 @@ class Portrait(unittest.TestCase):
     def test_a_row_the_finger_can_pull_offers_a_reader_its_ping(self):
         with a11y.Screen(720, 1500) as screen:
             app, window, tree = self.open_app(screen)
+            tree = screen.wait_tree(app, settled, "both rows' pings and the rows below the grown hero")
             # One page alone: its rows are pulled to ping, and the mark behind them is not drawn.
             row = shown(tree, "list item", "Berlin")
             pings = [n for n in row.walk() if n.role == "push button" and n.name == text("ping")
@@ -130,20 +146,20 @@ class Portrait(unittest.TestCase):
     def test_a_long_press_starts_a_selection_that_opens_the_tick_marks_and_takes_the_pings(self):
         with a11y.Screen(720, 1500) as screen:
             app, window, tree = self.open_app(screen)
-            # The start's sweep over: a row being measured offers no ping either.
-            tree = screen.wait_tree(app, lambda t: len(t.find_all(role="push button", name=text("ping"),
-                                                                  state="showing")) == 2, "both rows' pings")
-            x, y, w, h = shown(tree, "list item", "Paris").extents
+            screen.wait_tree(app, settled, "both rows' pings and the rows below the grown hero")
             env = dict(os.environ, DISPLAY=screen.display)
-            # Held until the selection has started: while selecting, a press picks rows, so no row
-            # offers its ping. The press lasts as long as the app needs.
-            subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "mousedown", "1"], env=env,
-                           check=True)
-            try:
-                tree = screen.wait_tree(app, lambda t: not t.find(role="push button", name=text("ping"),
-                                                                  state="showing"), "the rows' pings gone")
-            finally:
-                subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
+
+            def hold_on_paris():
+                """Held on the row until the selection has started: while selecting, a press picks
+                rows, so no row offers its ping."""
+                x, y, w, h = shown(screen.tree(app), "list item", "Paris").extents
+                subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "mousedown", "1"],
+                               env=env, check=True)
+                try:
+                    return screen.wait_tree(app, lambda t: not row_pings(t), "the rows' pings gone")
+                finally:
+                    subprocess.run(["xdotool", "mouseup", "1"], env=env, check=True)
+            tree = hold_on_paris()
             # The pressed row is the selection's first (a chosen server reads selected too).
             tree = screen.wait_tree(app, lambda t: shown(t, "list item", "Paris")
                                     and "selected" in shown(t, "list item", "Paris").states, "Paris selected")
