@@ -27,32 +27,38 @@ SwipeArea {
             anchors.rightMargin: 14
             width: 22
             height: 22
-            opacity: row.markOpacity
-            Behavior on opacity {
-                NumberAnimation { duration: Motion.d(Motion.media, 180); easing.type: Easing.OutCubic }
-            }
-
+            // The mark's press stays with a reader at rest: Qt tells an item of no opacity as
+            // invisible, so only what is drawn fades in with the pull.
             Accessible.role: Accessible.Button
             Accessible.name: row.pingText
             Accessible.onPressAction: if (!row.pinging) row.ping()
 
-            BusyIndicator {
-                anchors.centerIn: parent
-                width: 16
-                height: 16
-                visible: row.pinging
-                running: visible
-                Accessible.ignored: true
-            }
-            Text {
-                objectName: "swipeIcon"
-                anchors.centerIn: parent
-                visible: !row.pinging
-                text: "\u21BB"
-                textFormat: Text.PlainText
-                font.pixelSize: row.markSize
-                color: row.markArmed ? TolmarTokens.successTone : TolmarTokens.accent2
-                Accessible.ignored: true
+            Item {
+                objectName: "swipeMarkFace"
+                anchors.fill: parent
+                opacity: row.markOpacity
+                Behavior on opacity {
+                    NumberAnimation { duration: Motion.d(Motion.media, 180); easing.type: Easing.OutCubic }
+                }
+
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    width: 16
+                    height: 16
+                    visible: row.pinging
+                    running: visible
+                    Accessible.ignored: true
+                }
+                Text {
+                    objectName: "swipeIcon"
+                    anchors.centerIn: parent
+                    visible: !row.pinging
+                    text: "\u21BB"
+                    textFormat: Text.PlainText
+                    font.pixelSize: row.markSize
+                    color: row.markArmed ? TolmarTokens.successTone : TolmarTokens.accent2
+                    Accessible.ignored: true
+                }
             }
         }
     }

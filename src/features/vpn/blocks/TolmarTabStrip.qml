@@ -1,4 +1,5 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
 import Harlix.Design
 import Harlix.Vpn.Blocks
 // The linter does not see the root's ids from delegates; the engine does.
@@ -6,6 +7,8 @@ import Harlix.Vpn.Blocks
 
 // The pills over the portrait sub-pages with one capsule behind them that follows the pager's
 // position. Its geometry is its TolmarTabStripState's; taps and long presses go out as signals.
+// Its ends fade into whatever lies below (the page list, the header's scrim, the backdrop) through
+// an alpha mask; Qt Quick's software renderer draws no shader effects, so there they stay sharp.
 Item {
     id: strip
     objectName: "tabStrip"
@@ -20,6 +23,7 @@ Item {
     // Hidden from a screen reader while the strip is faded out.
     property bool shown: true
     readonly property alias geometry: geometry
+    readonly property bool effects: strip.GraphicsInfo.api !== GraphicsInfo.Software
     signal moveTo(int index)
     signal reselect(int index)
     signal longPress(int index)
@@ -35,6 +39,7 @@ Item {
         font: Qt.application.font // qmllint disable
         windowWidth: strip.Window.width > 0 ? strip.Window.width : strip.width
         rtl: strip.LayoutMirroring.enabled
+        stripWidth: strip.width
         value: strip.value
         index: strip.index
         onShownIndexChanged: flick.follow()
@@ -43,9 +48,15 @@ Item {
 
     Flickable {
         id: flick
+        objectName: "tabFlick"
         anchors.fill: parent
         visible: geometry.measured
         opacity: 0
+        layer.enabled: strip.effects && geometry.fades
+        // The effect is a component of its own, which the linter does not see into.
+        // qmllint disable unqualified
+        layer.effect: OpacityMask { maskSource: fadeMask }
+        // qmllint enable unqualified
         contentWidth: geometry.content
         contentHeight: 42
         flickableDirection: Flickable.HorizontalFlick
@@ -176,6 +187,20 @@ Item {
                     onLongPressed: strip.longPress(pill.index) // qmllint disable
                 }
             }
+        }
+    }
+
+    // The fade's alpha, the same at both ends, so mirroring leaves it be.
+    Rectangle {
+        id: fadeMask
+        anchors.fill: parent
+        visible: false
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: geometry.fadeStops[0]; color: "transparent" }
+            GradientStop { position: geometry.fadeStops[1]; color: "black" }
+            GradientStop { position: geometry.fadeStops[2]; color: "black" }
+            GradientStop { position: geometry.fadeStops[3]; color: "transparent" }
         }
     }
 }

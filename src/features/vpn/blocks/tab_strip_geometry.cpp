@@ -81,4 +81,11 @@ bool TabStripGeometry::reselects(int tapped, int index, bool indexChanging, doub
     return tapped == index && !indexChanging && std::abs(v - tapped) < 0.01;
 }
 
+double TabStripGeometry::fadeFraction(double width) { return width > 32 ? 16 / width : 0; }
+
+std::array<double, 4> TabStripGeometry::fadeStops(double width) {
+    const double f = fadeFraction(width);
+    return {0, f, 1 - f, 1};
+}
+
 }  // namespace harlix

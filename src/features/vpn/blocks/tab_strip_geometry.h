@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,12 @@ public:
     static int nearestIndex(const TabStripLayout& layout, double v);
     // A tap on the pill of `index` while settled reselects it; any other tap moves there.
     static bool reselects(int tapped, int index, bool indexChanging, double v);
+    // The ends fade over 16 px: how far in, as a part of the strip's width, the mask turns opaque.
+    // A strip of 32 px or less is too narrow to fade.
+    static double fadeFraction(double width);
+    // The mask's gradient stops, transparent, opaque, opaque, transparent. Both ends fade alike, so
+    // a mirrored strip takes the same.
+    static std::array<double, 4> fadeStops(double width);
 };
 
 }  // namespace harlix

@@ -82,6 +82,17 @@ void TolmarTabStripState::setIndex(int index) {
     Q_EMIT valueChanged();
 }
 
+void TolmarTabStripState::setStripWidth(double width) {
+    if (width == stripWidth_) return;
+    stripWidth_ = width;
+    Q_EMIT stripWidthChanged();
+}
+
+QList<double> TolmarTabStripState::fadeStops() const {
+    const std::array<double, 4> stops = TabStripGeometry::fadeStops(stripWidth_);
+    return {stops.begin(), stops.end()};
+}
+
 void TolmarTabStripState::_measure() {
     const QFont f = TabStripGeometry::labelFont(font_, textScale_, boldText_);
     layout_ = TabStripGeometry::measure(TabStripGeometry::labelWidths(labels_, f), leads_, windowWidth_);

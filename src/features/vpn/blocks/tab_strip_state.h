@@ -4,10 +4,12 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QFont>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -37,6 +39,10 @@ class TolmarTabStripState : public QObject {
     Q_PROPERTY(double capsuleWidth READ capsuleWidth NOTIFY valueChanged)
     // The pill the strip keeps in view while the value moves.
     Q_PROPERTY(int shownIndex READ shownIndex NOTIFY valueChanged)
+    // The strip's own width, and the stops of the mask that fades its ends.
+    Q_PROPERTY(double stripWidth READ stripWidth WRITE setStripWidth NOTIFY stripWidthChanged)
+    Q_PROPERTY(QList<double> fadeStops READ fadeStops NOTIFY stripWidthChanged)
+    Q_PROPERTY(bool fades READ fades NOTIFY stripWidthChanged)
 
 public:
     explicit TolmarTabStripState(QObject* parent = nullptr);
@@ -68,6 +74,11 @@ public:
     double capsuleX() const;
     double capsuleWidth() const;
     int shownIndex() const { return shownIndex_; }
+    double stripWidth() const { return stripWidth_; }
+    void setStripWidth(double width);
+    QList<double> fadeStops() const;
+    // Without a fade the mask would change nothing: the strip is then drawn without one.
+    bool fades() const { return TabStripGeometry::fadeFraction(stripWidth_) > 0; }
 
     // Pill k's mirrored place, its width and how far its label is from secondary to primary.
     Q_INVOKABLE double pillX(int k) const;
@@ -85,6 +96,7 @@ Q_SIGNALS:
     void inputsChanged();
     void layoutChanged();
     void valueChanged();
+    void stripWidthChanged();
 
 private:
     void _measure();
@@ -96,6 +108,7 @@ private:
     double textScale_ = 1;
     bool boldText_ = false;
     double windowWidth_ = 0;
+    double stripWidth_ = 0;
     bool rtl_ = false;
     double value_ = 0;
     int index_ = 0;

@@ -138,6 +138,15 @@ Item {
             function report() {
                 form.header.report(key, contentY - originY, Math.max(0, contentHeight - height))
             }
+            // The list's start moves up when what stands above the rows grows, and the view keeps
+            // contentY: at rest the page then reads as scrolled by the growth.
+            property real lastOriginY: originY
+            onOriginYChanged: {
+                const rise = lastOriginY - originY
+                lastOriginY = originY
+                if (!moving && rise > 0)
+                    form.header.listStartRose(key, contentY - originY, rise, Math.max(0, contentHeight - height)) // qmllint disable
+            }
             // The last offset seen: an update's delta is the finger's, negative upward.
             property real lastOffset: 0
             onContentYChanged: {

@@ -105,6 +105,19 @@ void PortraitHeader::report(const QString& key, double offset, double max) {
     _recompute();
 }
 
+void PortraitHeader::listStartRose(const QString& key, double offset, double rise, double max) {
+    if (disposed_) return;
+    if (scrolls_.value(key).scrolling || rise <= 0.5 || std::abs(offset - rise) > 0.5) {
+        report(key, offset, max);
+        return;
+    }
+    PageScroll& p = scrolls_[key];
+    p.max = max;
+    p.attached = true;
+    _setOffset(key, 0);
+    if (key == activeKey_) _recompute();
+}
+
 void PortraitHeader::detach(const QString& key) {
     const auto it = scrolls_.find(key);
     if (it != scrolls_.end()) it->attached = false;

@@ -93,6 +93,10 @@ public:
 
     // From the page views.
     Q_INVOKABLE void report(const QString& key, double offset, double max);
+    // A page no finger or fling moves whose list start moved up under it by `rise` (what stands
+    // above its rows grew), reading `offset` now. Open at the top before, it is put back there:
+    // the header stays open rather than folding by the growth.
+    Q_INVOKABLE void listStartRose(const QString& key, double offset, double rise, double max);
     Q_INVOKABLE void detach(const QString& key);
     // The offset a page last reported or was moved to: a re-created page restores it.
     Q_INVOKABLE double offsetOf(const QString& key) const { return scrolls_.value(key).offset; }

@@ -133,6 +133,10 @@ TEST_F(SwipeRowView, TapsReachTheContentAndTheMarkPingsForAScreenReader) {
     ASSERT_NE(a11y, nullptr);
     EXPECT_EQ(a11y->role(), QAccessible::Button);
     EXPECT_EQ(a11y->text(QAccessible::Name).toStdString(), "Ping");
+    // At rest nothing of the mark is drawn, yet a reader, who passes over what is told invisible,
+    // meets it.
+    EXPECT_EQ(row->pull(), 0);
+    EXPECT_FALSE(a11y->state().invisible);
     QAccessibleActionInterface* actions = a11y->actionInterface();
     ASSERT_NE(actions, nullptr);
     actions->doAction(QAccessibleActionInterface::pressAction());

@@ -1,5 +1,5 @@
 // The pill strip's geometry: widths by label, lead and window, the gliding capsule, mirroring,
-// the centring scroll, the label colour's share and which tap reselects.
+// the centring scroll, the label colour's share, which tap reselects and the fade at the ends.
 #include "features/vpn/blocks/tab_strip_geometry.h"
 
 #include "support/gui_app.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace harlix {
@@ -131,6 +132,25 @@ TEST(TabStripGeometry, LabelsMeasureInWholePixelsAndGrowWithTheTextScale) {
         EXPECT_GE(bold[i], normal[i]);
     }
     EXPECT_GT(normal[0], normal[2]);
+}
+
+TEST(TabStripGeometry, TheEndsFadeOver16PxOnStripsWiderThan32) {
+    struct Case {
+        double width;
+        std::array<double, 4> stops;
+    };
+    const Case cases[] = {
+        {320, {0, 0.05, 0.95, 1}}, {64, {0, 0.25, 0.75, 1}}, {33, {0, 16.0 / 33, 17.0 / 33, 1}},
+        {32, {0, 0, 1, 1}},        {10, {0, 0, 1, 1}},       {0, {0, 0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::array<double, 4> got = TabStripGeometry::fadeStops(c.width);
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.stops[i], 1e-12) << "stop " << i;
+        if (c.width > 32) {
+            EXPECT_DOUBLE_EQ(got[1] * c.width, 16) << "16 px in from either end";
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The pill strip's state as its view drives it: it measures again only when the labels, the lead
 // widths or the window change, it turns toward the next pill once a swipe passes half way, and
-// its capsule, pills and centring scroll mirror in right-to-left text.
+// its capsule, pills and centring scroll mirror in right-to-left text, and its end fade follows
+// its own width.
 #include "features/vpn/blocks/tab_strip_state.h"
 
 #include "support/quick_scene.h"
@@ -93,6 +94,29 @@ TEST_F(TabStripState, ReselectsOnlyTheSettledShownPill) {
     EXPECT_FALSE(strip.reselects(0, false));
     strip.setValue(1.2);
     EXPECT_FALSE(strip.reselects(1, false));
+}
+
+TEST_F(TabStripState, TheFadeFollowsTheStripsOwnWidthAndNotItsDirection) {
+    EXPECT_FALSE(strip.fades()) << "not laid out yet";
+    strip.setStripWidth(200);
+    EXPECT_TRUE(strip.fades());
+    const auto expectStops = [&] {
+        const QList<double> stops = strip.fadeStops();
+        ASSERT_EQ(stops.size(), 4);
+        const double want[] = {0, 0.08, 0.92, 1};
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(stops[i], want[i], 1e-12) << "stop " << i;
+    };
+    expectStops();
+    strip.setRtl(true);
+    strip.setWindowWidth(800);
+    expectStops();
+    int changes = 0;
+    QObject::connect(&strip, &TolmarTabStripState::stripWidthChanged, [&] { ++changes; });
+    strip.setStripWidth(200);
+    EXPECT_EQ(changes, 0);
+    strip.setStripWidth(30);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(strip.fades());
 }
 
 }  // namespace

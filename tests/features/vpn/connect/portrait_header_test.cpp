@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace harlix {
@@ -212,6 +214,37 @@ TEST(PortraitHeader, AnOpenHeaderTakesTheGrowthItself) {
     EXPECT_DOUBLE_EQ(r.header->layers().stripTop, 314 - 50);
     // Held there against the origin its list moves as the blank grows.
     EXPECT_EQ(r.jumps.filter(QStringLiteral("sub:a=")), QStringList{QStringLiteral("sub:a=50")});
+}
+
+// What stands above a page's rows grows (its configurations arrive after the page was made): the
+// list's start rises under a page at rest, which then reads as scrolled by the growth.
+TEST(PortraitHeader, APageOpenAtTheTopStaysThereWhenWhatIsAboveItsRowsGrows) {
+    struct Case {
+        const char* name;
+        double from;
+        bool finger;
+        double rise;
+        double offset;  // where the page is left
+        QStringList jumps;
+    };
+    const Case cases[] = {
+        {"open at rest: back to the top", 0, false, 48, 0, {QStringLiteral("sub:a=0")}},
+        {"scrolled at rest: the rows stay put", 100, false, 48, 148, {}},
+        {"under a finger: the finger's", 0, true, 48, 48, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoMotion still;
+        Rig r;
+        // Where a finger left it.
+        r.header->report(QStringLiteral("sub:a"), c.from, 3000);
+        r.jumps.clear();
+        if (c.finger) r.header->scrollStart(QStringLiteral("sub:a"));
+        r.header->listStartRose(QStringLiteral("sub:a"), c.from + c.rise, c.rise, 3000);
+        EXPECT_DOUBLE_EQ(r.offset("sub:a"), c.offset);
+        EXPECT_EQ(r.jumps.filter(QStringLiteral("sub:a=")), c.jumps) << "the page itself moved";
+        EXPECT_DOUBLE_EQ(r.header->layers().collapse, std::clamp(c.offset, 0.0, r.header->layers().distance));
+    }
 }
 
 TEST(PortraitHeader, MeasurementsAdoptedOnlyOpen) {
