@@ -1,7 +1,6 @@
 #include "core/app_storage.h"
 
 #include "platform/debug_console.h"
-#include "platform/openssl_lifetime.h"
 
 #include <openssl/rand.h>
 
@@ -10,9 +9,6 @@
 #include <cstdlib>
 
 namespace harlix {
-
-// Before anything in this file can use OpenSSL.
-[[maybe_unused]] static const bool kOpenSslKept = keepOpenSslToTheEnd();
 
 AppStorage::AppStorage(StoreFactory makeStore)
     : AppStorage(std::move(makeStore), &LegacyFileStore::readAll) {}
