@@ -1,6 +1,7 @@
 #include "core/app_storage.h"
 
 #include "platform/debug_console.h"
+#include "platform/openssl_lifetime.h"
 
 #include <openssl/rand.h>
 
@@ -9,6 +10,9 @@
 #include <cstdlib>
 
 namespace harlix {
+
+// Before anything in this file can use OpenSSL.
+[[maybe_unused]] static const bool kOpenSslKept = keepOpenSslToTheEnd();
 
 AppStorage::AppStorage(StoreFactory makeStore)
     : AppStorage(std::move(makeStore), &LegacyFileStore::readAll) {}

@@ -2,6 +2,7 @@
 
 #include "platform/debug_console.h"
 #include "platform/known_folders.h"
+#include "platform/openssl_lifetime.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -19,6 +20,9 @@
 #include <memory>
 
 namespace harlix {
+
+// Before anything in this file can use OpenSSL.
+[[maybe_unused]] static const bool kOpenSslKept = keepOpenSslToTheEnd();
 
 namespace {
 constexpr int kKeyLen = 32;

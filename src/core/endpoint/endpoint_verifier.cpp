@@ -1,10 +1,15 @@
 #include "core/endpoint/endpoint_verifier.h"
 
+#include "platform/openssl_lifetime.h"
+
 #include <openssl/evp.h>
 
 #include <memory>
 
 namespace harlix {
+
+// Before anything in this file can use OpenSSL.
+[[maybe_unused]] static const bool kOpenSslKept = keepOpenSslToTheEnd();
 
 EndpointVerifier::EndpointVerifier(QString publicKeyBase64) : key_(publicKeyBase64.trimmed()) {}
 

@@ -15,8 +15,12 @@
 
 #include "core/http/http_transfer.h"
 #include "core/http/http_trust.h"
+#include "platform/openssl_lifetime.h"
 
 namespace harlix {
+
+// Before anything in this file can use OpenSSL.
+[[maybe_unused]] static const bool kOpenSslKept = keepOpenSslToTheEnd();
 
 namespace {
 

@@ -17,8 +17,12 @@
 #include <mutex>
 
 #include "platform/debug_console.h"
+#include "platform/openssl_lifetime.h"
 
 namespace harlix {
+
+// Before anything in this file can use OpenSSL.
+[[maybe_unused]] static const bool kOpenSslKept = keepOpenSslToTheEnd();
 
 namespace {
 

@@ -2,12 +2,16 @@
 
 #include "core/app_storage.h"
 #include "data/api/api_client.h"
+#include "platform/openssl_lifetime.h"
 #include "platform/platform_identity.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
 namespace harlix {
+
+// Before anything in this file can use OpenSSL.
+[[maybe_unused]] static const bool kOpenSslKept = keepOpenSslToTheEnd();
 
 std::shared_ptr<Telemetry> Telemetry::create(Sources sources) {
     return std::shared_ptr<Telemetry>(new Telemetry(std::move(sources)));

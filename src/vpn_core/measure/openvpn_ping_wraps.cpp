@@ -1,5 +1,7 @@
 #include "vpn_core/measure/openvpn_ping.h"
 
+#include "platform/openssl_lifetime.h"
+
 #include <QRandomGenerator>
 
 #include <openssl/evp.h>
@@ -9,6 +11,9 @@
 #include <memory>
 
 namespace harlix {
+
+// Before anything in this file can use OpenSSL.
+[[maybe_unused]] static const bool kOpenSslKept = keepOpenSslToTheEnd();
 
 namespace {
 

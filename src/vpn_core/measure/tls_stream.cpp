@@ -23,8 +23,12 @@
 #include <unistd.h>
 
 #include "core/http/http_trust.h"
+#include "platform/openssl_lifetime.h"
 
 namespace harlix {
+
+// Before anything in this file can use OpenSSL.
+[[maybe_unused]] static const bool kOpenSslKept = keepOpenSslToTheEnd();
 
 namespace {
 

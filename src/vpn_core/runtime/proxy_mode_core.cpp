@@ -3,6 +3,7 @@
 #include "core/system_proxy/system_proxy.h"
 #include "platform/debug_console.h"
 #include "platform/known_folders.h"
+#include "platform/openssl_lifetime.h"
 #include "vpn_core/build/singbox_config_builder.h"
 #include "vpn_core/runtime/desktop_log_tail.h"
 #include "vpn_core/runtime/error_keys.h"
@@ -35,6 +36,9 @@
 #include <array>
 
 namespace harlix {
+
+// Before anything in this file can use OpenSSL.
+[[maybe_unused]] static const bool kOpenSslKept = keepOpenSslToTheEnd();
 
 namespace {
 
