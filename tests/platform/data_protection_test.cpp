@@ -260,8 +260,9 @@ TEST(UserKeyProtection, ProcessesMakingTheKeyAtOnceAllUseOneKey) {
 }
 
 // What OpenSSL allocated on the worker thread and has not freed (counted once installed first).
+// Made before every other file's set-up, some of which asks OpenSSL for its own as it loads.
 std::mutex madeMutex;
-std::set<void*> madeOnWorker;
+__attribute__((init_priority(101))) std::set<void*> madeOnWorker;
 thread_local bool onWorker = false;
 
 void noteMade(void* p) {
@@ -298,6 +299,19 @@ void countedFree(void* p, const char*, int) {
     std::free(p);
 }
 
+// OpenSSL takes a program's memory functions only before its first use, and the library's files
+// ask it for its set-up as they load; so the exit test's own run of the program installs them
+// before any of that, told by the environment.
+constexpr const char* kCountOpenSslEnv = "HARLIX_TEST_COUNT_OPENSSL";
+struct CountedOpenSsl {
+    CountedOpenSsl() {
+        if (std::getenv(kCountOpenSslEnv))
+            installed = CRYPTO_set_mem_functions(countedMalloc, countedRealloc, countedFree) == 1;
+    }
+    bool installed = false;
+};
+__attribute__((init_priority(101))) CountedOpenSsl countedOpenSsl;
+
 // The order of a worker's end against the process's exit, held still: the worker's per-thread
 // releases run only once OpenSSL's exit cleanup is over, as they may when a pool has already let
 // the exit go on; then it says so.
@@ -321,7 +335,7 @@ void checkNothingLeftAtExit() {
 }
 
 void protectOnAPoolAndExit() {
-    if (!CRYPTO_set_mem_functions(countedMalloc, countedRealloc, countedFree)) ::_exit(5);
+    if (!countedOpenSsl.installed) ::_exit(5);
     ::sem_init(&cleanupOver, 0, 0);
     ::sem_init(&workerReleased, 0, 0);
     ::pthread_key_create(&holdsTheWorker, [](void*) { ::sem_wait(&cleanupOver); });
@@ -353,7 +367,9 @@ void protectOnAPoolAndExit() {
 // exit cleanup does not wait for it, and what the thread still held would be lost.
 TEST(UserKeyProtection, LeavesNothingWithAWorkerThreadThatEndsAfterTheExit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ::setenv(kCountOpenSslEnv, "1", 1);
     EXPECT_EXIT(protectOnAPoolAndExit(), ::testing::ExitedWithCode(0), "");
+    ::unsetenv(kCountOpenSslEnv);
 }
 
 }  // namespace
