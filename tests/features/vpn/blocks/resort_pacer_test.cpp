@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "design/motion.h"
@@ -100,8 +101,8 @@ TEST_F(ResortPacerView, RequestsBeforeAFrameApplyOnceJustAfterIt) {
         },
         Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     // The window was still: the request itself asks for the frame.
-    ASSERT_TRUE(test::spinUntil([&] { return applies_ > 0; }));
-    ASSERT_TRUE(laidOutAtApply.has_value());
+    ASSERT_TRUE(test::spinUntil([&] { return laidOutAtApply.has_value(); }));
+    EXPECT_EQ(applies_, 1);
     EXPECT_EQ(framesAtApply_, framesAtRequest + 1) << "not just after the next frame";
     EXPECT_EQ(framesSeen, framesAtApply_);
     EXPECT_EQ(*laidOutAtApply, 160) << "the list was left to lay itself out in the next frame";
