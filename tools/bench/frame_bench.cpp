@@ -267,9 +267,9 @@ void benchHidden(bool minimise) {
 
 // 300 rows of a group, 40 of them on screen, re-sorted 20 times at 150 ms, so that the slides of
 // one re-sort still run when the next one comes; each new order comes in through a ResortPacer,
-// as a list's should. Besides the gaps: row geometry changes outside
-// the layout that follows a re-sort (the slides must cause none), and rows off the window at
-// their old and their new place that slid anyway (none should).
+// as a list's should. Besides the gaps: row geometry changes outside the layout that follows a
+// re-sort (the slides must cause none), and rows off the window at their old and their new place
+// that slid anyway (none should).
 const QByteArray kFlipRows = R"(
 import QtQuick
 import Harlix.Vpn.Blocks
@@ -409,12 +409,15 @@ void benchFlipRows() {
         between.close();
         wanted = std::move(n);
         const int applied = pacer.applied();
+        const auto asked = Clock::now();
         pacer.request();
         spinUntil([&] { return pacer.applied() > applied; }, std::chrono::seconds(1));
+        // The orders keep coming 150 ms and a frame apart, however long one waited for its frame.
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
         const int swaps = rec.swaps();
         spinUntil([&] { return rec.swaps() > swaps; }, std::chrono::seconds(1));
         between.open(true);
-        spinFor(std::chrono::milliseconds(150));
+        spinFor(std::chrono::milliseconds(150) - waited);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const double after = top(rows[i]), h = rows[i]->height();
             const bool seen = (before[i] + h > 0 && before[i] < band) || (after + h > 0 && after < band);
