@@ -386,12 +386,12 @@ void benchFlipRows() {
     std::vector<double> before(rows.size());
     std::vector<int> slidesBefore(rows.size());
     harlix::ResortPacer pacer(scene.root(), [&] {
-        const auto called = Clock::now();
-        landedMs.push_back(msSince(lastSwap, called));
+        landedMs.push_back(msSince(lastSwap, Clock::now()));
         for (std::size_t i = 0; i < rows.size(); ++i) {
             before[i] = rows[i]->mapToScene(QPointF(0, 0)).y();  // where it is seen as the order changes
             slidesBefore[i] = rows[i]->slides();
         }
+        const auto called = Clock::now();
         relayoutExpected = true;
         model.resort(wanted);
         scene.root()->setProperty("epoch", ++epoch);
