@@ -41,6 +41,7 @@
 #include "features/vpn/blocks/flip_box.h"
 #include "features/vpn/blocks/power_orb_icon.h"
 #include "features/vpn/blocks/power_orb_painter.h"
+#include "features/vpn/blocks/resort_pacer.h"
 #include "frame/frame_kit.h"
 #include "harlix_room_plugins.h"
 #include "own_xvfb.h"
@@ -265,9 +266,10 @@ void benchHidden(bool minimise) {
 }
 
 // 300 rows of a group, 40 of them on screen, re-sorted 20 times at 150 ms, so that the slides of
-// one re-sort still run when the next one comes. Besides the gaps: row geometry changes outside
-// the layout that follows a re-sort (the slides must cause none), and rows off the window at
-// their old and their new place that slid anyway (none should).
+// one re-sort still run when the next one comes; each new order comes in through a ResortPacer,
+// as a list's should. Besides the gaps: row geometry changes outside the layout that follows a
+// re-sort (the slides must cause none), and rows off the window at their old and their new place
+// that slid anyway (none should).
 const QByteArray kFlipRows = R"(
 import QtQuick
 import Harlix.Vpn.Blocks
@@ -359,7 +361,7 @@ void benchFlipRows() {
     }
     const double band = scene.view.height();
     auto top = [](harlix::FlipBox* b) { return b->parentItem()->mapToScene(b->position()).y(); };
-    bool relayoutExpected = false;  // a re-sort's own layout runs in the next polish pass
+    bool relayoutExpected = false;  // a re-sort's own layout, up to the next frame's polish pass
     long strayLayouts = 0;
     for (harlix::FlipBox* b : rows) {
         auto count = [&] {
@@ -375,29 +377,47 @@ void benchFlipRows() {
     Recorder between(scene.view);  // the same frames less each re-sort's own: the slides alone
     std::srand(20);
     long offBoth = 0, offBothSlid = 0, slid = 0;
-    std::vector<double> resortMs;  // the model's moves themselves, before any frame
-    rec.open(true);
-    for (int round = 0; round < 20; ++round) {
-        std::vector<double> before(rows.size());
-        std::vector<int> slidesBefore(rows.size());
+    // The model's moves and the list's layout of them, and when after the last frame they ran.
+    std::vector<double> movesMs, layoutMs, landedMs;
+    Clock::time_point lastSwap = Clock::now();
+    QObject::connect(&scene.view, &QQuickWindow::frameSwapped, [&] { lastSwap = Clock::now(); });
+    std::vector<int> wanted;
+    int epoch = 0;
+    std::vector<double> before(rows.size());
+    std::vector<int> slidesBefore(rows.size());
+    harlix::ResortPacer pacer(scene.root(), [&] {
+        landedMs.push_back(msSince(lastSwap, Clock::now()));
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            before[i] = rows[i]->mapToScene(QPointF(0, 0)).y();  // where it is seen
+            before[i] = rows[i]->mapToScene(QPointF(0, 0)).y();  // where it is seen as the order changes
             slidesBefore[i] = rows[i]->slides();
         }
+        const auto called = Clock::now();
+        relayoutExpected = true;
+        model.resort(wanted);
+        scene.root()->setProperty("epoch", ++epoch);
+        const auto moved = Clock::now();
+        scene.root()->ensurePolished();  // timed here; the pacer's own then finds it done
+        movesMs.push_back(msSince(called, moved));
+        layoutMs.push_back(msSince(moved, Clock::now()));
+    });
+    rec.open(true);
+    for (int round = 0; round < 20; ++round) {
         std::vector<int> n(rows.size());
         for (std::size_t i = 0; i < n.size(); ++i) n[i] = static_cast<int>(i);
         for (std::size_t i = n.size() - 1; i > 0; --i)
             std::swap(n[i], n[static_cast<std::size_t>(std::rand()) % (i + 1)]);
-        relayoutExpected = true;
         between.close();
-        const auto called = Clock::now();
-        model.resort(n);
-        scene.root()->setProperty("epoch", round + 1);
-        resortMs.push_back(msSince(called, Clock::now()));
+        wanted = std::move(n);
+        const int applied = pacer.applied();
+        const auto asked = Clock::now();
+        pacer.request();
+        spinUntil([&] { return pacer.applied() > applied; }, std::chrono::seconds(1));
+        // The orders keep coming 150 ms and a frame apart, however long one waited for its frame.
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
         const int swaps = rec.swaps();
         spinUntil([&] { return rec.swaps() > swaps; }, std::chrono::seconds(1));
         between.open(true);
-        spinFor(std::chrono::milliseconds(150));
+        spinFor(std::chrono::milliseconds(150) - waited);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const double after = top(rows[i]), h = rows[i]->height();
             const bool seen = (before[i] + h > 0 && before[i] < band) || (after + h > 0 && after < band);
@@ -419,9 +439,16 @@ void benchFlipRows() {
         "%-22s %ld slides played; %ld row places off screen at both ends, %ld of them slid; "
         "%ld row geometry changes outside a re-sort's layout\n",
         "flip: rows", slid, offBoth, offBothSlid, strayLayouts);
-    std::sort(resortMs.begin(), resortMs.end());
-    std::printf("%-22s the 300 model moves of a re-sort: median %.1f ms, worst %.1f ms\n", "flip: re-sort",
-                resortMs[resortMs.size() / 2], resortMs.back());
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    std::printf(
+        "%-22s the 300 model moves: median %.1f ms, worst %.1f ms; their layout: median %.1f ms, worst "
+        "%.1f ms; begun %.1f-%.1f ms after the frame before\n",
+        "flip: re-sort", median(movesMs), worst(movesMs), median(layoutMs), worst(layoutMs),
+        *std::min_element(landedMs.begin(), landedMs.end()), worst(landedMs));
 }
 
 // The connect orb at 176 px beside a few still items, one of them an orb icon that counts its

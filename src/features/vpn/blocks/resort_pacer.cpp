@@ -1,0 +1,46 @@
+#include "features/vpn/blocks/resort_pacer.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace harlix {
+
+ResortPacer::ResortPacer(QQuickItem* list, std::function<void()> apply, QObject* parent)
+    : QObject(parent), list_(list), apply_(std::move(apply)) {
+    fallback_.setSingleShot(true);
+    fallback_.setInterval(frameWait);
+    connect(&fallback_, &QTimer::timeout, this, &ResortPacer::_apply);
+}
+
+void ResortPacer::request() {
+    if (waiting_) return;
+    QQuickWindow* window = list_ ? list_->window() : nullptr;
+    if (!window || !window->isVisible() || !window->isExposed()) {
+        _apply();
+        return;
+    }
+    waiting_ = true;
+    // Queued: the threaded loop signals from its render thread, and the basic loop's frame is
+    // fully done once control is back in the event loop.
+    swapped_ = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            if (waiting_) _apply();  // the wait may have run out while this call was queued
+        },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    fallback_.start();
+    window->update();  // a still window makes no frame of its own
+}
+
+void ResortPacer::_apply() {
+    disconnect(swapped_);
+    swapped_ = {};
+    fallback_.stop();
+    waiting_ = false;
+    ++applied_;
+    apply_();
+    // The layout now, in this idle time, rather than in the next frame's polish pass.
+    if (list_) list_->ensurePolished();
+}
+
+}  // namespace harlix
