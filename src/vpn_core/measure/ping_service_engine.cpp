@@ -280,7 +280,9 @@ struct PingDocument {
 };
 
 // Building and writing out the document of a long list is the heaviest step of a start; off the
-// loop, one at a time, as an older start may still be building when a newer one begins.
+// loop, one at a time, as an older start may still be building when a newer one begins. The
+// controller's secret goes in as the document is built: adding it to the written text meant
+// reading a thousand outbounds back in and writing them out a second time.
 QCoro::Task<OffLoopResult<PingDocument>> documentOffLoop(std::shared_ptr<const Profiles> profiles,
                                                          std::vector<const ProxyProfile*> entries,
                                                          std::optional<QString> bind, int controller,
@@ -293,9 +295,8 @@ QCoro::Task<OffLoopResult<PingDocument>> documentOffLoop(std::shared_ptr<const P
             static std::mutex building;
             const std::lock_guard<std::mutex> lock(building);
             PingBuild built = SingBoxBuilder::buildPing(bind, controller, localDns, fragment, probe,
-                                                        probePassword, entries);
-            return PingDocument{DesktopVpnCore::_withClashApi(dumpJson(built.config), controller, secret),
-                                std::move(built.tags), std::move(built.dnsProbes)};
+                                                        probePassword, entries, secret);
+            return PingDocument{dumpJson(built.config), std::move(built.tags), std::move(built.dnsProbes)};
         },
         OffLoopOptions{QThreadPool::globalInstance(), {}});
 }
