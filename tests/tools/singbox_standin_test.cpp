@@ -252,6 +252,35 @@ TEST(SingboxStandin, GroupsReportTheirChosenMember) {
     }
 }
 
+// /proxies lists every outbound by tag, in the tags' order, groups with their members and the
+// chosen one; tags that need escaping come out escaped.
+TEST(SingboxStandin, ProxiesListsEveryOutboundByTag) {
+    StandinEngine engine;
+    int port = freeLoopbackPort();
+    json doc = StandinEngine::document(port, "x");
+    doc["outbounds"] = {{{"type", "vless"}, {"tag", "out_10"}, {"server", "127.0.0.1"}, {"server_port", 1}},
+                        {{"type", "selector"}, {"tag", "proxy"}, {"outbounds", {"out_2", "out_10"}}},
+                        {{"type", "trojan"}, {"tag", "out_2"}, {"server", "127.0.0.1"}, {"server_port", 1}},
+                        {{"type", "direct"}, {"tag", "say \"hi\"\\ \u00e9"}},
+                        {{"type", "naive"}, {"tag", "A"}, {"server", "127.0.0.1"}, {"server_port", 1}}};
+    ASSERT_TRUE(engine.startAndWait(doc, port)) << engine.output();
+    const Reply reply = get(port, "/proxies", "x");
+    ASSERT_EQ(reply.status, 200);
+    const auto plain = [](const std::string& type, const std::string& tag) {
+        return json{{"history", json::array()}, {"name", tag}, {"type", type}, {"udp", true}};
+    };
+    json group = plain("Selector", "proxy");
+    group["all"] = {"out_2", "out_10"};
+    group["now"] = "out_2";
+    const json expected = {{"proxies",
+                            {{"A", plain("naive", "A")},
+                             {"out_10", plain("VLESS", "out_10")},
+                             {"out_2", plain("Trojan", "out_2")},
+                             {"proxy", group},
+                             {"say \"hi\"\\ \u00e9", plain("Direct", "say \"hi\"\\ \u00e9")}}}};
+    EXPECT_EQ(reply.body, expected.dump());
+}
+
 TEST(SingboxStandin, DelayConnectsToTheServer) {
     // A listener that stands for a reachable server; a closed port for an unreachable one.
     int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -3,8 +3,10 @@
 //   direct  RealPing::pingBatch without an engine program: 100 live listeners, 900 dropped
 //           addresses, Tcping's time-out at 200 ms; against ceil(1,000 / 10) x 0.2 s.
 //   engine  1,000 live links through the stand-in engine to nginx over TLS; against 100 x the
-//           median single delayResult. Also printed: the engine's start for 1,000 links timed
-//           alone, this process's CPU for the sweep, and the first pass less that start.
+//           median single delayResult. Three sweeps, each after a third of 101 single probes, so
+//           that both sides meet the same load; the figure is the median sweep against the median
+//           single. Also printed: the engine's start for 1,000 links timed alone, this process's
+//           CPU per sweep, and the first pass less that start.
 //   probes  warm probes straight to the endpoint, no engine: one at a time, then ten at once,
 //           each with this process's CPU per probe (what ten handshakes at once cost each other).
 //   worst   the engine sweep with 900 dropped addresses and the default time-outs; against
@@ -274,9 +276,16 @@ bool startEndpoint(const fs::path& dir, Endpoint& endpoint) {
     return false;
 }
 
-double medianSingleDelay(const QStringList& links) {
-    if (!QCoro::waitFor(PingService::start(links))) return -1;
+double median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The times of single delayResult calls, one per link, through an engine started for the links.
+std::vector<double> singleDelays(const QStringList& links) {
     std::vector<double> ms;
+    if (!QCoro::waitFor(PingService::start(links))) return ms;
     for (int i = 0; i < links.size(); ++i) {
         QElapsedTimer clock;
         clock.start();
@@ -284,39 +293,56 @@ double medianSingleDelay(const QStringList& links) {
         if (r.delay) ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     }
     QCoro::waitFor(PingService::stop(PingService::runNumber()));
-    if (ms.empty()) return -1;
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return ms;
 }
 
+double medianSingleDelay(const QStringList& links) { return median(singleDelays(links)); }
+
 void engine(Lateness& lateness) {
+    constexpr int kSweeps = 3;
+    constexpr int kSingles = 101;
     Listeners live(10);
     QStringList links;
     for (int i = 0; i < kLinks; ++i) links.append(vless(QStringLiteral("127.0.0.1"), live.port(i), i));
-    const double single = medianSingleDelay(links.mid(0, 21));
     // The part of a sweep that does not depend on the probes: the engine's start for every link.
     QElapsedTimer starting;
     starting.start();
     const bool started = QCoro::waitFor(PingService::start(links));
     const double startSeconds = static_cast<double>(starting.elapsed()) / 1000.0;
     QCoro::waitFor(PingService::stop(PingService::runNumber()));
-    const SweepFigures f = timedSweep(links, lateness);
+
+    std::vector<double> singles;
+    std::vector<double> sweeps;
+    std::vector<double> firstPasses;
+    for (int round = 0; round < kSweeps; ++round) {
+        const int count = kSingles / kSweeps + (round < kSingles % kSweeps ? 1 : 0);
+        const std::vector<double> some = singleDelays(links.mid(0, count));
+        singles.insert(singles.end(), some.begin(), some.end());
+        // Each sweep checks its fastest links for stalls afresh, as the first of a session does.
+        RealPing::forgetStallChecks(links);
+        const SweepFigures f = timedSweep(links, lateness);
+        sweeps.push_back(f.seconds);
+        firstPasses.push_back(f.firstPassSeconds);
+        std::printf(
+            "  sweep %d: %d measured, %.3f s (first pass %.3f s), %.2f s of this process's CPU; the "
+            "%zu singles before it: median %.2f ms; event loop lateness worst %.1f ms, p99 %.1f ms\n",
+            round + 1, f.measured, f.seconds, f.firstPassSeconds, f.cpuSeconds, some.size(), median(some),
+            lateness.worst(), lateness.p99());
+    }
+    const double single = median(singles);
+    const double sweep = median(sweeps);
+    const double firstPass = median(firstPasses);
     const double limit = 100.0 * single / 1000.0;
     std::printf(
-        "engine sweep: %d live links, %d measured, %.2f s (first pass %.2f s); median single delayResult "
-        "%.1f ms; against 100 x that = %.2f s: ratio %.2f (first pass %.2f), goal <= 1.20\n",
-        kLinks, f.measured, f.seconds, f.firstPassSeconds, single, limit, f.seconds / limit,
-        f.firstPassSeconds / limit);
-    std::printf("  event loop lateness of a 10 ms timer: worst %.1f ms, p99 %.1f ms\n", lateness.worst(),
-                lateness.p99());
-    std::printf(
-        "  of which the engine's start for %d links, timed alone: %.2f s%s; the sweep took %.2f s of "
-        "this process's CPU\n",
-        kLinks, startSeconds, started ? "" : " (it did not start)", f.cpuSeconds);
+        "engine sweep: %d live links, median of %d sweeps %.3f s (first pass %.3f s); median of %zu single "
+        "delayResult %.2f ms; against 100 x that = %.3f s: ratio %.2f (first pass %.2f), goal <= 1.20\n",
+        kLinks, kSweeps, sweep, firstPass, singles.size(), single, limit, sweep / limit, firstPass / limit);
+    std::printf("  of which the engine's start for %d links, timed alone: %.3f s%s\n", kLinks, startSeconds,
+                started ? "" : " (it did not start)");
     // The start and the stall checks cost the same however fast the probes are, so a faster probe
     // makes the ratio above worse; this is the part that 100 x one delay stands for.
-    const double probing = f.firstPassSeconds - startSeconds;
-    std::printf("  the probes alone (first pass less that start): about %.2f s, ratio %.2f\n", probing,
+    const double probing = firstPass - startSeconds;
+    std::printf("  the probes alone (first pass less that start): about %.3f s, ratio %.2f\n", probing,
                 probing / limit);
 }
 

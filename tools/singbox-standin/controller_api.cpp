@@ -14,7 +14,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace standin {
@@ -214,11 +216,34 @@ json ControllerApi::describe(const Outbound& o) const {
     return d;
 }
 
+// Written out as it goes, in the order and with the keys a tree of them would have: a measuring
+// document has a thousand outbounds, and building that tree first held the caller waiting for
+// the controller to come up for milliseconds. Groups, few and with members, keep the tree.
 HttpResponse ControllerApi::proxies() const {
-    json all = json::object();
+    std::map<std::string_view, const Outbound*> byTag;  // the last of equal tags, as the tree kept
     for (const auto& o : doc_.outbounds)
-        if (!o.tag.empty()) all[o.tag] = describe(o);
-    return {200, json{{"proxies", all}}.dump(), {}};
+        if (!o.tag.empty()) byTag[o.tag] = &o;
+    std::string body = "{\"proxies\":{";
+    body.reserve(byTag.size() * 80 + 16);
+    bool first = true;
+    for (const auto& [tag, o] : byTag) {
+        if (!first) body += ',';
+        first = false;
+        const std::string name = json(o->tag).dump();
+        body += name;
+        body += ':';
+        if (!o->members.empty()) {
+            body += describe(*o).dump();
+            continue;
+        }
+        body += "{\"history\":[],\"name\":";
+        body += name;
+        body += ",\"type\":";
+        body += json(clashType(o->type)).dump();
+        body += ",\"udp\":true}";
+    }
+    body += "}}";
+    return {200, std::move(body), {}};
 }
 
 HttpResponse ControllerApi::proxy(const std::string& name) const {

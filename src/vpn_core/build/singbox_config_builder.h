@@ -36,11 +36,12 @@ public:
     // Every DNS query goes to the entry's server, everything else direct.
     static Json buildDnsOnly(const BuildOptions& options, const ProxyProfile& profile);
     // The measuring engine's document: one authenticated user per profile on a loopback inbound.
-    // Null entries of profiles stand for absent ones.
+    // Null entries of profiles stand for absent ones. A controller secret, when given, goes into
+    // the controller's entry as DesktopVpnCore::_withClashApi would put it.
     static PingBuild buildPing(const std::optional<QString>& bindInterface, int controllerPort,
                                const QString& localDns, bool fragment, int probePort,
-                               const QString& probePassword,
-                               const std::vector<const ProxyProfile*>& profiles);
+                               const QString& probePassword, const std::vector<const ProxyProfile*>& profiles,
+                               const QString& controllerSecret = QString());
     static QString probeUser(int index);
     // A copy of a full-tunnel document rewritten for a local proxy; the input stays as it is.
     static Json toProxyMode(const Json& document, int controllerPort, const QString& secret, int proxyPort);

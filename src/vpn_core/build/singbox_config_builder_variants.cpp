@@ -157,7 +157,8 @@ QString SingBoxBuilder::probeUser(int index) { return QStringLiteral("u") + QStr
 PingBuild SingBoxBuilder::buildPing(const std::optional<QString>& bindInterface, int controllerPort,
                                     const QString& localDns, bool fragment, int probePort,
                                     const QString& probePassword,
-                                    const std::vector<const ProxyProfile*>& profiles) {
+                                    const std::vector<const ProxyProfile*>& profiles,
+                                    const QString& controllerSecret) {
     PingBuild result;
     result.tags.reserve(profiles.size());
 
@@ -248,8 +249,10 @@ PingBuild SingBoxBuilder::buildPing(const std::optional<QString>& bindInterface,
     doc["outbounds"] = std::move(outbounds);
     if (!endpoints.empty()) doc["endpoints"] = std::move(endpoints);
     doc["route"] = std::move(route);
-    doc["experimental"] =
-        Json{{"clash_api", Json{{"external_controller", "127.0.0.1:" + std::to_string(controllerPort)}}}};
+    Json clash = sbjson::object();
+    clash["external_controller"] = "127.0.0.1:" + std::to_string(controllerPort);
+    if (!controllerSecret.isEmpty()) clash["secret"] = u8(controllerSecret);
+    doc["experimental"] = Json{{"clash_api", std::move(clash)}};
     result.config = std::move(doc);
     return result;
 }

@@ -49,6 +49,7 @@ constexpr int kFixedProbePort = 28267;
 constexpr std::chrono::milliseconds kDnsttFloor{20000};
 constexpr std::chrono::milliseconds kBindCheckTimeout{5000};
 constexpr std::chrono::milliseconds kFirstApiLook{2};
+constexpr std::chrono::milliseconds kQuickApiLooks{60};
 
 // One engine process and its configuration file, each absent when there is none.
 class EngineProcess {
@@ -245,8 +246,8 @@ QCoro::Task<bool> waitClashApi(int run) {
     clock.start();
     const std::chrono::milliseconds limit = e.periods.apiLimit;
     // An engine on this machine is usually up within ten or twenty milliseconds of its start,
-    // so the first looks come a few milliseconds apart and only then settle to the step: a
-    // look refused by a port nobody listens on yet costs next to nothing, and every
+    // so the looks come a few milliseconds apart for a while and only then settle to the step:
+    // a look refused by a port nobody listens on yet costs next to nothing, and every
     // millisecond between the engine coming up and being seen delays the whole sweep.
     std::chrono::milliseconds pause = std::min(kFirstApiLook, e.periods.apiStep);
     while (clock.elapsed() < limit.count()) {
@@ -255,7 +256,8 @@ QCoro::Task<bool> waitClashApi(int run) {
         if (co_await asking) co_return !superseded(run);
         auto sleeping = QCoro::sleepFor(pause);
         co_await sleeping;
-        pause = std::min(pause + pause / 2 + std::chrono::milliseconds(1), e.periods.apiStep);
+        if (clock.elapsed() >= kQuickApiLooks.count())
+            pause = std::min(pause + pause / 2 + std::chrono::milliseconds(1), e.periods.apiStep);
     }
     co_return false;
 }
@@ -280,7 +282,9 @@ struct PingDocument {
 };
 
 // Building and writing out the document of a long list is the heaviest step of a start; off the
-// loop, one at a time, as an older start may still be building when a newer one begins.
+// loop, one at a time, as an older start may still be building when a newer one begins. The
+// controller's secret goes in as the document is built: adding it to the written text meant
+// reading a thousand outbounds back in and writing them out a second time.
 QCoro::Task<OffLoopResult<PingDocument>> documentOffLoop(std::shared_ptr<const Profiles> profiles,
                                                          std::vector<const ProxyProfile*> entries,
                                                          std::optional<QString> bind, int controller,
@@ -293,9 +297,8 @@ QCoro::Task<OffLoopResult<PingDocument>> documentOffLoop(std::shared_ptr<const P
             static std::mutex building;
             const std::lock_guard<std::mutex> lock(building);
             PingBuild built = SingBoxBuilder::buildPing(bind, controller, localDns, fragment, probe,
-                                                        probePassword, entries);
-            return PingDocument{DesktopVpnCore::_withClashApi(dumpJson(built.config), controller, secret),
-                                std::move(built.tags), std::move(built.dnsProbes)};
+                                                        probePassword, entries, secret);
+            return PingDocument{dumpJson(built.config), std::move(built.tags), std::move(built.dnsProbes)};
         },
         OffLoopOptions{QThreadPool::globalInstance(), {}});
 }

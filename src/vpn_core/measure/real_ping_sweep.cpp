@@ -1,5 +1,6 @@
 #include "vpn_core/measure/real_ping.h"
 
+#include <QCoro/QCoroTimer>
 #include <QHash>
 #include <QTimer>
 
@@ -85,12 +86,23 @@ struct Pass {
     std::function<bool()> stopped;
 };
 
+// Gives the loop a turn after a step that ended without waiting (a connect to a nearby server
+// can), so that a run of such steps does not hold the loop for a whole list.
+QCoro::Task<void> turnAfter(bool atOnce) {
+    if (!atOnce) co_return;
+    auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await turn;
+}
+
 QCoro::Task<void> passWorker(std::shared_ptr<Pass> pass) {
     for (;;) {
         if (pass->stopped() || pass->cursor >= pass->indices.size()) co_return;
         const int index = pass->indices[pass->cursor++];
         auto probing = pass->probe(index);
+        const bool atOnce = probing.isReady();
         const std::optional<int> value = co_await probing;
+        auto turning = turnAfter(atOnce);
+        co_await turning;
         if (pass->stopped()) co_return;
         if (!value && pass->number < pass->attemptsFor(index))
             pass->next.push_back(index);
@@ -154,7 +166,10 @@ QCoro::Task<void> handshakeWorker(QStringList links, PingCancelToken token,
         const std::size_t index = (*cursor)++;
         auto probing =
             RealPing::_raceCancel(RealPing::pingConfig(links.at(static_cast<qsizetype>(index))), token);
+        const bool atOnce = probing.isReady();
         const std::optional<int> value = co_await probing;
+        auto turning = turnAfter(atOnce);
+        co_await turning;
         if (token.isCancelled()) co_return;
         (*results)[index] = value;
         if (onResult) onResult(static_cast<int>(index), value);
@@ -253,8 +268,12 @@ QCoro::Task<std::optional<int>> sweepAttempt(std::shared_ptr<SweepStart> start, 
             if (start->checks[static_cast<std::size_t>(next)] != SweepStart::unknown) continue;
             auto checkingAhead =
                 firstOf<std::optional<bool>>(checkEarly(start, next), std::nullopt, start->failed);
+            // The start waits on the loop too, so the checks ahead must not hold it.
+            const bool atOnce = checkingAhead.isReady();
             const std::optional<std::optional<bool>> checkedAhead = co_await checkingAhead;
             if (!checkedAhead) co_return std::nullopt;
+            auto turning = turnAfter(atOnce);
+            co_await turning;
         }
         // The answer is the first attempt's; a retry checks the link again.
         if (start->checks[at] != SweepStart::checking) start->checks[at] = SweepStart::unknown;

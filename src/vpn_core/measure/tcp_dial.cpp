@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -112,13 +113,18 @@ QCoro::Task<DialFdResult> connectAddress(QHostAddress address, int port, DialOpt
     DialedFd fd = std::move(started.fd);
     const int raw = fd.get();
 
-    QSocketNotifier writable(raw, QSocketNotifier::Write);
-    SignalWake wake;
-    wake.on(&writable, &QSocketNotifier::activated);
-    const bool ready = co_await wake.wait(left);
-    writable.setEnabled(false);
+    // A connect to a nearby server has often ended by now; a look costs less than a round of the
+    // event loop, which a sweep's busy loop may be slow to come to.
+    pollfd now{raw, POLLOUT, 0};
+    if (::poll(&now, 1, 0) != 1) {
+        QSocketNotifier writable(raw, QSocketNotifier::Write);
+        SignalWake wake;
+        wake.on(&writable, &QSocketNotifier::activated);
+        const bool ready = co_await wake.wait(left);
+        writable.setEnabled(false);
+        if (!ready) co_return DialFdResult{{}, osError(ETIMEDOUT, endpointText(address, port))};
+    }
     const QString where = endpointText(address, port);
-    if (!ready) co_return DialFdResult{{}, osError(ETIMEDOUT, where)};
     int failure = 0;
     socklen_t length = sizeof failure;
     if (::getsockopt(raw, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) failure = errno;

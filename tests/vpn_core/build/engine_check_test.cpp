@@ -159,9 +159,11 @@ TEST_F(EngineCheck, EveryVariantOfEveryProfileUnderEverySetting) {
     for (bool fragment : {false, true}) {
         const std::optional<QString> bind =
             fragment ? std::optional<QString>(QStringLiteral("eth0")) : std::nullopt;
+        // The measuring engine's controller carries a secret, as the measuring engine's start gives it.
         write(std::string("probe__all-") + (fragment ? "fragment-bound" : "plain"),
               SingBoxBuilder::buildPing(bind, 9090, QStringLiteral("tls://dns.example.org"), fragment, 20800,
-                                        QStringLiteral("pw"), probeSet)
+                                        QStringLiteral("pw"), probeSet,
+                                        fragment ? QStringLiteral("c0ntr0ller") : QString())
                   .config);
     }
     check();

@@ -3,6 +3,7 @@
 #include "vpn_core/build/singbox_builder_env.h"
 #include "vpn_core/build/singbox_golden.h"
 #include "vpn_core/build/singbox_test_profiles.h"
+#include "vpn_core/runtime/desktop_vpn_core.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,32 @@ TEST(BuildPing, Golden) {
         SingBoxBuilder::buildPing(QStringLiteral("eth0"), 9191, QStringLiteral("192.0.2.53"), false, 20800,
                                   QStringLiteral("probe-secret"), {&a, &b, &c, &d});
     expectGolden(built.config, "probe.json", {{"@PROBE2@", built.dnsProbes.at(2).toStdString()}});
+}
+
+// The measuring engine's document is built with its controller's secret in one step; it must be
+// the text that adding the secret to the written document gave.
+TEST(BuildPing, SecretInOneStepEqualsAddingItAfterwards) {
+    const ProxyProfile a = vlessReality();
+    const ProxyProfile b = wireguard();
+    const ProxyProfile d = detourChain();
+    const std::vector<const ProxyProfile*> profiles = {&a, nullptr, &b, &d};
+    for (const std::optional<QString>& bind :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("eth0"))}) {
+        const auto build = [&](const QString& secret) {
+            return SingBoxBuilder::buildPing(bind, 9191, QStringLiteral("192.0.2.53"), true, 20800,
+                                             QStringLiteral("probe-secret"), profiles, secret);
+        };
+        const PingBuild once = build(QStringLiteral("c0ntr0ller"));
+        const QString twice = DesktopVpnCore::_withClashApi(dumpJson(build(QString()).config), 9191,
+                                                            QStringLiteral("c0ntr0ller"));
+        EXPECT_EQ(dumpJson(once.config), twice) << bind.value_or(QStringLiteral("-")).toStdString();
+        EXPECT_EQ(once.config["experimental"]["clash_api"]["secret"], "c0ntr0ller");
+    }
+    // Without a secret the controller's entry has none, as before.
+    EXPECT_FALSE(SingBoxBuilder::buildPing(std::nullopt, 1, QStringLiteral("local"), false, 2,
+                                           QStringLiteral("x"), {&a})
+                     .config["experimental"]["clash_api"]
+                     .contains("secret"));
 }
 
 TEST(ToProxyMode, RewritesAFullTunnelDocument) {

@@ -7,6 +7,7 @@
 #include "support/standin_engine.h"
 
 #include <QCoro/QCoroTimer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,9 @@ void sweep(const std::shared_ptr<Script>& s, int count, bool withPinged = true) 
     test::await(RealPing::sweepWithRetry(
         count, attemptsFor, withPinged ? std::function<void()>(pinged) : nullptr, report, probe, stopped));
 }
+
+// A probe that has its value without waiting, as a connect to a nearby server can.
+QCoro::Task<std::optional<int>> probeAtOnce(int index) { co_return index + 1; }
 
 class RealPingSweepTest : public ::testing::Test {
 protected:
@@ -127,6 +131,22 @@ TEST_F(RealPingSweepTest, AtMostTenProbesRunAtOnceAndPingedComesAlsoWhenNothingF
     for (int i = 0; i < 3; ++i) few->attempts[i] = {std::nullopt};
     sweep(few, 3);
     EXPECT_EQ(few->mostInFlight, 3) << "a pass starts no more workers than it has indices";
+}
+
+// Probes that end at once still leave the loop its turns: a timer due now fires while the sweep
+// goes on, not after its last report.
+TEST_F(RealPingSweepTest, ProbesThatEndAtOnceLeaveTheLoopItsTurns) {
+    constexpr int kCount = 200;
+    int reports = 0;
+    int reportsWhenTheTimerFired = -1;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] { reportsWhenTheTimerFired = reports; });
+    test::await(RealPing::sweepWithRetry(
+        kCount, [](int) { return 3; }, nullptr, [&reports](int, std::optional<int>) { ++reports; },
+        probeAtOnce, [] { return false; }));
+    EXPECT_EQ(reports, kCount);
+    EXPECT_GE(reportsWhenTheTimerFired, 0);
+    EXPECT_LT(reportsWhenTheTimerFired, RealPing::kWorkers * 2);
 }
 
 TEST_F(RealPingSweepTest, AStoppedSweepReportsNothingMoreAndSkipsPinged) {
