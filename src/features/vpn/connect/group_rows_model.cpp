@@ -77,9 +77,18 @@ bool sameText(const QString& a, const QString& b) {
 // A text kept as given: one already at the same characters, which it owns, is the same text,
 // and skipping it spares the two reference counts an assignment costs.
 void keepText(QString& kept, const QString& given) {
+    // Sharing the very text owns it; asking the capacity reads the text's header.
     const bool same = kept.constData() == given.constData() && kept.size() == given.size() &&
-                      (kept.capacity() > 0 || kept.isEmpty());
+                      (kept.isSharedWith(given) || kept.isEmpty() || kept.capacity() > 0);
     if (!same) kept = given;
+}
+
+// `to` becomes `from`, left alone when it already holds the very same text: told by the
+// pointers alone, without reading the texts' headers.
+void setText(QString& to, const QString& from) {
+    if (to.isEmpty() && from.isEmpty()) return;
+    if (to.isSharedWith(from) && to.constData() == from.constData() && to.size() == from.size()) return;
+    to = from;
 }
 
 // `kept` becomes a copy of `given`: mostly the same texts with other latencies.
@@ -190,29 +199,40 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
         const int n = seen[link]++;
         return RowRef{row.entry.uri, n, identity(tag, static_cast<quint32>(n), link)};
     };
+    // Items are written over the spare ones, every field of them.
+    std::vector<GroupRowItem> next = std::move(spare_);
+    size_t filled = 0;
+    const auto put = [&]() -> GroupRowItem& {
+        if (filled == next.size()) next.emplace_back();
+        return next[filled++];
+    };
     const auto rowItem = [&](GroupRowKind kind, const RowRef& ref, const QString& prefix,
                              const PingedConfig& row, const QString& section) {
-        GroupRowItem item;
+        GroupRowItem& item = put();
         item.kind = kind;
         item.id = ref.id;
-        item.keyPrefix = prefix;
+        setText(item.keyPrefix, prefix);
         item.occurrence = ref.occurrence;
-        item.title = row.entry.remark;
-        item.uri = row.entry.uri;
+        setText(item.title, row.entry.remark);
+        setText(item.uri, row.entry.uri);
         item.ping = row.ping;
         item.pinging = row.pinging;
         item.active = kind == GroupRowKind::server && row.entry.uri == inputs.selectedKey;
         item.checked = inputs.selecting && inputs.checkedUris.contains(row.entry.uri);
         item.selected = inputs.selecting ? item.checked : item.active;
-        item.sectionKey = section;
+        setText(item.sectionKey, section);
+        item.count = 0;
+        item.collapsed = false;
+        item.line = AutoLine::autoSub;
+        setText(item.lineText, QString());
+        setText(item.actionText, QString());
+        setText(item.flag, QString());
         item.swipe = kind == GroupRowKind::server && !inputs.selecting;
         item.mark = kind == GroupRowKind::server && inputs.selecting;
         // A row being measured shows a spinner there, and a second ping would only restart it.
         item.readerPing = item.swipe && !row.pinging;
-        return item;
     };
 
-    std::vector<GroupRowItem> next;
     // Group and automatic rows, and a header per protocol section (a few dozen protocols at most).
     next.reserve(held.rows.size() + info.size() + 2 + (inputs.groupByProtocol ? 32 : 0));
     const bool folded = inputs.groupHeader && inputs.collapsedSections.contains(group.id);
@@ -225,7 +245,7 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
         head.count = static_cast<int>(held.rows.size());
         head.collapsed = folded;
         head.sectionKey = group.id;  // the key that folds the group
-        next.push_back(std::move(head));
+        put() = std::move(head);
     }
     if (autoRow.shown) {
         GroupRowItem item;
@@ -239,12 +259,12 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
         item.lineText = autoRow.lineText;
         item.actionText = autoRow.actionText;
         item.flag = autoRow.flag;
-        next.push_back(std::move(item));
+        put() = std::move(item);
     }
     // Information rows are never moved; their keys only tell the view which is which.
     const QString infoPrefix = group.id + QStringLiteral("|info");
     for (const PingedConfig& row : info)
-        next.push_back(rowItem(GroupRowKind::info, rowRef(row, kInfoTag), infoPrefix, row, QString()));
+        rowItem(GroupRowKind::info, rowRef(row, kInfoTag), infoPrefix, row, QString());
     seen.reset(group.configs.size());
 
     std::optional<std::vector<SectionShape>> shapes;
@@ -273,20 +293,20 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
             head.sectionKey = shape.key;
             head.count = static_cast<int>(s.configs.size());
             head.collapsed = collapsed;
-            next.push_back(std::move(head));
+            put() = std::move(head);
             if (!collapsed)
                 for (size_t i = 0; i < s.configs.size(); ++i)
-                    next.push_back(
-                        rowItem(GroupRowKind::server, shape.rows[i], shape.key, s.configs[i], shape.key));
+                    rowItem(GroupRowKind::server, shape.rows[i], shape.key, s.configs[i], shape.key);
             shapes->push_back(std::move(shape));
         }
     } else {
         flat.reserve(held.rows.size());
         for (const PingedConfig& row : held.rows) {
             flat.push_back(rowRef(row, kFlatTag));
-            next.push_back(rowItem(GroupRowKind::server, flat.back(), group.id, row, QString()));
+            rowItem(GroupRowKind::server, flat.back(), group.id, row, QString());
         }
     }
+    next.resize(filled);
     if (folded) next.resize(1);  // the orders above still run, so that unfolding finds them current
 
     const bool shapeChanged = shapes_ != shapes || flat_ != flat || groupId_ != group.id;
@@ -303,7 +323,10 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     lastHeld_ = anyHeld;
     facts_.prune(static_cast<qsizetype>(group.configs.size()));
     const bool rowsChanged = next != items_;
-    if (rowsChanged) publish(std::move(next));
+    if (rowsChanged)
+        publish(std::move(next));
+    else
+        spare_ = std::move(next);
     const bool changed = rowsChanged || others;
     if (changed) Q_EMIT published();
     return {anyHeld, changed, memory_.epoch};
@@ -355,7 +378,7 @@ void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
             }
             const size_t first = i;
             while (i < incoming.size() && !(incoming[i] == items_[i])) {
-                items_[i] = std::move(incoming[i]);
+                std::swap(items_[i], incoming[i]);
                 ++i;
             }
             Q_EMIT dataChanged(index(static_cast<int>(first)), index(static_cast<int>(i - 1)));
@@ -363,6 +386,7 @@ void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
     };
     if (sameIds()) {
         refresh(next);
+        spare_ = std::move(next);
         return;
     }
 
@@ -389,14 +413,14 @@ void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
         to.reserve(from.size());
         for (const QModelIndex& p : from)
             to.append(index(*newRow.find(items_[static_cast<size_t>(p.row())].id)));
-        items_ = std::move(next);
+        spare_ = std::exchange(items_, std::move(next));
         changePersistentIndexList(from, to);
         Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
         return;
     }
     if (!inOrder) {
         beginResetModel();
-        items_ = std::move(next);
+        spare_ = std::exchange(items_, std::move(next));
         endResetModel();
         return;
     }
@@ -431,6 +455,7 @@ void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
         endInsertRows();
     }
     refresh(next);
+    spare_ = std::move(next);
 }
 
 int GroupRowsModel::rowCount(const QModelIndex& parent) const {

@@ -194,6 +194,9 @@ private:
     std::optional<Given> given_;
     bool sameAsGiven(const ConfigGroup& group, const GroupRowsInputs& inputs, const Strings& texts) const;
     std::vector<GroupRowItem> items_;
+    // The items an update replaced, written over by the next: their texts are mostly the ones it
+    // makes again, so a row costs no copies of them.
+    std::vector<GroupRowItem> spare_;
     bool lastHeld_ = false;
 };
 

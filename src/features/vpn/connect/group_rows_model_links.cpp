@@ -31,15 +31,15 @@ void RowLinkFacts::grow() {
 }
 
 const RowLinkFacts::Facts& RowLinkFacts::of(const QString& link) {
-    // Only texts that own their memory: a raw text's buffer may be freed under us.
-    const bool owned = link.capacity() > 0;
-    if (owned) {
-        Held& held = slotFor(link.constData());
-        if (held.at && held.text.size() == link.size()) {
-            held.used = turn_;
-            return held.facts;
-        }
+    // A text at the address of one held here is over the held text's own characters, which it
+    // keeps alive: whether the text owns its memory (a read of its header, apart from the
+    // table, per row) matters only before holding it.
+    if (Held& held = slotFor(link.constData()); held.at && held.text.size() == link.size()) {
+        held.used = turn_;
+        return held.facts;
     }
+    // Only texts that own their memory are held: a raw text's buffer may be freed under us.
+    const bool owned = link.capacity() > 0;
     auto it = memo_.find(link);
     if (it == memo_.end()) {
         Facts f = work(link);

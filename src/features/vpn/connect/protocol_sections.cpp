@@ -23,20 +23,28 @@ std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, co
     std::vector<unsigned> bucketOf(rows.size());
     std::vector<size_t> sizes;
     size_t last = 0;
+    ProtocolLabel worked;
     for (size_t r = 0; r < rows.size(); ++r) {
-        const ProtocolLabel proto = RowLinkFacts::protocol(facts, rows[r].entry.uri, otherLabel);
+        // The memo's label read in place (until its next question), not copied per row.
+        const ProtocolLabel* found = nullptr;
+        if (facts) {
+            found = &facts->of(rows[r].entry.uri).protocol;
+        } else {
+            worked = protocolOf(rows[r].entry.uri);
+            found = &worked;
+        }
+        const QString& label = found->label.isEmpty() ? otherLabel : found->label;
         // A handful of protocols, their labels mostly the very same texts: a look along them,
         // from the last row's, finds the bucket without hashing the label.
         const auto same = [&](size_t i) {
             const QString& l = buckets[i].label;
-            return l.size() == proto.label.size() &&
-                   (l.constData() == proto.label.constData() || l == proto.label);
+            return l.size() == label.size() && (l.constData() == label.constData() || l == label);
         };
         size_t at = last < buckets.size() && same(last) ? last : buckets.size();
         for (size_t i = 0; at == buckets.size() && i < buckets.size(); ++i)
             if (same(i)) at = i;
         if (at == buckets.size()) {
-            buckets.push_back({{}, proto.label, proto.order});
+            buckets.push_back({{}, label, found->order});
             sizes.push_back(0);
         }
         bucketOf[r] = unsigned(at);

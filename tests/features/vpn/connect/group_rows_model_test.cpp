@@ -502,6 +502,53 @@ TEST_F(GroupRows, AMovedRowKeepsItsPlaceInTheView) {
     EXPECT_EQ(b.data(GroupRowsModel::UriRole), B);
 }
 
+// A model updated again and again writes each update's rows over those of earlier ones: every
+// role of every row is what a model made for that update alone shows, however the lines changed
+// kind, place or number between them.
+TEST(GroupRowsAgain, EachUpdateShowsWhatAFreshModelShows) {
+    const Strings en{QLocale(QLocale::English)};
+    struct Step {
+        const char* name;
+        std::vector<PingedConfig> rows;
+        GroupRowsInputs in;
+    };
+    GroupRowsInputs sections;
+    sections.groupByProtocol = true;
+    GroupRowsInputs headed = sections;
+    headed.groupHeader = true;
+    headed.selectedKey = B;
+    GroupRowsInputs folded = headed;
+    folded.collapsedSections = {QStringLiteral("sub_1#p_Trojan")};
+    GroupRowsInputs picking;
+    picking.selecting = true;
+    picking.checkedUris = {C};
+    GroupRowsInputs automatic;
+    automatic.selectedKey = QStringLiteral("auto:sub_1");
+    const std::vector<Step> steps = {
+        {"flat", {row(A, 30), row(B), row(C, 10)}, {}},
+        {"an information line and sections", {row(kInfo), row(A, 30), row(C, 10), row(D, 50)}, sections},
+        {"a group header and a selection", {row(A, 30), row(B, 20), row(C, 10)}, headed},
+        {"a section folded", {row(A, 30), row(B, 20), row(C, 10), row(D)}, folded},
+        {"a link twice while picking", {row(C, 10), row(A, 5), row(C, 10)}, picking},
+        {"the automatic choice, measuring", {row(A, 40, true), row(B, 60), row(D, 20)}, automatic},
+        {"flat again, fewer", {row(D)}, {}},
+        {"none", {}, {}},
+        {"all back", {row(kInfo), row(A, 30), row(B), row(C, 10), row(D, 50)}, headed},
+    };
+    GroupRowsModel kept;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        kept.update(group(st.rows), st.in, en);
+        GroupRowsModel fresh;
+        fresh.update(group(st.rows), st.in, en);
+        ASSERT_EQ(kept.rowCount(), fresh.rowCount());
+        for (int i = 0; i < fresh.rowCount(); ++i)
+            for (int role = GroupRowsModel::KindRole; role <= GroupRowsModel::ReaderPingRole; ++role)
+                EXPECT_EQ(kept.data(kept.index(i), role), fresh.data(fresh.index(i), role))
+                    << "row " << i << " role " << kept.roleNames().value(role).toStdString();
+    }
+}
+
 TEST(LinkMemo, AnswersAsWorkedOutAndKeepsNumbers) {
     struct Case {
         const char* name;

@@ -193,7 +193,19 @@ DesktopListInputs DesktopList::_inputs(DesktopTab tab) {
         StableSections shown =
             stableProtocolSections(memory, std::move(kept.rows), holding, other, &sectionLinks_);
         if (kept.held || shown.held) _holdBack();
+        if (desktopQuery(list_.searchText()).isEmpty())
+            bareOrder_[groupId] = {memory.rowOrder, memory.sectionOrder};
         return std::move(shown.sections);
+    };
+    in.sectionsAsBare = [this](const QString& groupId) {
+        // What asking again with the same rows would leave, nobody holding and nothing measuring;
+        // the addresses counted are worked out again when next needed.
+        const auto bare = bareOrder_.find(groupId);
+        if (bare == bareOrder_.end()) return;
+        OrderMemory& memory = sectionOrder_[groupId];
+        if (memory.rowOrder != bare->second.first) memory.rowAddresses.reset();
+        memory.rowOrder = bare->second.first;
+        memory.sectionOrder = bare->second.second;
     };
     // While connected every row is asked; a link's key is parsed once.
     if (connKeys_.size() > 50000) connKeys_.clear();

@@ -193,6 +193,8 @@ private:
     ConnectActions actions_;
     ImportedState imported_;
     std::map<QString, OrderMemory> sectionOrder_;
+    // Each group's row and section orders as the last plan without a search left them.
+    std::map<QString, std::pair<std::optional<QStringList>, std::optional<QStringList>>> bareOrder_;
     // What the sections ask of each link, across publishes: working out a link's protocol was a
     // third of a latency republish.
     RowLinkFacts sectionLinks_;

@@ -275,8 +275,10 @@ std::vector<char> DesktopListModel::step(const DesktopPlan& next, DesktopPlan* o
         for (const DesktopBlock& b : blocks_) where.push_back(nextAt.value(hashedKey(b), -1));
     }
 
+    const bool removes = std::find(where.begin(), where.end(), -1) != where.end();
+    if (keepOld_ && !removes) *keepOld_ = blocks_;
     // Removes, from the end so that the rows before each range keep their numbers.
-    if (std::find(where.begin(), where.end(), -1) != where.end()) {
+    if (removes) {
         // The kept blocks stay in place until the removes are told; only their places move.
         std::vector<int> tail;
         tail.reserve(blocks_.size());
@@ -301,8 +303,13 @@ std::vector<char> DesktopListModel::step(const DesktopPlan& next, DesktopPlan* o
         tail_ = nullptr;
         DesktopPlan stay;
         stay.reserve(tail.size());
-        for (auto it = tail.rbegin(); it != tail.rend(); ++it)
-            stay.push_back(std::move(blocks_[size_t(*it)]));
+        for (auto it = tail.rbegin(); it != tail.rend(); ++it) {
+            if (keepOld_)
+                stay.push_back(blocks_[size_t(*it)]);
+            else
+                stay.push_back(std::move(blocks_[size_t(*it)]));
+        }
+        if (keepOld_) *keepOld_ = std::move(blocks_);
         blocks_ = std::move(stay);
     }
 
@@ -385,6 +392,14 @@ void DesktopListModel::setPings(const std::vector<DesktopPingChange>& changes) {
 
 void DesktopListModel::apply(DesktopPlan&& next) { applyFrom(next, &next); }
 
+DesktopPlan DesktopListModel::applyKeepingOld(DesktopPlan&& next) {
+    DesktopPlan old;
+    keepOld_ = &old;
+    applyFrom(next, &next);
+    keepOld_ = nullptr;
+    return old;
+}
+
 void DesktopListModel::apply(const DesktopPlan& next) { applyFrom(next, nullptr); }
 
 void DesktopListModel::applyFrom(const DesktopPlan& next, DesktopPlan* owned) {
@@ -394,6 +409,7 @@ void DesktopListModel::applyFrom(const DesktopPlan& next, DesktopPlan* owned) {
     // of the keys.
     bool sameKeys = blocks_.size() == next.size();
     for (size_t i = 0; sameKeys && i < next.size(); ++i) sameKeys = blocks_[i].key == next[i].key;
+    if (sameKeys && keepOld_) *keepOld_ = blocks_;
     const std::vector<char> kept = sameKeys ? std::vector<char>(next.size(), 1) : step(next, owned);
     bool touched = !sameKeys;
 

@@ -79,6 +79,9 @@ public:
     void apply(DesktopPlan&& next);
     // The same from a plan kept elsewhere: only the blocks that come in or change are copied.
     void apply(const DesktopPlan& next);
+    // The same, handing back the blocks shown before: those that leave are moved out, only the
+    // ones that stay are copied.
+    DesktopPlan applyKeepingOld(DesktopPlan&& next);
     // New latencies of rows in place, by ascending index: one change of the latency per run.
     void setPings(const std::vector<DesktopPingChange>& changes);
 
@@ -101,6 +104,7 @@ private:
     const DesktopBlock& at(int row) const;
 
     DesktopPlan blocks_;
+    DesktopPlan* keepOld_ = nullptr;  // where a step leaves the blocks shown before it
     bool removing_ = false;
     size_t headSize_ = 0;
     const std::vector<int>* tail_ = nullptr;

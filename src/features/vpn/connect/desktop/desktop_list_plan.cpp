@@ -657,6 +657,28 @@ DesktopPlan planDesktopTab(const DesktopListInputs& in, DesktopLinkCache& cache)
     return Planner(in, cache).run();
 }
 
+bool desktopSearchKeepsAll(const DesktopPlan& bare, const QString& query, DesktopLinkCache& cache) {
+    if (query.isEmpty()) return false;
+    bool anyRow = false;
+    for (const DesktopBlock& b : bare) {
+        switch (b.kind) {
+            case Kind::chips:
+                continue;
+            case Kind::header:
+                // A subscription's header counts its rows; a section's is pinned.
+                if (b.collapsed || b.busy || (!b.pinned && b.count == 0)) return false;
+                continue;
+            case Kind::row:
+                if (b.free || b.imported || !desktopMatches(cache.of(b.title, b.uri), query)) return false;
+                anyRow = true;
+                continue;
+            default:
+                return false;
+        }
+    }
+    return anyRow;
+}
+
 std::vector<int> pinnedHeaders(const DesktopPlan& plan) {
     // The innermost pinned section still open at each block: sections nest, so a stack of them.
     std::vector<int> out(plan.size(), -1);

@@ -182,6 +182,9 @@ struct DesktopListInputs {
     std::function<std::vector<ProtocolSection>(const QString& groupId, const std::vector<PingedConfig>& rows)>
         sections;
     std::function<QString(const QString& link)> connKey;
+    // A group's sections as the plan without a search showed them, shown again without asking
+    // `sections`: it remembers them as it did when that plan asked.
+    std::function<void(const QString& groupId)> sectionsAsBare;
     // The list moves or a pointer is down: `sections` keeps the rows and sections where they are.
     bool holding = false;
     QString language;  // of `text`
@@ -205,6 +208,13 @@ std::optional<std::vector<DesktopPingChange>> desktopPingChanges(const DesktopPl
 
 // The blocks of one tab, in order.
 DesktopPlan planDesktopTab(const DesktopListInputs& in, DesktopLinkCache& cache);
+
+// Whether the subscriptions tab's plan without a search, `bare`, is also its plan for `query`
+// (lower-cased, not empty): every row matches, no group or section is folded (a folded one
+// hides rows not tested here), none measures (its sections keep a remembered order), and
+// nothing a search drops is there: notes, information lines, groups without rows. The first
+// letter of a search mostly keeps every row, and planning them all again was its cost.
+bool desktopSearchKeepsAll(const DesktopPlan& bare, const QString& query, DesktopLinkCache& cache);
 
 // For each block, the header shown over the top of the tab when the block is the first visible
 // one: the pinned header of the innermost section holding it, or -1.

@@ -56,9 +56,24 @@ void DesktopListState::plan(DesktopTab tab) {
         stale_[slot(tab)] = false;
         return;
     }
-    // Leaving the plan without a search: the model holds it, and a copy is kept for the way back.
-    if (!bare && holds && kept.shown && kept.plan.empty()) kept.plan = m.blocks();
     DesktopListInputs in = hooks_.inputs(tab);
+    // A search that keeps every row of the plan without one has that plan: shown as it is, or
+    // moved back into the model.
+    if (!bare && holds && !kept.holding && !in.holding && tab == DesktopTab::subs &&
+        desktopSearchKeepsAll(kept.shown ? m.blocks() : kept.plan, desktopQuery(search_), cache_)) {
+        // Its groups asked for sections when it was made; a full plan would ask again.
+        if (in.sectionsAsBare && !sort_ && in.groupByProtocol)
+            for (const DesktopBlock& b : kept.shown ? m.blocks() : kept.plan)
+                if (b.kind == DesktopBlock::Kind::header && !b.pinned) in.sectionsAsBare(b.groupId);
+        if (!kept.shown) m.apply(std::move(kept.plan));
+        kept.plan = {};
+        kept.shown = true;
+        stale_[slot(tab)] = false;
+        return;
+    }
+    // Leaving the plan without a search: the model holds it, and what it showed is kept for the
+    // way back.
+    const bool keepOld = !bare && holds && kept.shown && kept.plan.empty();
     in.tab = tab;
     in.searchText = search_;
     in.sortByPing = sort_;
@@ -69,16 +84,19 @@ void DesktopListState::plan(DesktopTab tab) {
         if (const auto changes = desktopPingChanges(m.blocks(), source.inputs, source.configs, in)) {
             m.setPings(*changes);
             source.configs = *in.configs;
-            kept = Kept{{}, inputs_, sort_, subFilter_, true};
+            kept = Kept{{}, inputs_, sort_, subFilter_, true, in.holding};
             stale_[slot(tab)] = false;
             if (in.holding && hooks_.heldBack) hooks_.heldBack();
             return;
         }
     }
-    m.apply(planDesktopTab(in, cache_));
+    if (keepOld)
+        kept.plan = m.applyKeepingOld(planDesktopTab(in, cache_));
+    else
+        m.apply(planDesktopTab(in, cache_));
     // A publish with no search goes straight into the model; the copy waits until a search.
     if (bare) {
-        kept = Kept{{}, inputs_, sort_, subFilter_, true};
+        kept = Kept{{}, inputs_, sort_, subFilter_, true, in.holding};
         // The configurations tab reads the imported store too, which the lists do not tell.
         source.valid = in.configs != nullptr && tab != DesktopTab::imported;
         if (source.valid) source.configs = *in.configs;

@@ -106,7 +106,8 @@ private:
         int inputs = -1;
         bool sort = false;
         QString subFilter;
-        bool shown = false;  // the model shows it now
+        bool shown = false;    // the model shows it now
+        bool holding = false;  // made while the list was held
     };
     Kept kept_[3];
     // What each tab's bare plan was made from, while the model shows it: a publish that only

@@ -176,6 +176,32 @@ TEST_F(DesktopListModelTest, EveryStepEndsOnThePlan) {
 
 // Steps that take blocks out and put others in at once, or move them, where a walk along both
 // plans would pair the wrong blocks.
+// A step that hands back what it showed: the view sees the same steps, and the blocks handed
+// back are the ones shown before, whether rows left, came, moved or only changed.
+TEST_F(DesktopListModelTest, AStepKeepingTheOldHandsBackWhatWasShown) {
+    mirror = std::make_unique<Mirror>(model);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"first plan", [] {}},
+        {"a search keeping some", [&] { in.searchText = QStringLiteral("n1"); }},
+        {"a search keeping one", [&] { in.searchText = QStringLiteral("g1n10"); }},
+        {"erased", [&] { in.searchText.clear(); }},
+        {"sorted", [&] { in.sortByPing = true; }},
+        {"a latency", [&] { state.groups[0].configs[5].ping = 3; }},
+        {"the same again", [] {}},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        const DesktopPlan before = model.blocks();
+        const DesktopPlan want = plan();
+        const DesktopPlan old = model.applyKeepingOld(DesktopPlan(want));
+        EXPECT_EQ(old, before);
+        EXPECT_EQ(model.blocks(), want);
+        EXPECT_EQ(mirror->seen(), planWords(want));
+    }
+    EXPECT_EQ(mirror->resets, 0);
+}
+
 TEST_F(DesktopListModelTest, MixedStepsEndOnThePlan) {
     mirror = std::make_unique<Mirror>(model);
     step("first plan");

@@ -5,6 +5,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -242,6 +243,8 @@ struct Planned {
     const std::optional<QString>& selected;
     bool planEveryTime = false;  // a list that plans every publish, to compare with
     std::map<QString, OrderMemory> memory;
+    std::map<QString, std::pair<std::optional<QStringList>, std::optional<QStringList>>> bare;
+    int sectionsAsBare = 0;
     int plannedRows = 0;  // rows a plan went through
     int turn = 0;
     QStringList log;
@@ -266,9 +269,17 @@ struct Planned {
                     };
                     in.sections = [this](const QString& id, const std::vector<PingedConfig>& rows) {
                         OrderMemory& m = memory[id];
-                        return stableProtocolSections(m, heldOrder(m, rows, holding).rows, holding,
-                                                      QStringLiteral("Other"))
-                            .sections;
+                        auto out = stableProtocolSections(m, heldOrder(m, rows, holding).rows, holding,
+                                                          QStringLiteral("Other"))
+                                       .sections;
+                        if (desktopQuery(state->searchText()).isEmpty())
+                            bare[id] = {m.rowOrder, m.sectionOrder};
+                        return out;
+                    };
+                    in.sectionsAsBare = [this](const QString& id) {
+                        ++sectionsAsBare;
+                        memory[id].rowOrder = bare[id].first;
+                        memory[id].sectionOrder = bare[id].second;
                     };
                     return in;
                 },
@@ -374,6 +385,81 @@ TEST(DesktopListLatencies, ALatencyOnlyPublishChangesTheRowsInPlace) {
             ASSERT_EQ(m.blocks().size(), before.size());
             for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(m.blocks()[i].key, before[i].key);
         }
+    }
+}
+
+// A search typed and erased shows, step by step, what a list planning every keystroke shows,
+// and leaves the sections remembering what it would; a search that keeps every row of the plan
+// without one shows that plan without planning a row.
+TEST(DesktopListSearch, EachStepShowsWhatAFullPlanShows) {
+    const auto two = [] {
+        ConfigsState s = servers();
+        ConfigGroup g;
+        g.id = QStringLiteral("sub_2");
+        g.name = QStringLiteral("Two");
+        g.configs = {server("trojan", 5, 20), server("vless", 6, std::nullopt)};
+        s.groups.push_back(g);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        bool sections;
+        bool sort;
+        bool holding;
+        std::function<void(ConfigsState&)> change;
+        bool skips;  // the search keeping every row plans none
+    };
+    const std::vector<Case> cases = {
+        {"sections", true, false, false, {}, true},
+        {"flat", false, false, false, {}, true},
+        {"latency order", false, true, false, {}, true},
+        {"sections while held", true, false, true, {}, false},
+        {"a note the search drops", true, false, false,
+         [](ConfigsState& s) { s.groups[0].announce = QStringLiteral("news"); }, false},
+        {"a row measuring", true, false, false,
+         [](ConfigsState& s) { s.groups[1].configs[0].pinging = true; }, false},
+        {"a group without rows", true, false, false, [](ConfigsState& s) { s.groups[1].configs.clear(); },
+         false},
+    };
+    // "." is in every host; "h1." in one; "tr" in some; "zz" in none.
+    const QStringList searches = {".", "h1.", ".", "", "zz", ".", "tr", "", ".", ""};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigsState configs = two();
+        if (c.change) c.change(configs);
+        std::optional<QString> selected;
+        bool holding = c.holding;
+        const bool sections = c.sections;
+        Planned shown(configs, holding, sections, selected, false);
+        Planned every(configs, holding, sections, selected, true);
+        for (Planned* p : {&shown, &every}) p->state->setSortByPing(c.sort);
+        QAbstractItemModelTester tester(shown.state->subsModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QSignalSpy resets(shown.state->subsModel(), &QAbstractItemModel::modelReset);
+        int skipped = 0;
+        for (const QString& search : searches) {
+            SCOPED_TRACE(search.toStdString());
+            shown.plannedRows = 0;
+            for (Planned* p : {&shown, &every}) p->state->setSearchText(search);
+            every.state->replan();  // its plans kept from before hold no more
+            const DesktopPlan& blocks = shown.state->subsModel()->blocks();
+            const bool skip = !search.isEmpty() && shown.plannedRows == 0 &&
+                              std::any_of(blocks.begin(), blocks.end(), [](const DesktopBlock& b) {
+                                  return b.kind == DesktopBlock::Kind::row;
+                              });
+            skipped += skip ? 1 : 0;
+            EXPECT_EQ(shown.state->subsModel()->blocks(), every.state->subsModel()->blocks());
+            // Erasing shows the kept plan without asking the sections, so they agree only after
+            // a search has asked them, or been shown the kept plan's sections.
+            if (!skip) continue;
+            for (const auto& [id, m] : every.memory) {
+                EXPECT_EQ(shown.memory[id].rowOrder, m.rowOrder) << id.toStdString();
+                EXPECT_EQ(shown.memory[id].sectionOrder, m.sectionOrder) << id.toStdString();
+            }
+        }
+        EXPECT_EQ(resets.size(), 0);
+        EXPECT_EQ(skipped, c.skips ? 4 : 0);
+        EXPECT_EQ(shown.sectionsAsBare > 0, c.skips && c.sections);
     }
 }
 
