@@ -56,10 +56,13 @@ Item {
                             readonly property real textScale: Root.textScale
 
                             // The navigator and its gate are compiled and made between the
-                            // frames after the first: the first frame is the background alone.
+                            // frames after the first, once the fonts are in: the first frame is
+                            // the background alone.
                             Loader {
                                 anchors.fill: parent
                                 asynchronous: true
+                                focus: true
+                                active: Root.fontsIn
                                 source: Qt.resolvedUrl("RootNavigator.qml")
                             }
                             Item {

@@ -1,5 +1,7 @@
 #include "startup.h"
 
+#include "app/root_state.h"
+
 #include "core/async_result.h"
 #include "core/desktop/desktop_integration.h"
 #include "core/device_form.h"
@@ -65,8 +67,9 @@ QCoro::Task<void> startApp(StartupParts parts) {
     static MotionSetting* motion = new MotionSetting();
     (void)motion;
     AppScope::set(container);
-    // The fonts are added on a worker while the window is set up; nothing before the root's
-    // first frame shows text.
+    // The fonts are added on a worker while the window is set up and its first frame drawn; the
+    // root's first frame shows no text, and its screens are made once the fonts are in.
+    RootState::holdForFonts();
     auto addingFonts = runOffLoop(*QThreadPool::globalInstance(), &TolmarFonts::addFonts);
     // The settings' read starts on the store's worker now, while the window and its engine are
     // made; the window set-up below awaits the same controller.
@@ -109,13 +112,15 @@ QCoro::Task<void> startApp(StartupParts parts) {
     // build failure in its place.
     desktop.attach(container);
 
+    co_await compiling;
+    if (view) {
+        view->setSource(root);
+        delete compiled;
+    }
     const TolmarFonts::Result fonts = co_await addingFonts;
     for (const QString& problem : fonts.problems) dbg::print(dbg::desktop, problem);
     TolmarFonts::setFallbacks();
-    co_await compiling;
-    if (!view) co_return;
-    view->setSource(root);
-    delete compiled;
+    RootState::fontsAdded();
 }
 
 }  // namespace harlix

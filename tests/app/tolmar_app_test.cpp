@@ -154,6 +154,24 @@ TEST_F(TolmarAppTest, TheFirstFrameIsTheBackgroundInTheStoredLookAndTheGateComes
     }
 }
 
+// While the start-up adds the fonts off the GUI thread, frames show the background alone; the
+// screens, whose text needs the fonts, come once they are in.
+TEST_F(TolmarAppTest, TheScreensWaitForTheFontsTheStartUpIsAdding) {
+    struct Release {
+        ~Release() { RootState::fontsAdded(); }
+    } release;
+    RootState::holdForFonts();
+    test::QuickLoader& view = load();
+    ASSERT_TRUE(view.loaded());
+    EXPECT_FALSE(root()->fontsIn());
+    answer.set(Computed<bool>{false, {}});
+    for (int frame = 0; frame < 5; ++frame) ASSERT_TRUE(view.waitFrame());
+    EXPECT_EQ(view.find("rootNavigator"), nullptr);
+    RootState::fontsAdded();
+    EXPECT_TRUE(root()->fontsIn());
+    EXPECT_TRUE(spinUntil([&] { return shown("dashboardScreen"); }));
+}
+
 // The dashboard is compiled and made while the gate still shows the splash or nothing; once it
 // shows, the keys reach it.
 TEST_F(TolmarAppTest, TheScreenTheGateOpensOnHasTheFocus) {
