@@ -62,6 +62,7 @@ Item {
             id: onboardingScreen
             anchors.fill: parent
             source: onboardingSlot.shown ? gate.onboardingSource : ""
+            current: onboardingSlot.current
             onDone: Gate.onboardingDone()
         }
     }
@@ -74,6 +75,7 @@ Item {
             id: dashboardScreen
             anchors.fill: parent
             source: dashboardSlot.shown ? gate.dashboardSource : ""
+            current: dashboardSlot.current
             ahead: Gate.dashboardAhead ? gate.dashboardSource : ""
         }
     }

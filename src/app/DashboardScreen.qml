@@ -2,7 +2,7 @@ import QtQuick
 import Harlix.App.Shells
 
 // The open app's home in the gate's slot.
-Item {
+FocusScope {
     objectName: "dashboardScreen"
     Accessible.role: Accessible.Pane
     Accessible.name: "Harlix"

@@ -4,7 +4,7 @@ import Harlix.App
 import Harlix.Onboarding
 
 // The first-run wizard in the gate's slot; its finish hands control back through `done`.
-Item {
+FocusScope {
     id: screen
     objectName: "onboardingScreen"
     signal done()

@@ -8,12 +8,21 @@ Item {
     property alias ahead: host.ahead
     readonly property alias screen: host.screen
     readonly property alias made: host.made
+    // The gate shows this slot: its screen, made a few frames later, takes the keys.
+    property bool current: false
     signal done()
+
+    function focusScreen() {
+        if (slot.current && host.screen)
+            host.screen.forceActiveFocus()
+    }
+    onCurrentChanged: slot.focusScreen()
 
     ScreenHost {
         id: host
         anchors.fill: parent
         onDone: slot.done()
+        onScreenChanged: slot.focusScreen()
     }
     Loader {
         id: error

@@ -55,16 +55,15 @@ Item {
                             anchors.fill: parent
                             readonly property real textScale: Root.textScale
 
-                            TolmarStackView {
-                                id: navigator
-                                objectName: "rootNavigator"
+                            // The navigator and its gate are compiled and made between the
+                            // frames after the first, once the fonts are in: the first frame is
+                            // the background alone.
+                            Loader {
                                 anchors.fill: parent
-                                initialItem: TolmarPage {
-                                    objectName: "homeRoute"
-                                    AuthGate {
-                                        anchors.fill: parent
-                                    }
-                                }
+                                asynchronous: true
+                                focus: true
+                                active: Root.fontsIn
+                                source: Qt.resolvedUrl("RootNavigator.qml")
                             }
                             Item {
                                 id: overlay

@@ -1,5 +1,7 @@
 #include "app/root_state.h"
 
+#include <vector>
+
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QScreen>
@@ -15,7 +17,16 @@
 
 namespace harlix {
 
+namespace {
+// The roots alive, told when the fonts are in.
+std::vector<RootState*>& roots() {
+    static std::vector<RootState*> all;
+    return all;
+}
+}  // namespace
+
 RootState::RootState(ProviderContainer* container, QObject* parent) : QObject(parent), container_(container) {
+    roots().push_back(this);
     if (container_) {
         ProviderContainer& c = *container_;
         themeMode_ = c.get(themeModeProvider);
@@ -44,7 +55,21 @@ RootState::RootState(ProviderContainer* container, QObject* parent) : QObject(pa
     _rebuild();
 }
 
+bool& RootState::fontsPending() {
+    static bool pending = false;
+    return pending;
+}
+
+void RootState::holdForFonts() { fontsPending() = true; }
+
+void RootState::fontsAdded() {
+    if (!fontsPending()) return;
+    fontsPending() = false;
+    for (RootState* root : std::vector<RootState*>(roots())) Q_EMIT root->fontsInChanged();
+}
+
 RootState::~RootState() {
+    std::erase(roots(), this);
     if (container_ && container_->get(rootNavigatorKey)->overlay == overlay_)
         container_->get(rootNavigatorKey)->overlay = nullptr;
 }

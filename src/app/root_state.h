@@ -43,6 +43,9 @@ class RootState : public QObject {
     Q_PROPERTY(bool ticking READ ticking NOTIFY tickingChanged)
     Q_PROPERTY(bool connected READ connected NOTIFY connectedChanged)
     Q_PROPERTY(int rebuilds READ rebuilds NOTIFY rebuilt)
+    // The app's fonts are in the font database: the screens, whose text needs them, are made only
+    // then. True unless the start-up holds them back while it adds the fonts off the GUI thread.
+    Q_PROPERTY(bool fontsIn READ fontsIn NOTIFY fontsInChanged)
     // The item that holds the navigator's overlay, handed to code without a view.
     Q_PROPERTY(QQuickItem* navigatorOverlay READ navigatorOverlay WRITE setNavigatorOverlay NOTIFY
                    navigatorOverlayChanged)
@@ -67,6 +70,11 @@ public:
     bool ticking() const { return ticking_; }
     bool connected() const { return connected_; }
     int rebuilds() const { return rebuilds_; }
+    bool fontsIn() const { return !fontsPending(); }
+    // Process-wide: the start-up holds the screens back before it makes the view, and lets them
+    // be made once the fonts are added.
+    static void holdForFonts();
+    static void fontsAdded();
     QQuickItem* navigatorOverlay() const { return overlay_; }
     void setNavigatorOverlay(QQuickItem* item);
 
@@ -78,8 +86,10 @@ Q_SIGNALS:
     void connectedChanged();
     void rebuilt();
     void navigatorOverlayChanged();
+    void fontsInChanged();
 
 private:
+    static bool& fontsPending();
     void _rebuild();
     void _followScreen(QScreen* screen);
     void _readTextScale();

@@ -107,11 +107,11 @@ void ScreenHost::_load() {
     if (aheadComponent_ && compiledAhead_ == source_) {
         component = aheadComponent_.get();
     } else {
-        loading_ = std::make_unique<QQmlComponent>(engine, source_, QQmlComponent::PreferSynchronous);
+        loading_ = std::make_unique<QQmlComponent>(engine, source_, QQmlComponent::Asynchronous);
         component = loading_.get();
     }
     if (!component->isLoading()) return _make(*component);
-    // Compiling ahead and not done yet: made when it is (the type loader finishes the one load).
+    // Still compiling (here or ahead): made when it is done (the type loader finishes the one load).
     connect(component, &QQmlComponent::statusChanged, this, [this, component] {
         if (component->isLoading()) return;
         disconnect(component, &QQmlComponent::statusChanged, this, nullptr);

@@ -15,8 +15,9 @@ namespace harlix {
 // Shows one screen made from a QML file, filling the host; a screen whose file does not load or
 // whose making fails gives `failure` instead: the error's text through the in-app log's
 // redaction (it may hold a link's password), logged once, for the error view to show. A screen's
-// `done()` signal, when it has one, is the host's `done()`. A file still being compiled when it
-// is asked for (it was set `ahead`) is made once it is ready.
+// `done()` signal, when it has one, is the host's `done()`. A file is compiled on the QML type
+// loader's thread and made a slice at a time between frames, so that showing a screen never holds
+// a frame up; one set `ahead` may have compiled before it is asked for.
 class ScreenHost : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT

@@ -1,10 +1,15 @@
 #include "startup.h"
 
+#include "app/root_state.h"
+
+#include "core/async_result.h"
 #include "core/desktop/desktop_integration.h"
 #include "core/device_form.h"
+#include "core/off_loop.h"
 #include "core/providers/app_scope.h"
 #include "design/motion_setting.h"
 #include "design/tolmar_fonts.h"
+#include "features/settings/settings_providers.h"
 #include "platform/debug_console.h"
 #include "platform/desktop_window.h"
 #include "platform/screen_facts.h"
@@ -15,6 +20,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QThreadPool>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Harlix_AppPlugin)
@@ -40,12 +46,34 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
 
 QQuickView* appView() { return view; }
 
+namespace {
+// Resumes once `component` has compiled (or failed to), or is gone with the engine; from the
+// event loop, never inside the component's own signal (the start-up goes on to delete it).
+QCoro::Task<void> compiledOrGone(QPointer<QQmlComponent> component) {
+    if (!component || !component->isLoading()) co_return;
+    auto finished = std::make_shared<AsyncResult<bool>>();
+    const auto finish = [finished] {
+        if (!finished->isSet()) finished->set(true);
+    };
+    QObject::connect(component, &QQmlComponent::statusChanged, qApp, finish, Qt::QueuedConnection);
+    QObject::connect(component, &QObject::destroyed, qApp, finish, Qt::QueuedConnection);
+    co_await *finished;
+}
+}  // namespace
+
 QCoro::Task<void> startApp(StartupParts parts) {
     ProviderContainer* container = parts.container;
     // Followed for the life of the process.
     static MotionSetting* motion = new MotionSetting();
     (void)motion;
     AppScope::set(container);
+    // The fonts are added on a worker while the window is set up and its first frame drawn; the
+    // root's first frame shows no text, and its screens are made once the fonts are in.
+    RootState::holdForFonts();
+    auto addingFonts = runOffLoop(*QThreadPool::globalInstance(), &TolmarFonts::addFonts);
+    // The settings' read starts on the store's worker now, while the window and its engine are
+    // made; the window set-up below awaits the same controller.
+    (void)container->get(settingsProvider);
 
     auto owned = std::make_unique<QQuickView>();
     view = owned.get();
@@ -57,6 +85,14 @@ QCoro::Task<void> startApp(StartupParts parts) {
         if (status != QQuickView::Error) return;
         for (const QQmlError& e : view->errors()) dbg::print(dbg::desktop, e.toString());
     });
+    // The root is compiled on the type loader's thread while this one sets the window and the
+    // tray up and the settings are read. Held until setSource, which then takes the compiled type
+    // from the engine's cache; a child of the engine, so a quit meanwhile takes it along.
+    const QUrl root(QStringLiteral("qrc:/qt/qml/Harlix/App/TolmarApp.qml"));
+    QPointer<QQmlComponent> compiled =
+        new QQmlComponent(view->engine(), root, QQmlComponent::Asynchronous, view->engine());
+    auto compiling = compiledOrGone(compiled);
+
     DesktopParts desktopParts;
     desktopParts.window = std::make_unique<DesktopWindow>(std::move(owned));
     desktopParts.tray = std::make_unique<TrayIcon>();
@@ -64,15 +100,7 @@ QCoro::Task<void> startApp(StartupParts parts) {
     desktopParts.trayIcon = QStringLiteral(":/qt/qml/Harlix/App/") + kTrayIconAsset;
     DesktopIntegration& desktop = DesktopIntegration::install(std::move(desktopParts));
     desktop.serveInstanceChannel(parts.instance);
-    // init first starts the settings' read on the store's worker; the fonts and the root's
-    // compilation run on this thread meanwhile instead of after it.
     auto initialising = desktop.init(container);
-    const TolmarFonts::Result fonts = TolmarFonts::install();
-    for (const QString& problem : fonts.problems) dbg::print(dbg::desktop, problem);
-    const QUrl root(QStringLiteral("qrc:/qt/qml/Harlix/App/TolmarApp.qml"));
-    // Held until setSource, which then takes the compiled type from the engine's cache; a child
-    // of the engine, so a quit meanwhile takes it along.
-    QPointer<QQmlComponent> compiled = new QQmlComponent(view->engine(), root, view->engine());
     co_await initialising;
 
     auto forming = DeviceForm::init();
@@ -84,9 +112,15 @@ QCoro::Task<void> startApp(StartupParts parts) {
     // build failure in its place.
     desktop.attach(container);
 
-    if (!view) co_return;
-    view->setSource(root);
-    delete compiled;
+    co_await compiling;
+    if (view) {
+        view->setSource(root);
+        delete compiled;
+    }
+    const TolmarFonts::Result fonts = co_await addingFonts;
+    for (const QString& problem : fonts.problems) dbg::print(dbg::desktop, problem);
+    TolmarFonts::setFallbacks();
+    RootState::fontsAdded();
 }
 
 }  // namespace harlix

@@ -31,7 +31,10 @@ qt_add_qml_module(harlix_design
   VERSION 1.0
   RESOURCE_PREFIX /qt/qml
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/Harlix/Design
-  IMPORTS QtQuick QtQuick.Controls
+  # Controls only as a dependency: re-exported to every importer, it and its style would load
+  # for the app's root too, which shows none of them.
+  IMPORTS QtQuick
+  DEPENDENCIES QtQuick.Controls
   QML_FILES ${design_qml_paths}
   RESOURCES ${design_dir}/assets/brand/tolmar_logo.png)
 # The generated type registrations include each registered header by its bare name.

@@ -17,6 +17,10 @@ public:
     // Adds the fonts to the application's font database and sets the fallbacks; needs a
     // QGuiApplication. Safe to call again.
     static Result install();
+    // The two halves of install: the fonts, which any thread may add (the font database locks
+    // itself), and the fallbacks, set on the GUI thread.
+    static Result addFonts();
+    static void setFallbacks();
 
     static constexpr const char* kText = "Vazirmatn";
     static constexpr const char* kFlags = "TwemojiFlags";

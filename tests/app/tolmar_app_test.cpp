@@ -1,5 +1,6 @@
 // The root view as the app shows it: TolmarApp in a QQuickView, offscreen, over a container of
 // its own whose boot step answers when the test says. Any QML warning fails the test.
+#include <QImage>
 #include <QQmlEngine>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -130,6 +131,62 @@ TEST_F(TolmarAppTest, LoadsWithEveryLayerAndShowsTheSplashWhileTheBootRuns) {
     EXPECT_DOUBLE_EQ(view.require("textScaleLayer")->property("textScale").toReal(), root()->textScale());
 }
 
+// The root's own tree is the layers and the background, in the look the settings give; the
+// navigator and its gate are made after the first frame.
+TEST_F(TolmarAppTest, TheFirstFrameIsTheBackgroundInTheStoredLookAndTheGateComesAfter) {
+    test::guiApp();
+    for (const ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        SCOPED_TRACE(memberName(mode).toStdString());
+        test::await(settings()->setThemeMode(mode));
+        const bool dark = mode != ThemeMode::light;
+        test::QuickLoader& view = load();
+        ASSERT_TRUE(view.loaded());
+        EXPECT_EQ(view.find("rootNavigator"), nullptr);
+        EXPECT_EQ(view.find("authGate"), nullptr);
+        EXPECT_EQ(view.require("auroraBackground")->property("dark").toBool(), dark);
+        EXPECT_EQ(view.require<ThemeSwitchFade>("themeSwitchFade")->dark(), dark);
+        ASSERT_TRUE(view.waitFrame());
+        const QImage frame = view.view()->grabWindow();
+        EXPECT_EQ(frame.pixelColor(4, 4).lightness() > 128, !dark);
+        ASSERT_TRUE(spinUntil([&] { return shown("splashScreen"); }));
+        EXPECT_EQ(frame.pixelColor(4, 4), view.view()->grabWindow().pixelColor(4, 4));
+        loader.reset();
+    }
+}
+
+// While the start-up adds the fonts off the GUI thread, frames show the background alone; the
+// screens, whose text needs the fonts, come once they are in.
+TEST_F(TolmarAppTest, TheScreensWaitForTheFontsTheStartUpIsAdding) {
+    struct Release {
+        ~Release() { RootState::fontsAdded(); }
+    } release;
+    RootState::holdForFonts();
+    test::QuickLoader& view = load();
+    ASSERT_TRUE(view.loaded());
+    EXPECT_FALSE(root()->fontsIn());
+    answer.set(Computed<bool>{false, {}});
+    for (int frame = 0; frame < 5; ++frame) ASSERT_TRUE(view.waitFrame());
+    EXPECT_EQ(view.find("rootNavigator"), nullptr);
+    RootState::fontsAdded();
+    EXPECT_TRUE(root()->fontsIn());
+    EXPECT_TRUE(spinUntil([&] { return shown("dashboardScreen"); }));
+}
+
+// The dashboard is compiled and made while the gate still shows the splash or nothing; once it
+// shows, the keys reach it.
+TEST_F(TolmarAppTest, TheScreenTheGateOpensOnHasTheFocus) {
+    test::QuickLoader& view = load();
+    ASSERT_TRUE(view.loaded());
+    answer.set(Computed<bool>{false, {}});
+    ASSERT_TRUE(spinUntil([&] { return shown("dashboardScreen"); }));
+    QQuickItem* dashboard = view.require("dashboardView");
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return dashboard->hasActiveFocus(); }));
+    QQuickItem* focused = view.view()->activeFocusItem();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused == dashboard || dashboard->isAncestorOf(focused));
+}
+
 TEST_F(TolmarAppTest, EachBootOutcomeReachesItsScreen) {
     struct Case {
         const char* name;
@@ -202,8 +259,10 @@ TEST_F(TolmarAppTest, FinishingTheWizardCrossFadesToTheDashboard) {
     }));
     EXPECT_TRUE(spinUntil([&] { return shown("dashboardScreen"); }));
     EXPECT_TRUE(spinUntil([&] { return gone("onboardingScreen"); }));
-    // The real home, with its connect screen, not a stand-in.
+    // The real home, with its connect screen, not a stand-in; the keys go to it, not to the
+    // wizard that had them.
     EXPECT_TRUE(spinUntil([&] { return shown("dashboardView") && view.find("connectScreen"); }));
+    EXPECT_TRUE(spinUntil([&] { return view.require("dashboardView")->hasActiveFocus(); }));
 }
 
 TEST_F(TolmarAppTest, AScreenThatDoesNotBuildShowsTheErrorViewLoggedOnceAndRedacted) {
@@ -214,6 +273,7 @@ TEST_F(TolmarAppTest, AScreenThatDoesNotBuildShowsTheErrorViewLoggedOnceAndRedac
     std::ofstream(folder / "Broken.qml") << "import QtQuick\nItem { noSuchProperty: 1 }\n";
     test::QuickLoader& view = load();
     ASSERT_TRUE(view.loaded());
+    ASSERT_TRUE(spinUntil([&] { return view.find("authGate"); }));
     view.require("authGate")
         ->setProperty("dashboardSource",
                       QUrl::fromLocalFile(QString::fromStdString((folder / "Broken.qml").string())));
