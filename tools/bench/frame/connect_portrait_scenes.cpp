@@ -246,6 +246,14 @@ void runSwipe() {
     PortraitBench b(12, 200);
     QQuickItem* pager = findNamed(b.scene->root(), QStringLiteral("pager"));
     if (!pager) return;
+    // The pages the pager has made by the time the finger comes, of those it shows.
+    const auto made = [pager] {
+        int n = 0;
+        for (QQuickItem* c : pager->property("contentItem").value<QQuickItem*>()->childItems())
+            if (c->objectName().startsWith(QLatin1String("pageRows:"))) ++n;
+        return n;
+    };
+    const int before = made();
     Recorder rec(b.scene->view);
     rec.open(true);
     const auto start = Clock::now();
@@ -259,6 +267,8 @@ void runSwipe() {
     }
     rec.close();
     printGaps("portrait: swipe x12", rec.gaps());
+    std::printf("%-22s %d of %d pages made before the swipe, %d after\n", "portrait: swipe x12", before,
+                pager->property("count").toInt(), made());
 }
 
 void runConnectCollapsed() {

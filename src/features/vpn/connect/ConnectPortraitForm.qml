@@ -93,6 +93,10 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         currentIndex: 0
         model: looks.pages
+        // Every page is made once and kept: the set is small, and a page made as it slid into
+        // view cost a long frame. Those out of sight are made between frames while the pager
+        // rests, since a list only fills its buffer once it has stopped.
+        cacheBuffer: Math.max(0, count - 1) * Math.max(1, width)
         // The continuous page position, 0 at the first page in either reading direction: a
         // right-to-left list counts its content from the first page too.
         readonly property real position: width <= 0 || count === 0 ? 0 : (contentX - originX) / width
@@ -124,8 +128,9 @@ Item {
             flickableDirection: Flickable.VerticalFlick
             reuseItems: true
             model: modelData.rows ? modelData.rows : null
-            // Pages not in sight are not read.
+            // Pages not in sight are not read, nor drawn: the kept ones would cost every frame.
             Accessible.ignored: !current
+            visible: Math.abs(index - pager.position) < 1
             // Everything but the footer; kept by hand, since the footer's own height is in the content's.
             property real restHeight: 0
             // The room above the floating bar, and enough blank that even a short page folds the
