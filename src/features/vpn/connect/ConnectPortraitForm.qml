@@ -96,7 +96,7 @@ Item {
         // Every page is made once and kept: the set is small, and a page made as it slid into
         // view cost a long frame. Those out of sight are made between frames while the pager
         // rests, since a list only fills its buffer once it has stopped.
-        cacheBuffer: Math.max(0, count - 1) * Math.max(1, width)
+        cacheBuffer: Math.max(0, form.looks.pages.length - 1) * Math.max(1, width)
         // The continuous page position, 0 at the first page in either reading direction: a
         // right-to-left list counts its content from the first page too.
         readonly property real position: width <= 0 || count === 0 ? 0 : (contentX - originX) / width

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
 Q_IMPORT_QML_PLUGIN(Harlix_DesignPlugin)
@@ -233,6 +234,52 @@ TEST(PortraitFormView, TheNextPageFollowsTheCollapseAcrossASwipe) {
         EXPECT_EQ(p.header->activeKey(), QStringLiteral("sub:sub_2"));
         EXPECT_GE(p.offset(QStringLiteral("sub_2")), d - 0.5);
         EXPECT_GE(p.header->layers().collapse, d - 0.5);
+    }
+}
+
+// The pager's pages by their keys, as it holds them now.
+std::map<QString, QQuickItem*> pagesMade(const Portrait& p) {
+    std::map<QString, QQuickItem*> out;
+    QQuickItem* pager = p.view->find(QStringLiteral("pager"));
+    if (!pager) return out;
+    for (QQuickItem* c : pager->property("contentItem").value<QQuickItem*>()->childItems())
+        if (c->objectName().startsWith(QStringLiteral("pageRows:"))) out.emplace(c->objectName(), c);
+    return out;
+}
+
+TEST(PortraitFormView, PagesMadeAheadAreTheOnesASwipeShowsPageByPage) {
+    Portrait p(QSize(360, 750));
+    ASSERT_NE(p.header, nullptr);
+    const int count = int(p.state->pager()->ids().size());
+    ASSERT_EQ(count, 3);
+    // Before any finger comes, every page is there, the far ones too.
+    ASSERT_TRUE(settleUntil([&] { return int(pagesMade(p).size()) == count; }));
+    const std::map<QString, QQuickItem*> before = pagesMade(p);
+    QQuickItem* home = before.at(QStringLiteral("pageRows:sub:sub_2"));
+    const QString s101 = vless(101, QStringLiteral("S101"));
+    EXPECT_EQ(p.rowOf(s101), nullptr) << "a page out of sight is not drawn";
+
+    const int w = p.view->view()->width(), h = p.view->view()->height();
+    for (const int expected : {1, 2, 1, 0}) {
+        SCOPED_TRACE(expected);
+        const int from = p.state->pager()->index();
+        // A long quick swipe still lands on the next page only.
+        const int dx = expected > from ? -(w - 40) : w - 40;
+        p.drag(QPoint(dx < 0 ? w - 20 : 20, h / 2), dx, 0, 5, false);
+        ASSERT_TRUE(settleUntil([&] { return p.state->pager()->index() == expected; }));
+        ASSERT_TRUE(settleUntil([&] {
+            QQuickItem* pager = p.view->find(QStringLiteral("pager"));
+            return pager && !pager->property("moving").toBool();
+        }));
+        p.settle();
+        EXPECT_EQ(pagesMade(p), before) << "no page was made again";
+        if (expected == 1) {
+            QQuickItem* row = p.rowOf(s101);
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(home->isAncestorOf(row));
+            EXPECT_TRUE(home->isVisible());
+            EXPECT_FALSE(before.at(QStringLiteral("pageRows:sub:sub_1"))->isVisible());
+        }
     }
 }
 
