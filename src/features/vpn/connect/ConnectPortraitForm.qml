@@ -127,7 +127,13 @@ Item {
             boundsBehavior: Flickable.DragOverBounds
             flickableDirection: Flickable.VerticalFlick
             reuseItems: true
-            model: modelData.rows ? modelData.rows : null
+            // A page out of sight takes its rows' new contents once it comes back into sight.
+            PageRowsGate {
+                id: rowsGate
+                source: page.modelData.rows ? page.modelData.rows : null
+                open: page.visible
+            }
+            model: rowsGate
             // Pages not in sight are not read, nor drawn: the kept ones would cost every frame.
             Accessible.ignored: !current
             visible: Math.abs(index - pager.position) < 1

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -258,6 +259,22 @@ TEST(PortraitFormView, PagesMadeAheadAreTheOnesASwipeShowsPageByPage) {
     QQuickItem* home = before.at(QStringLiteral("pageRows:sub:sub_2"));
     const QString s101 = vless(101, QStringLiteral("S101"));
     EXPECT_EQ(p.rowOf(s101), nullptr) << "a page out of sight is not drawn";
+    // A page's own row delegate, drawn or not.
+    const std::function<QQuickItem*(QQuickItem*)> rowIn = [&](QQuickItem* at) -> QQuickItem* {
+        for (QQuickItem* c : at->childItems()) {
+            if (c->objectName().startsWith(QStringLiteral("row:")) && c->objectName().contains(s101))
+                return c;
+            if (QQuickItem* hit = rowIn(c)) return hit;
+        }
+        return nullptr;
+    };
+    // Latencies come while the page is out of sight: it takes them once it is in sight.
+    ConfigsState later = twoSubs();
+    later.groups[1].configs[0].ping = 7;
+    p.screen.lists->set(later);
+    p.settle();
+    ASSERT_NE(rowIn(home), nullptr);
+    EXPECT_EQ(rowIn(home)->property("latency").toInt(), 40);
 
     const int w = p.view->view()->width(), h = p.view->view()->height();
     for (const int expected : {1, 2, 1, 0}) {
@@ -277,6 +294,7 @@ TEST(PortraitFormView, PagesMadeAheadAreTheOnesASwipeShowsPageByPage) {
             QQuickItem* row = p.rowOf(s101);
             ASSERT_NE(row, nullptr);
             EXPECT_TRUE(home->isAncestorOf(row));
+            EXPECT_EQ(row->property("latency").toInt(), 7);
             EXPECT_TRUE(home->isVisible());
             EXPECT_FALSE(before.at(QStringLiteral("pageRows:sub:sub_1"))->isVisible());
         }
