@@ -208,8 +208,9 @@ struct PortraitBench {
     }
 };
 
-void runScroll() {
-    PortraitBench b(1, 3000);
+// One page of 3,000 rows, or the first of 12 whose other pages follow the collapse.
+void scrollThrough(int groups, int rows, const char* name) {
+    PortraitBench b(groups, rows);
     QQuickItem* list = b.page();
     if (!list) return;
     const ConfigsState shown = *b.lists->state();
@@ -230,7 +231,7 @@ void runScroll() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
     rec.close();
-    printGaps("portrait: scroll+pings", rec.gaps());
+    printGaps(name, rec.gaps());
     // The scroll alone: no rebuild.
     const int rebuilds = b.state->rebuilds();
     const auto again = Clock::now();
@@ -239,9 +240,12 @@ void runScroll() {
         list->setProperty("contentY", origin + 1500 * t);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
-    std::printf("%-22s %d republications, %d rebuilds during 3 s of scroll alone\n", "portrait: scroll+pings",
-                seed, b.state->rebuilds() - rebuilds);
+    std::printf("%-22s %d republications, %d rebuilds during 3 s of scroll alone\n", name, seed,
+                b.state->rebuilds() - rebuilds);
 }
+
+void runScroll() { scrollThrough(1, 3000, "portrait: scroll+pings"); }
+void runScrollPages() { scrollThrough(12, 250, "portrait: 12 pages"); }
 
 // With `pings`, the latencies republish every 120 ms through the swipe, as a sweep's rounds do:
 // every page kept made takes them.
@@ -443,6 +447,7 @@ void runGripDrag() {
 
 const FrameSceneAdd kPortraitGlyphs{"portrait-glyphs", runGlyphs};
 const FrameSceneAdd kPortraitScroll{"portrait-scroll", runScroll};
+const FrameSceneAdd kPortraitScrollPages{"portrait-scroll-pages", runScrollPages};
 const FrameSceneAdd kPortraitSwipe{"portrait-swipe", runSwipe};
 const FrameSceneAdd kPortraitSwipePings{"portrait-swipe-pings", runSwipePings};
 const FrameSceneAdd kPortraitConnect{"portrait-connect", runConnectCollapsed};
