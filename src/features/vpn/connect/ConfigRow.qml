@@ -326,8 +326,12 @@ Item {
                     - (menuButton.visible ? menuButton.width + 8 : 0) - (countText.visible ? countText.width + 8 : 0)
                     - (chevron.visible ? chevron.width + 8 : 0) - (better.visible ? better.width + 8 : 0)
                 anchors.verticalCenter: parent.verticalCenter
+                // Set, not left to the text: a name in Latin letters otherwise keeps to the left
+                // of a right-to-left line, away from its badge.
                 Text {
+                    objectName: "rowTitle"
                     width: parent.width
+                    horizontalAlignment: Text.AlignLeft
                     text: row.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -338,6 +342,7 @@ Item {
                     Accessible.ignored: true
                 }
                 Text {
+                    objectName: "rowHost"
                     width: parent.width
                     visible: text !== ""
                     text: row.entry ? row.badges.host : row.kind === "auto" ? row.lineText : ""
@@ -346,9 +351,10 @@ Item {
                     maximumLineCount: 1
                     font.pixelSize: 12
                     color: row.active ? TolmarTokens.textSecondary : TolmarTokens.textFaint
-                    // Hosts read left to right in any language.
-                    horizontalAlignment: row.entry && !row.LayoutMirroring.enabled ? Text.AlignLeft
-                        : row.entry ? Text.AlignRight : Text.AlignLeft
+                    // At the line's start in either direction, yet never laid out right to left,
+                    // which would turn a host's parts around.
+                    LayoutMirroring.enabled: false
+                    horizontalAlignment: row.LayoutMirroring.enabled ? Text.AlignRight : Text.AlignLeft
                     Accessible.ignored: true
                 }
             }

@@ -438,6 +438,24 @@ QQuickItem* findItem(QQuickItem* at, const QString& name) {
     return nullptr;
 }
 
+TEST(PortraitFormView, ARowsNameAndHostStartWhereTheLineStarts) {
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        Portrait p(QSize(360, 750), rtl);
+        ASSERT_NE(p.header, nullptr);
+        QQuickItem* row = p.rowOf(vless(1, QStringLiteral("S1")));
+        ASSERT_NE(row, nullptr);
+        for (const char* name : {"rowTitle", "rowHost"}) {
+            SCOPED_TRACE(name);
+            QQuickItem* text = findItem(row, QString::fromLatin1(name));
+            ASSERT_NE(text, nullptr);
+            // Latin letters either way: the line's direction places them, not the text's.
+            EXPECT_EQ(text->property("effectiveHorizontalAlignment").toInt(),
+                      rtl ? int(Qt::AlignRight) : int(Qt::AlignLeft));
+        }
+    }
+}
+
 // The accessible descendants of an item named `name` with the button role that a reader meets:
 // Qt lists hidden items too, marked invisible.
 std::vector<QAccessibleInterface*> buttonsNamed(QAccessibleInterface* a, const QString& name) {
