@@ -1,7 +1,8 @@
 // The portrait connect screen's frame pacing and the section strip's glyphs: a page of 3,000 rows
 // in protocol sections scrolled through the collapse and back while latencies republish, a swipe
-// across 12 sub-pages, a connect with the header collapsed, a row of the imported page dragged by
-// its grip, and the pill glyphs of 50 groups of 2,000 links built first and built again unchanged.
+// across 12 sub-pages (alone and while latencies republish), a connect with the header collapsed,
+// a row of the imported page dragged by its grip, and the pill glyphs of 50 groups of 2,000 links
+// built first and built again unchanged.
 #include "frame/frame_kit.h"
 
 #include "core/app_storage.h"
@@ -207,8 +208,9 @@ struct PortraitBench {
     }
 };
 
-void runScroll() {
-    PortraitBench b(1, 3000);
+// One page of 3,000 rows, or the first of 12 whose other pages follow the collapse.
+void scrollThrough(int groups, int rows, const char* name) {
+    PortraitBench b(groups, rows);
     QQuickItem* list = b.page();
     if (!list) return;
     const ConfigsState shown = *b.lists->state();
@@ -229,7 +231,7 @@ void runScroll() {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
     rec.close();
-    printGaps("portrait: scroll+pings", rec.gaps());
+    printGaps(name, rec.gaps());
     // The scroll alone: no rebuild.
     const int rebuilds = b.state->rebuilds();
     const auto again = Clock::now();
@@ -238,14 +240,30 @@ void runScroll() {
         list->setProperty("contentY", origin + 1500 * t);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
-    std::printf("%-22s %d republications, %d rebuilds during 3 s of scroll alone\n", "portrait: scroll+pings",
-                seed, b.state->rebuilds() - rebuilds);
+    std::printf("%-22s %d republications, %d rebuilds during 3 s of scroll alone\n", name, seed,
+                b.state->rebuilds() - rebuilds);
 }
 
-void runSwipe() {
+void runScroll() { scrollThrough(1, 3000, "portrait: scroll+pings"); }
+void runScrollPages() { scrollThrough(12, 250, "portrait: 12 pages"); }
+
+// With `pings`, the latencies republish every 120 ms through the swipe, as a sweep's rounds do:
+// every page kept made takes them.
+void swipeAcross(bool pings) {
     PortraitBench b(12, 200);
+    const ConfigsState shown = *b.lists->state();
+    auto lastPing = Clock::now();
+    int seed = 0;
     QQuickItem* pager = findNamed(b.scene->root(), QStringLiteral("pager"));
     if (!pager) return;
+    // The pages the pager has made by the time the finger comes, of those it shows.
+    const auto made = [pager] {
+        int n = 0;
+        for (QQuickItem* c : pager->property("contentItem").value<QQuickItem*>()->childItems())
+            if (c->objectName().startsWith(QLatin1String("pageRows:"))) ++n;
+        return n;
+    };
+    const int before = made();
     Recorder rec(b.scene->view);
     rec.open(true);
     const auto start = Clock::now();
@@ -255,11 +273,21 @@ void runSwipe() {
         const double t = msSince(start, Clock::now()) / 400;
         const double v = t < 11 ? t : 22 - t;
         pager->setProperty("contentX", std::max(0.0, v) * width);
+        if (pings && msSince(lastPing, Clock::now()) >= 120) {
+            lastPing = Clock::now();
+            b.lists->set(repinged(shown, ++seed));
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
     }
     rec.close();
-    printGaps("portrait: swipe x12", rec.gaps());
+    const char* name = pings ? "portrait: swipe+pings" : "portrait: swipe x12";
+    printGaps(name, rec.gaps());
+    std::printf("%-22s %d of %d pages made before the swipe, %d after; %d republications\n", name, before,
+                pager->property("count").toInt(), made(), seed);
 }
+
+void runSwipe() { swipeAcross(false); }
+void runSwipePings() { swipeAcross(true); }
 
 void runConnectCollapsed() {
     PortraitBench b(1, 500, kFormFramesDue);
@@ -419,7 +447,9 @@ void runGripDrag() {
 
 const FrameSceneAdd kPortraitGlyphs{"portrait-glyphs", runGlyphs};
 const FrameSceneAdd kPortraitScroll{"portrait-scroll", runScroll};
+const FrameSceneAdd kPortraitScrollPages{"portrait-scroll-pages", runScrollPages};
 const FrameSceneAdd kPortraitSwipe{"portrait-swipe", runSwipe};
+const FrameSceneAdd kPortraitSwipePings{"portrait-swipe-pings", runSwipePings};
 const FrameSceneAdd kPortraitConnect{"portrait-connect", runConnectCollapsed};
 const FrameSceneAdd kPortraitGripDrag{"portrait-grip-drag", runGripDrag};
 

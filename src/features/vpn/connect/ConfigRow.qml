@@ -76,7 +76,8 @@ Item {
     Accessible.role: heading ? Accessible.Button : Accessible.ListItem
     Accessible.name: title
     Accessible.description: entry ? badges.label + (badges.host !== "" ? ", " + badges.host : "")
-        + (server && badges.pingText !== "" ? ", " + badges.pingText : "") + (infoRow ? ", " + infoBadge.label : "")
+        + (server && badges.pingText !== "" ? ", " + badges.pingText : "")
+        + (infoRow ? ", " + ((infoBadge.item as InfoBadge)?.label ?? "") : "")
         : kind === "auto" ? lineText : ""
     Accessible.selected: selected
     Accessible.checkable: heading
@@ -168,34 +169,43 @@ Item {
             }
         }
 
-        Row {
+        // The parts only some lines show are made only on those: every row made is kept by a
+        // page, and each of its objects costs every collection of the script heap.
+        Loader {
             id: note
-            visible: row.kind === "info"
+            active: row.kind === "info"
+            visible: active
             anchors.left: face.left
             anchors.right: face.right
             anchors.leftMargin: 10
             anchors.rightMargin: 10
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 8
-            Text {
-                id: noteMark
-                text: "\u24D8"
-                textFormat: Text.PlainText
-                font.pixelSize: 13
-                color: TolmarTokens.textFaint
-                Accessible.ignored: true
+            // The made parts read the row by its ids, which the linter does not follow there.
+            // qmllint disable unqualified
+            sourceComponent: Row {
+                id: noteRow
+                spacing: 8
+                Text {
+                    id: noteMark
+                    text: "\u24D8"
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: TolmarTokens.textFaint
+                    Accessible.ignored: true
+                }
+                Text {
+                    width: noteRow.width - noteMark.width - noteRow.spacing
+                    text: row.title
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    color: TolmarTokens.textSecondary
+                    Accessible.ignored: true
+                }
             }
-            Text {
-                width: note.width - noteMark.width - note.spacing
-                text: row.title
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                font.pixelSize: 13
-                color: TolmarTokens.textSecondary
-                Accessible.ignored: true
-            }
+            // qmllint enable unqualified
         }
 
         // The tick mark and its gap, folded to nothing outside a multi-selection: the line's
@@ -207,35 +217,38 @@ Item {
                 easing.type: Easing.OutCubic
             }
         }
-        Item {
-            id: tickMark
-            objectName: "selectionMark"
-            visible: body.markOpen > 0
+        Loader {
+            active: body.markOpen > 0
             anchors.left: face.left
             anchors.leftMargin: 10
             anchors.verticalCenter: parent.verticalCenter
-            width: body.markOpen
-            height: 20
-            clip: true
-            Accessible.ignored: true
-            Rectangle {
-                anchors.left: parent.left
-                width: 20
+            // qmllint disable unqualified
+            sourceComponent: Item {
+                objectName: "selectionMark"
+                width: body.markOpen
                 height: 20
-                radius: 10
-                color: row.checked ? TolmarTokens.accentInk : "transparent"
-                border.width: row.checked ? 0 : 1.5
-                border.color: TolmarTokens.textFaint
-                Text {
-                    anchors.centerIn: parent
-                    visible: row.checked
-                    text: "\u2713"
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    font.bold: true
-                    color: TolmarTokens.onAccent
+                clip: true
+                Accessible.ignored: true
+                Rectangle {
+                    anchors.left: parent.left
+                    width: 20
+                    height: 20
+                    radius: 10
+                    color: row.checked ? TolmarTokens.accentInk : "transparent"
+                    border.width: row.checked ? 0 : 1.5
+                    border.color: TolmarTokens.textFaint
+                    Text {
+                        anchors.centerIn: parent
+                        visible: row.checked
+                        text: "\u2713"
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        font.bold: true
+                        color: TolmarTokens.onAccent
+                    }
                 }
             }
+            // qmllint enable unqualified
         }
 
         Row {
@@ -268,31 +281,36 @@ Item {
             }
             // An import group's header leads with an open folder, the ungrouped rows' with a
             // crossed-out one: the app's fonts draw folders only in colour, so the cross is a stroke.
-            Item {
+            Loader {
                 id: folder
-                objectName: "folderMark"
-                visible: row.heading && row.imported
+                active: row.heading && row.imported
+                visible: active
                 anchors.verticalCenter: parent.verticalCenter
-                width: 18
-                height: 18
-                Accessible.ignored: true
-                Text {
-                    anchors.centerIn: parent
-                    text: row.group !== "" ? "\uD83D\uDCC2" : "\uD83D\uDCC1"
-                    textFormat: Text.PlainText
-                    font.pixelSize: 14
-                    opacity: row.group !== "" ? 1 : 0.7
+                // qmllint disable unqualified
+                sourceComponent: Item {
+                    objectName: "folderMark"
+                    width: 18
+                    height: 18
+                    Accessible.ignored: true
+                    Text {
+                        anchors.centerIn: parent
+                        text: row.group !== "" ? "\uD83D\uDCC2" : "\uD83D\uDCC1"
+                        textFormat: Text.PlainText
+                        font.pixelSize: 14
+                        opacity: row.group !== "" ? 1 : 0.7
+                    }
+                    Rectangle {
+                        objectName: "folderCross"
+                        visible: row.group === ""
+                        anchors.centerIn: parent
+                        width: 22
+                        height: 2
+                        radius: 1
+                        rotation: row.LayoutMirroring.enabled ? 45 : -45
+                        color: TolmarTokens.accentInk
+                    }
                 }
-                Rectangle {
-                    objectName: "folderCross"
-                    visible: row.group === ""
-                    anchors.centerIn: parent
-                    width: 22
-                    height: 2
-                    radius: 1
-                    rotation: row.LayoutMirroring.enabled ? 45 : -45
-                    color: TolmarTokens.accentInk
-                }
+                // qmllint enable unqualified
             }
             ConfigTypeBadge {
                 id: badge
@@ -308,8 +326,12 @@ Item {
                     - (menuButton.visible ? menuButton.width + 8 : 0) - (countText.visible ? countText.width + 8 : 0)
                     - (chevron.visible ? chevron.width + 8 : 0) - (better.visible ? better.width + 8 : 0)
                 anchors.verticalCenter: parent.verticalCenter
+                // Set, not left to the text: a name in Latin letters otherwise keeps to the left
+                // of a right-to-left line, away from its badge.
                 Text {
+                    objectName: "rowTitle"
                     width: parent.width
+                    horizontalAlignment: Text.AlignLeft
                     text: row.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -320,6 +342,7 @@ Item {
                     Accessible.ignored: true
                 }
                 Text {
+                    objectName: "rowHost"
                     width: parent.width
                     visible: text !== ""
                     text: row.entry ? row.badges.host : row.kind === "auto" ? row.lineText : ""
@@ -328,9 +351,10 @@ Item {
                     maximumLineCount: 1
                     font.pixelSize: 12
                     color: row.active ? TolmarTokens.textSecondary : TolmarTokens.textFaint
-                    // Hosts read left to right in any language.
-                    horizontalAlignment: row.entry && !row.LayoutMirroring.enabled ? Text.AlignLeft
-                        : row.entry ? Text.AlignRight : Text.AlignLeft
+                    // At the line's start in either direction, yet never laid out right to left,
+                    // which would turn a host's parts around.
+                    LayoutMirroring.enabled: false
+                    horizontalAlignment: row.LayoutMirroring.enabled ? Text.AlignRight : Text.AlignLeft
                     Accessible.ignored: true
                 }
             }
@@ -344,23 +368,29 @@ Item {
                 color: TolmarTokens.textFaint
                 Accessible.ignored: true
             }
-            Button {
+            Loader {
                 id: better
-                objectName: "better:" + row.group
-                visible: row.actionText !== ""
+                active: row.actionText !== ""
+                visible: active
                 anchors.verticalCenter: parent.verticalCenter
-                text: row.actionText
-                flat: true
-                contentItem: Text {
-                    text: better.text
-                    textFormat: Text.PlainText
-                    font.bold: true
-                    color: TolmarTokens.accentInk
+                // qmllint disable unqualified
+                sourceComponent: Button {
+                    id: betterButton
+                    objectName: "better:" + row.group
+                    text: row.actionText
+                    flat: true
+                    contentItem: Text {
+                        text: betterButton.text
+                        textFormat: Text.PlainText
+                        font.bold: true
+                        color: TolmarTokens.accentInk
+                    }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.onPressAction: row.actionTapped()
+                    onClicked: row.actionTapped()
                 }
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                Accessible.onPressAction: row.actionTapped()
-                onClicked: row.actionTapped()
+                // qmllint enable unqualified
             }
             PingSlot {
                 id: slot
@@ -376,11 +406,14 @@ Item {
                     }
                 }
             }
-            InfoBadge {
+            Loader {
                 id: infoBadge
-                visible: row.infoRow
+                active: row.infoRow
+                visible: active
                 anchors.verticalCenter: parent.verticalCenter
-                Accessible.ignored: true
+                sourceComponent: InfoBadge {
+                    Accessible.ignored: true
+                }
             }
             RowMenuButton {
                 id: menuButton

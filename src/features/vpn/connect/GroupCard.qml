@@ -9,14 +9,19 @@ Item {
     objectName: "groupCard:" + groupId
     required property ConnectPortraitLooks looks
     required property string groupId
-    // Read again after every rebuild of the screen.
+    // Read again after every rebuild of the screen while in sight, and on coming into sight: the
+    // pager keeps every page, and a reading makes script objects the collector must walk.
     property var info: ({})
     signal menuRequested(point at)
 
     Connections {
         target: card.looks
-        function onChanged() { card.info = card.looks.card(card.groupId) }
+        function onChanged() {
+            if (card.visible)
+                card.info = card.looks.card(card.groupId)
+        }
     }
+    onVisibleChanged: if (visible) info = looks.card(groupId)
     Component.onCompleted: info = looks.card(groupId)
 
     implicitHeight: head.implicitHeight + 20

@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <string>
 
 Q_IMPORT_QML_PLUGIN(Harlix_DesignPlugin)
@@ -236,6 +238,69 @@ TEST(PortraitFormView, TheNextPageFollowsTheCollapseAcrossASwipe) {
     }
 }
 
+// The pager's pages by their keys, as it holds them now.
+std::map<QString, QQuickItem*> pagesMade(const Portrait& p) {
+    std::map<QString, QQuickItem*> out;
+    QQuickItem* pager = p.view->find(QStringLiteral("pager"));
+    if (!pager) return out;
+    for (QQuickItem* c : pager->property("contentItem").value<QQuickItem*>()->childItems())
+        if (c->objectName().startsWith(QStringLiteral("pageRows:"))) out.emplace(c->objectName(), c);
+    return out;
+}
+
+TEST(PortraitFormView, PagesMadeAheadAreTheOnesASwipeShowsPageByPage) {
+    Portrait p(QSize(360, 750));
+    ASSERT_NE(p.header, nullptr);
+    const int count = int(p.state->pager()->ids().size());
+    ASSERT_EQ(count, 3);
+    // Before any finger comes, every page is there, the far ones too.
+    ASSERT_TRUE(settleUntil([&] { return int(pagesMade(p).size()) == count; }));
+    const std::map<QString, QQuickItem*> before = pagesMade(p);
+    QQuickItem* home = before.at(QStringLiteral("pageRows:sub:sub_2"));
+    const QString s101 = vless(101, QStringLiteral("S101"));
+    EXPECT_EQ(p.rowOf(s101), nullptr) << "a page out of sight is not drawn";
+    // A page's own row delegate, drawn or not.
+    const std::function<QQuickItem*(QQuickItem*)> rowIn = [&](QQuickItem* at) -> QQuickItem* {
+        for (QQuickItem* c : at->childItems()) {
+            if (c->objectName().startsWith(QStringLiteral("row:")) && c->objectName().contains(s101))
+                return c;
+            if (QQuickItem* hit = rowIn(c)) return hit;
+        }
+        return nullptr;
+    };
+    // Latencies come while the page is out of sight: it takes them once it is in sight.
+    ConfigsState later = twoSubs();
+    later.groups[1].configs[0].ping = 7;
+    p.screen.lists->set(later);
+    p.settle();
+    ASSERT_NE(rowIn(home), nullptr);
+    EXPECT_EQ(rowIn(home)->property("latency").toInt(), 40);
+
+    const int w = p.view->view()->width(), h = p.view->view()->height();
+    for (const int expected : {1, 2, 1, 0}) {
+        SCOPED_TRACE(expected);
+        const int from = p.state->pager()->index();
+        // A long quick swipe still lands on the next page only.
+        const int dx = expected > from ? -(w - 40) : w - 40;
+        p.drag(QPoint(dx < 0 ? w - 20 : 20, h / 2), dx, 0, 5, false);
+        ASSERT_TRUE(settleUntil([&] { return p.state->pager()->index() == expected; }));
+        ASSERT_TRUE(settleUntil([&] {
+            QQuickItem* pager = p.view->find(QStringLiteral("pager"));
+            return pager && !pager->property("moving").toBool();
+        }));
+        p.settle();
+        EXPECT_EQ(pagesMade(p), before) << "no page was made again";
+        if (expected == 1) {
+            QQuickItem* row = p.rowOf(s101);
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(home->isAncestorOf(row));
+            EXPECT_EQ(row->property("latency").toInt(), 7);
+            EXPECT_TRUE(home->isVisible());
+            EXPECT_FALSE(before.at(QStringLiteral("pageRows:sub:sub_1"))->isVisible());
+        }
+    }
+}
+
 TEST(PortraitFormView, ARowKeepsItsPlaceThroughAConnectWhileCollapsed) {
     for (const QSize size : kSizes) {
         SCOPED_TRACE(size.height());
@@ -371,6 +436,24 @@ QQuickItem* findItem(QQuickItem* at, const QString& name) {
     for (QQuickItem* child : at->childItems())
         if (QQuickItem* found = findItem(child, name)) return found;
     return nullptr;
+}
+
+TEST(PortraitFormView, ARowsNameAndHostStartWhereTheLineStarts) {
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        Portrait p(QSize(360, 750), rtl);
+        ASSERT_NE(p.header, nullptr);
+        QQuickItem* row = p.rowOf(vless(1, QStringLiteral("S1")));
+        ASSERT_NE(row, nullptr);
+        for (const char* name : {"rowTitle", "rowHost"}) {
+            SCOPED_TRACE(name);
+            QQuickItem* text = findItem(row, QString::fromLatin1(name));
+            ASSERT_NE(text, nullptr);
+            // Latin letters either way: the line's direction places them, not the text's.
+            EXPECT_EQ(text->property("effectiveHorizontalAlignment").toInt(),
+                      rtl ? int(Qt::AlignRight) : int(Qt::AlignLeft));
+        }
+    }
 }
 
 // The accessible descendants of an item named `name` with the button role that a reader meets:

@@ -197,6 +197,12 @@ TEST(PortraitImportedView, ARowPulledSidewaysMeasuresItsLinkAndAnInformationRowD
     // The information entry's row: its badge where the latency goes, and no swipe.
     EXPECT_EQ(info->property("kind").toString(), QStringLiteral("infoRow"));
     EXPECT_TRUE(h.shown(findItem(info, QStringLiteral("infoBadge"))));
+    // A reader hears the badge, made only on such rows, after the line's own words.
+    const QString badge = findItem(info, QStringLiteral("infoBadge"))->property("label").toString();
+    ASSERT_FALSE(badge.isEmpty());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(info)
+                    ->text(QAccessible::Description)
+                    .endsWith(QStringLiteral(", ") + badge));
     EXPECT_FALSE(h.shown(findItem(now(rowKey), QStringLiteral("infoBadge"))));
     h.pull(info, 70);
     h.pull(now(rowKey), 70);

@@ -66,10 +66,10 @@ class Portrait(unittest.TestCase):
         return subprocess.run([a11y.args.inspect, *args], env=env, check=True, capture_output=True, text=True,
                               timeout=a11y.DEADLINE).stdout
 
-    def open_app(self, screen):
+    def open_app(self, screen, language="en"):
         """The app past the wizard in the portrait form over the hand-added configurations, its
         tree once the rows are read."""
-        for field, value in (("onboardingDone", "true"), ("language", '"en"'), ("windowForm", '"portrait"')):
+        for field, value in (("onboardingDone", "true"), ("language", f'"{language}"'), ("windowForm", '"portrait"')):
             self.inspect(screen, "settings", "set", field, value)
         self.inspect(screen, "store", "set", "tolmar_imported_configs", json.dumps(IMPORTED))
         app = screen.launch(a11y.args.program, env={"TOLMAR_SINGBOX": a11y.args.standin, "HARLIX_BUILTIN": BUILTIN})
@@ -164,6 +164,24 @@ class Portrait(unittest.TestCase):
             tree = screen.wait_tree(app, lambda t: shown(t, "list item", "Paris")
                                     and "selected" in shown(t, "list item", "Paris").states, "Paris selected")
             screen.screenshot("connect-portrait-selection-marks")
+            self.close(screen, app, window)
+
+    def test_in_persian_the_screen_reads_right_to_left_open_and_folded(self):
+        with a11y.Screen(720, 1500) as screen:
+            app, window, tree = self.open_app(screen, "fa")
+            for name in ("Work", text("ungrouped", "fa")):
+                self.assertIsNotNone(shown(tree, "push button", name), tree.dump())
+            screen.screenshot("connect-portrait-fa-open")
+            # A drag up the rows folds the header.
+            env = dict(os.environ, DISPLAY=screen.display)
+            x, y, w, h = shown(tree, "list item", "Paris").extents
+            steps = [str(v) for i in range(1, 31) for v in ("mousemove", str(x + w // 2), str(y + h // 2 - 12 * i),
+                                                            "sleep", "0.02")]
+            subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "mousedown", "1",
+                            *steps, "sleep", "0.4", "mouseup", "1"], env=env, check=True)
+            screen.wait_tree(app, lambda t: shown(t, "list item", "Paris")
+                             and shown(t, "list item", "Paris").extents[1] < y - 100, "the rows moved up")
+            screen.screenshot("connect-portrait-fa-folded")
             self.close(screen, app, window)
 
 

@@ -23,6 +23,8 @@ const LiveCase kCases[] = {
     {"the status line's roll", "Portrait.test_the_status_line_rolls_to_the_next_state_and_reads_once"},
     {"a selection's tick marks",
      "Portrait.test_a_long_press_starts_a_selection_that_opens_the_tick_marks_and_takes_the_pings"},
+    {"in Persian, open and folded",
+     "Portrait.test_in_persian_the_screen_reads_right_to_left_open_and_folded"},
 };
 
 TEST(PortraitLive, EachCaseThroughTheAccessibilityBus) {
