@@ -98,8 +98,11 @@ void keepRows(std::vector<PingedConfig>& kept, const std::vector<PingedConfig>& 
 }
 
 // An identity: what kind of line, whose prefix, which occurrence, which link.
-// Beyond this a re-sort relayouts the list instead of moving its rows one block at a time.
+// Beyond these a re-sort relayouts the list instead of moving its rows one block at a time: a
+// list view takes a moved block row by row, and whole sections of thousands of rows moving cost
+// it a long frame.
 constexpr size_t kMostMoves = 600;
+constexpr size_t kMostMovedRows = 600;
 
 constexpr quint64 kGroupTag = 1, kAutoTag = 2, kInfoTag = 3, kFlatTag = 4, kSectionTag = 16;
 quint64 identity(quint64 tag, quint32 occurrence, quint32 link) {
@@ -396,7 +399,11 @@ void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
         // under a finger too) and can slide it from where it stood.
         std::vector<int> places(items_.size());
         for (size_t i = 0; i < items_.size(); ++i) places[i] = *newRow.find(items_[i].id);
-        if (const std::optional<std::vector<RowMove>> moves = rowMoves(places, kMostMoves)) {
+        const std::optional<std::vector<RowMove>> moves = rowMoves(places, kMostMoves);
+        size_t moved = 0;
+        if (moves)
+            for (const RowMove& m : *moves) moved += static_cast<size_t>(m.last - m.first + 1);
+        if (moves && moved <= kMostMovedRows) {
             for (const RowMove& m : *moves) {
                 beginMoveRows({}, m.first, m.last, {}, m.before);
                 applyRowMove(items_, m);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "features/vpn/connect/group_rows_model.h"
 
 QT_BEGIN_NAMESPACE
@@ -515,6 +517,38 @@ TEST_F(GroupRows, RowsAndHeadersCarryTheEpochTheAutomaticRowNone) {
     for (int i = 0; i < model->rowCount(); ++i) {
         SCOPED_TRACE(shown[i].toStdString());
         EXPECT_EQ(model->data(model->index(i), GroupRowsModel::FlipRole).toInt(), i == 0 ? 0 : 1);
+    }
+}
+
+// A list view takes a moved block row by row: a re-sort that moves a few rows moves them, one
+// that would move hundreds relayouts the list once and keeps the keys in their new order.
+TEST_F(GroupRows, AReorderOfHundredsOfRowsRelayoutsInsteadOfMoving) {
+    struct Case {
+        const char* name;
+        int rows;
+        QString signal;
+    } const cases[] = {
+        {"40 rows reversed move", 40, QStringLiteral("move")},
+        {"800 rows reversed relayout", 800, QStringLiteral("layout")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::vector<PingedConfig> rows;
+        for (int i = 0; i < c.rows; ++i)
+            rows.push_back(
+                row(server("vless", QStringLiteral("h%1.example.com").arg(i).toLatin1().constData()), i));
+        apply(rows);
+        rec->take();
+        std::reverse(rows.begin(), rows.end());
+        apply(rows);
+        const QStringList signals_ = rec->take();
+        EXPECT_TRUE(std::any_of(signals_.begin(), signals_.end(), [&](const QString& s) {
+            return s.startsWith(c.signal);
+        })) << signals_.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(model->data(model->index(1), GroupRowsModel::UriRole).toString(), rows.front().entry.uri);
+        EXPECT_EQ(model->data(model->index(c.rows), GroupRowsModel::UriRole).toString(),
+                  rows.back().entry.uri);
     }
 }
 
