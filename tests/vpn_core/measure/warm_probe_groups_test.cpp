@@ -38,7 +38,7 @@ protected:
         test::useSpeedHost();
         ASSERT_TRUE(ns_.ok()) << ns_.error();
         ASSERT_TRUE(ns_.ip({"link", "set", "lo", "up"})) << ns_.error();
-        ns_.setHosts(std::string("127.0.0.1 localhost ") + test::kSpeedHost + "\n");
+        ns_.setHosts("127.0.0.1 localhost " + std::string(test::kSpeedHost) + "\n");
         // A certificate for the speed-test host from the committed test CA, which the probe
         // trusts through HARLIX_EXTRA_CA.
         const std::string d = dir_.path().string();
