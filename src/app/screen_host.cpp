@@ -22,7 +22,9 @@ ScreenHost::ScreenHost(QQuickItem* parent) : QQuickItem(parent) {}
 
 ScreenHost::~ScreenHost() {
     making_.reset();
-    _clear();
+    // Now, not on a later turn of the loop: the host goes with its view, and by that turn the
+    // engine that made the screen and the parts it was made over may be gone as well.
+    delete screen_.data();
 }
 
 void ScreenHost::setAhead(const QUrl& ahead) {

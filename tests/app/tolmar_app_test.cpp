@@ -1,6 +1,7 @@
 // The root view as the app shows it: TolmarApp in a QQuickView, offscreen, over a container of
 // its own whose boot step answers when the test says. Any QML warning fails the test.
 #include <QImage>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -263,6 +264,34 @@ TEST_F(TolmarAppTest, FinishingTheWizardCrossFadesToTheDashboard) {
     // wizard that had them.
     EXPECT_TRUE(spinUntil([&] { return shown("dashboardView") && view.find("connectScreen"); }));
     EXPECT_TRUE(spinUntil([&] { return view.require("dashboardView")->hasActiveFocus(); }));
+}
+
+// A view that goes takes its screens with it there and then, while the engine that made them and
+// the container their parts came from are still there: left to a later turn of the loop, the
+// dashboard and its parts outlived both, and their timers ran on over freed state.
+TEST_F(TolmarAppTest, AViewGoneTakesItsScreensWithIt) {
+    for (const bool wizard : {false, true}) {
+        SCOPED_TRACE(wizard ? "the wizard" : "the dashboard");
+        loader.reset();
+        AppScope::set(nullptr);
+        auto own = std::make_unique<ProviderContainer>();
+        stayOffline(*own);
+        own->override(appBootProvider, [wizard](ProviderRef) -> QCoro::Task<Computed<bool>> {
+            co_return Computed<bool>{wizard, {}};
+        });
+        AppScope::set(own.get());
+        const char* name = wizard ? "onboardingScreen" : "dashboardScreen";
+        QPointer<QQuickItem> screen;
+        {
+            test::QuickLoader& view = load();
+            ASSERT_TRUE(view.loaded());
+            ASSERT_TRUE(spinUntil([&] { return shown(name); }));
+            screen = view.find(name);
+        }
+        loader.reset();
+        EXPECT_TRUE(screen.isNull());
+        AppScope::set(&container);
+    }
 }
 
 TEST_F(TolmarAppTest, AScreenThatDoesNotBuildShowsTheErrorViewLoggedOnceAndRedacted) {

@@ -153,12 +153,16 @@ struct GateSlots {
 };
 
 // The built-in values with every outside address on a closed local port, so the boot step's
-// endpoint discovery fails at once and reaches nothing outside.
+// endpoint discovery fails at once and reaches nothing outside. The app's own come from beside the
+// program (or HARLIX_BUILTIN): a copy of the program elsewhere has none to start from.
 bool useOfflineBuiltins(const QString& path) {
     QFile in(harlix::BuiltinValues::defaultPath());
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    std::optional<harlix::Json> doc = harlix::parseJson(in.readAll());
-    if (!doc || !doc->is_object()) return false;
+    std::optional<harlix::Json> doc;
+    if (in.open(QIODevice::ReadOnly)) doc = harlix::parseJson(in.readAll());
+    if (!doc || !doc->is_object()) {
+        std::fprintf(stderr, "gate: no built-in values to read at %s\n", qPrintable(in.fileName()));
+        return false;
+    }
     const std::string closed = "http://127.0.0.1:9";
     for (const char* key : {"rulesOrigin", "defaultBackendOrigin", "frontOrigin", "internetCheckUrl"})
         (*doc)[key] = closed;
@@ -169,7 +173,10 @@ bool useOfflineBuiltins(const QString& path) {
     for (const char* key : {"dnsProbeName", "speedTestHost", "downloadHost"}) (*doc)[key] = "127.0.0.1";
     (*doc)["lineTargets"] = harlix::Json{{"domestic", {"127.0.0.1:9"}}, {"international", {"127.0.0.1:9"}}};
     QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(harlix::dumpJson(*doc).toUtf8()) < 0) return false;
+    if (!out.open(QIODevice::WriteOnly) || out.write(harlix::dumpJson(*doc).toUtf8()) < 0) {
+        std::fprintf(stderr, "gate: cannot write offline built-in values to %s\n", qPrintable(path));
+        return false;
+    }
     qputenv("HARLIX_BUILTIN", QFile::encodeName(path));
     return true;
 }
@@ -179,10 +186,7 @@ bool useOfflineBuiltins(const QString& path) {
 void benchGateFade() {
     harlix::Motion::setAppMedia(harlix::MotionMedia{false});
     QTemporaryDir values;
-    if (!useOfflineBuiltins(values.filePath(QStringLiteral("builtin.json")))) {
-        std::fprintf(stderr, "gate: cannot write offline built-in values\n");
-        return;
-    }
+    if (!useOfflineBuiltins(values.filePath(QStringLiteral("builtin.json")))) return;
     std::vector<double> toOnboarding, toDashboard;
     for (int round = 0; round < 5; ++round) {
         QTemporaryDir home;
