@@ -60,12 +60,9 @@ void FlipBox::afterLayout() {
     const double band = viewportHeight_ > 0 ? viewportHeight_ : window()->height();
     if (plan_.place(*top, height(), band)) {
         // The frame now rendering shows the old place; the slide starts once it is out.
-        // A queued call still comes after a disconnect: the token tells a forgotten one.
-        const int token = ++playToken_;
         connect(
             window(), &QQuickWindow::frameSwapped, this,
-            [this, token] {
-                if (token != playToken_) return;
+            [this] {
                 plan_.endHold();
                 _play();
             },
@@ -118,41 +115,23 @@ void FlipBox::applyShift() {
     }
 }
 
-void FlipBox::forget() {
+void FlipBox::itemChange(ItemChange change, const ItemChangeData& data) {
+    QQuickItem::itemChange(change, data);
+    if (change != ItemSceneChange) return;
+    laidOut_ = false;
     disconnect(placing_);
     placing_ = {};
-    ++playToken_;
     plan_._from.reset();
-    plan_._offset = 0.0;
     if (controller_) controller_->stop();
     value_ = 1.0;
     plan_._holding = false;
     applyShift();
-}
-
-void FlipBox::setKey(const QString& key) {
-    if (key == key_) return;
-    const bool another = !key_.isEmpty();
-    key_ = key;
-    // A list that uses this delegate for another row: the place it knows is the last row's.
-    if (another && window()) awaitLayout(window());
-    Q_EMIT keyChanged();
-}
-
-void FlipBox::awaitLayout(QQuickWindow* w) {
-    laidOut_ = false;
-    forget();
-    if (!w) return;
-    // A row counts as laid out from the first frame it took part in.
-    disconnect(laying_);
-    laying_ = connect(
-        w, &QQuickWindow::afterAnimating, this, [this] { laidOut_ = true; },
-        Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
-}
-
-void FlipBox::itemChange(ItemChange change, const ItemChangeData& data) {
-    QQuickItem::itemChange(change, data);
-    if (change == ItemSceneChange) awaitLayout(data.window);
+    if (QQuickWindow* w = data.window) {
+        // A row counts as laid out from the first frame it took part in.
+        connect(
+            w, &QQuickWindow::afterAnimating, this, [this] { laidOut_ = true; },
+            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+    }
 }
 
 }  // namespace harlix

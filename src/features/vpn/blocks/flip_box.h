@@ -5,7 +5,6 @@
 
 #include "features/vpn/blocks/flip_plan.h"
 
-class QQuickWindow;
 class QVariantAnimation;
 
 namespace harlix {
@@ -36,8 +35,6 @@ class FlipBox : public QQuickItem {
     Q_PROPERTY(int epoch READ epoch WRITE setEpoch NOTIFY epochChanged)
     // The band a row must touch, before or after, to slide; the window's height while 0.
     Q_PROPERTY(qreal viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY viewportHeightChanged)
-    // The row shown. A list may use the box for another row: a new key forgets the last one's place.
-    Q_PROPERTY(QString key READ key WRITE setKey NOTIFY keyChanged)
     Q_PROPERTY(qreal shift READ shift NOTIFY shiftChanged)
     Q_PROPERTY(bool sliding READ sliding NOTIFY slidingChanged)
 
@@ -48,8 +45,6 @@ public:
     void setEpoch(int epoch);
     qreal viewportHeight() const { return viewportHeight_; }
     void setViewportHeight(qreal h);
-    QString key() const { return key_; }
-    void setKey(const QString& key);
     qreal shift() const { return transform_->dy(); }
     bool sliding() const { return sliding_; }
     // The slides this row has played.
@@ -58,7 +53,6 @@ public:
 Q_SIGNALS:
     void epochChanged();
     void viewportHeightChanged();
-    void keyChanged();
     void shiftChanged();
     void slidingChanged();
 
@@ -70,10 +64,6 @@ private:
     void afterLayout();
     void _play();
     void applyShift();
-    // Drops a noted place and any slide: the row stands where its layout puts it.
-    void forget();
-    // Notes nothing until the box has been through a layout in `w`.
-    void awaitLayout(QQuickWindow* w);
 
     FlipPlan plan_;
     FlipShift* transform_;
@@ -83,10 +73,7 @@ private:
     bool laidOut_ = false;  // it has been through a layout in a window
     bool sliding_ = false;
     int slides_ = 0;
-    QString key_;
     QMetaObject::Connection placing_;
-    QMetaObject::Connection laying_;
-    int playToken_ = 0;  // names the slide start awaited once the held frame is out
 };
 
 }  // namespace harlix

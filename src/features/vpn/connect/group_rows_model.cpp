@@ -1,7 +1,5 @@
 #include "features/vpn/connect/group_rows_model.h"
 
-#include "features/vpn/connect/row_moves.h"
-
 #include <QHash>
 
 #include <algorithm>
@@ -107,12 +105,6 @@ void keepRows(std::vector<PingedConfig>& kept, const std::vector<PingedConfig>& 
 }
 
 // An identity: what kind of line, whose prefix, which occurrence, which link.
-// Beyond these a re-sort relayouts the list instead of moving its rows one block at a time: a
-// list view takes a moved block row by row, and whole sections of thousands of rows moving cost
-// it a long frame.
-constexpr size_t kMostMoves = 600;
-constexpr size_t kMostMovedRows = 600;
-
 constexpr quint64 kGroupTag = 1, kAutoTag = 2, kInfoTag = 3, kFlatTag = 4, kSectionTag = 16;
 quint64 identity(quint64 tag, quint32 occurrence, quint32 link) {
     return (tag << 48) | (quint64(occurrence & 0xFFFF) << 32) | link;
@@ -331,7 +323,6 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     lastHeld_ = anyHeld;
     facts_.prune(static_cast<qsizetype>(group.configs.size()));
     const bool rowsChanged = next != items_;
-    if (epochBefore != memory_.epoch) noteResort();
     if (rowsChanged)
         publish(std::move(next));
     else
@@ -368,11 +359,6 @@ const std::optional<std::vector<ShownSection>>& GroupRowsModel::sections() const
 const std::optional<QStringList>& GroupRowsModel::flatRowKeys() const {
     sections();
     return flatKeys_;
-}
-
-void GroupRowsModel::noteResort() {
-    if (items_.empty()) return;
-    Q_EMIT dataChanged(index(0), index(static_cast<int>(items_.size()) - 1), {FlipRole});
 }
 
 void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
@@ -419,25 +405,8 @@ void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
     }
 
     if (!inOrder && kept == static_cast<int>(items_.size()) && kept == static_cast<int>(next.size())) {
-        // The same rows in another order: moved, so that every delegate keeps its row (the one
-        // under a finger too) and can slide it from where it stood.
-        std::vector<int> places(items_.size());
-        for (size_t i = 0; i < items_.size(); ++i) places[i] = *newRow.find(items_[i].id);
-        const std::optional<std::vector<RowMove>> moves = rowMoves(places, kMostMoves);
-        size_t moved = 0;
-        if (moves)
-            for (const RowMove& m : *moves) moved += static_cast<size_t>(m.last - m.first + 1);
-        if (moves && moved <= kMostMovedRows) {
-            for (const RowMove& m : *moves) {
-                beginMoveRows({}, m.first, m.last, {}, m.before);
-                applyRowMove(items_, m);
-                endMoveRows();
-            }
-            refresh(next);
-            spare_ = std::move(next);
-            return;
-        }
-        // Past that many moves one relayout is cheaper; the rows then jump.
+        // The same rows in another order: moved in place, so the view keeps its position and the
+        // delegates under a finger keep their rows.
         Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList from = persistentIndexList();
         QModelIndexList to;
@@ -542,10 +511,6 @@ QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
             return item.mark;
         case ReaderPingRole:
             return item.readerPing;
-        case FlipRole:
-            return item.kind == GroupRowKind::server || item.kind == GroupRowKind::sectionHeader
-                       ? memory_.epoch
-                       : 0;
         default:
             return {};
     }
@@ -577,7 +542,6 @@ QHash<int, QByteArray> GroupRowsModel::roles() {
         {MenuRole, "menu"},
         {MarkRole, "mark"},
         {ReaderPingRole, "readerPing"},
-        {FlipRole, "flip"},
     };
 }
 

@@ -42,12 +42,6 @@ Item {
         rows.move(0, 1, 1)   // c b d e a
         epoch++
     }
-    // As reorder, but the box that showed a is then given to another row, as a list's reused
-    // delegate is.
-    function reorderAndReuse() {
-        reorder()
-        rows.setProperty(4, "name", "z")
-    }
     Column {
         Repeater {
             model: rows
@@ -57,7 +51,6 @@ Item {
                 objectName: "row_" + name
                 width: 300
                 height: 40
-                key: name
                 epoch: root.epoch
                 viewportHeight: )" +
            QByteArray::number(band) + R"(
@@ -148,25 +141,6 @@ TEST_F(FlipBoxView, ASecondReorderStartsFromWhereTheRowIsSeen) {
     EXPECT_GT(seenTop(a), 0);
     EXPECT_TRUE(test::spinUntil([&] { return !a->sliding(); }));
     EXPECT_EQ(seenTop(a), 120);
-}
-
-TEST_F(FlipBoxView, ABoxGivenToAnotherRowDoesNotSlideFromTheLastOnesPlace) {
-    Motion::setAppMedia(MotionMedia{false});
-    test::QuickLoader view(list(700), QSize(300, 700));
-    ASSERT_TRUE(view.loaded());
-    ASSERT_TRUE(view.waitFrame());
-    ASSERT_TRUE(view.waitFrame());
-    auto* a = view.require<FlipBox>(QStringLiteral("row_a"));
-    auto* c = view.require<FlipBox>(QStringLiteral("row_c"));
-    ASSERT_TRUE(a && c);
-    QMetaObject::invokeMethod(view.root(), "reorderAndReuse");
-    ASSERT_TRUE(view.waitFrame());
-    EXPECT_EQ(a->key(), QStringLiteral("z"));
-    EXPECT_EQ(seenTop(a), layoutTop(a));
-    EXPECT_EQ(layoutTop(a), 160);
-    EXPECT_TRUE(test::spinUntil([&] { return !c->sliding(); }));
-    EXPECT_EQ(a->slides(), 0);
-    EXPECT_EQ(c->slides(), 1) << "the rows that kept their boxes still slide";
 }
 
 TEST_F(FlipBoxView, JumpsWithMotionOffAndOffScreenAtBothPlaces) {

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "features/vpn/connect/group_rows_model.h"
 
 QT_BEGIN_NAMESPACE
@@ -48,18 +46,9 @@ ConfigGroup group(std::vector<PingedConfig> rows) {
 class Recorder {
 public:
     explicit Recorder(GroupRowsModel& m) {
-        // The reorder count alone: the rows' note of where they stand, before they move.
         QObject::connect(&m, &QAbstractItemModel::dataChanged, &ctx_,
-                         [this](const QModelIndex& a, const QModelIndex& b, const QList<int>& roles) {
-                             const bool flip = roles == QList<int>{GroupRowsModel::FlipRole};
-                             log.append(QStringLiteral("%1 %2-%3")
-                                            .arg(flip ? QStringLiteral("flip") : QStringLiteral("data"))
-                                            .arg(a.row())
-                                            .arg(b.row()));
-                         });
-        QObject::connect(&m, &QAbstractItemModel::rowsMoved, &ctx_,
-                         [this](const QModelIndex&, int a, int b, const QModelIndex&, int before) {
-                             log.append(QStringLiteral("move %1-%2 before %3").arg(a).arg(b).arg(before));
+                         [this](const QModelIndex& a, const QModelIndex& b) {
+                             log.append(QStringLiteral("data %1-%2").arg(a.row()).arg(b.row()));
                          });
         QObject::connect(&m, &QAbstractItemModel::rowsInserted, &ctx_,
                          [this](const QModelIndex&, int a, int b) {
@@ -354,7 +343,6 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
            {autoK, flatKey(A), flatKey(C), flatKey(B)},
            false,
            0}}},
-        // The rows are told the new epoch before they move, so each notes where it stood.
         {"a reorder nobody holds moves the rows and raises the epoch",
          {{{row(A, 10), row(C, 20)},
            still,
@@ -364,8 +352,7 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
            0},
           {{row(C, 5), row(A, 10)},
            still,
-           {QStringLiteral("flip 0-2"), QStringLiteral("move 1-1 before 3"), QStringLiteral("data 1-1"),
-            QStringLiteral("published")},
+           {QStringLiteral("layout"), QStringLiteral("published")},
            {autoK, flatKey(C), flatKey(A)},
            false,
            1}}},
@@ -385,7 +372,7 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
           {{row(C, 5), row(A, 10)}, holding, {}, {autoK, flatKey(A), flatKey(C)}, true, 0},
           {{row(C, 5), row(A, 10)},
            still,
-           {QStringLiteral("flip 0-2"), QStringLiteral("move 1-1 before 3"), QStringLiteral("published")},
+           {QStringLiteral("layout"), QStringLiteral("published")},
            {autoK, flatKey(C), flatKey(A)},
            false,
            1}}},
@@ -456,14 +443,13 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
            0},
           {{row(C, 20), row(A, 90, true)},
            grouped,
-           {QStringLiteral("flip 0-4"), QStringLiteral("data 2-2"), QStringLiteral("published")},
+           {QStringLiteral("data 2-2"), QStringLiteral("published")},
            {autoK, kVlessHead, vlessKey(A), kTrojanHead, trojanKey(C)},
            false,
            1},
           {{row(C, 20), row(A, 90)},
            grouped,
-           {QStringLiteral("flip 0-4"), QStringLiteral("move 1-2 before 5"), QStringLiteral("data 4-4"),
-            QStringLiteral("published")},
+           {QStringLiteral("layout"), QStringLiteral("published")},
            {autoK, kTrojanHead, trojanKey(C), kVlessHead, vlessKey(A)},
            false,
            2}}},
@@ -482,7 +468,7 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
            0},
           {{row(A, 90), row(C, 20)},
            grouped,
-           {QStringLiteral("flip 0-4"), QStringLiteral("move 1-2 before 5"), QStringLiteral("published")},
+           {QStringLiteral("layout"), QStringLiteral("published")},
            {autoK, kTrojanHead, trojanKey(C), kVlessHead, vlessKey(A)},
            false,
            1}}},
@@ -501,54 +487,6 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
             EXPECT_EQ(model->epoch(), s.epoch);
             EXPECT_EQ(u.changed, !s.signals_.isEmpty());
         }
-    }
-}
-
-// Server rows and section headers carry the reorder count their faces slide by; the automatic
-// row never slides.
-TEST_F(GroupRows, RowsAndHeadersCarryTheEpochTheAutomaticRowNone) {
-    GroupRowsInputs grouped;
-    grouped.groupByProtocol = true;
-    apply({row(A, 10), row(B, 20)}, grouped);
-    apply({row(B, 5), row(A, 10)}, grouped);
-    ASSERT_EQ(model->epoch(), 1);
-    const QStringList shown = keys(*model);
-    ASSERT_EQ(shown, (QStringList{QStringLiteral("auto:sub_1"), kVlessHead, vlessKey(B), vlessKey(A)}));
-    for (int i = 0; i < model->rowCount(); ++i) {
-        SCOPED_TRACE(shown[i].toStdString());
-        EXPECT_EQ(model->data(model->index(i), GroupRowsModel::FlipRole).toInt(), i == 0 ? 0 : 1);
-    }
-}
-
-// A list view takes a moved block row by row: a re-sort that moves a few rows moves them, one
-// that would move hundreds relayouts the list once and keeps the keys in their new order.
-TEST_F(GroupRows, AReorderOfHundredsOfRowsRelayoutsInsteadOfMoving) {
-    struct Case {
-        const char* name;
-        int rows;
-        QString signal;
-    } const cases[] = {
-        {"40 rows reversed move", 40, QStringLiteral("move")},
-        {"800 rows reversed relayout", 800, QStringLiteral("layout")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        std::vector<PingedConfig> rows;
-        for (int i = 0; i < c.rows; ++i)
-            rows.push_back(
-                row(server("vless", QStringLiteral("h%1.example.com").arg(i).toLatin1().constData()), i));
-        apply(rows);
-        rec->take();
-        std::reverse(rows.begin(), rows.end());
-        apply(rows);
-        const QStringList signals_ = rec->take();
-        EXPECT_TRUE(std::any_of(signals_.begin(), signals_.end(), [&](const QString& s) {
-            return s.startsWith(c.signal);
-        })) << signals_.join(QStringLiteral(", ")).toStdString();
-        EXPECT_EQ(model->data(model->index(1), GroupRowsModel::UriRole).toString(), rows.front().entry.uri);
-        EXPECT_EQ(model->data(model->index(c.rows), GroupRowsModel::UriRole).toString(),
-                  rows.back().entry.uri);
     }
 }
 
