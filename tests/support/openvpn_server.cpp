@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,7 +60,27 @@ OpenVpnServer::OpenVpnServer(const OpenVpnServerSetup& setup) {
         return;
     }
     const std::string id = setup.tag + std::to_string(::getpid());
-    const int n = static_cast<int>(::getpid() % 200) + 20;
+    // Servers of test programs running side by side each need subnets of their own: two on the
+    // same numbers would route each other's tunnels into the wrong namespace. A slot is taken by
+    // a lock held for the server's life, starting from the pid's.
+    int n = -1;
+    for (int i = 0; i < 200 && n < 0; ++i) {
+        const int candidate = static_cast<int>((::getpid() + i) % 200) + 20;
+        const std::string lock =
+            "/tmp/harlix-ovpn-slot-" + std::to_string(setup.linkNet) + "-" + std::to_string(candidate);
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            slotLock_ = fd;
+            n = candidate;
+        } else {
+            ::close(fd);
+        }
+    }
+    if (n < 0) {
+        whyNot_ = "no free subnet for another test server";
+        return;
+    }
     ns_ = "hxo" + id;
     vethRoot_ = "hx" + id + "a";
     const std::string vethNs = "hx" + id + "b";
@@ -134,6 +155,7 @@ OpenVpnServer::~OpenVpnServer() {
     }
     if (!vethRoot_.empty()) sh("ip link del " + vethRoot_);
     if (!ns_.empty()) sh("ip netns del " + ns_);
+    if (slotLock_ >= 0) ::close(slotLock_);
 }
 
 std::string OpenVpnServer::clientProfile(const std::string& extra, bool withRemote) const {

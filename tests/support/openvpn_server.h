@@ -61,6 +61,7 @@ private:
     std::string rootAddress_;
     std::string tunnelAddress_;
     pid_t pid_ = -1;
+    int slotLock_ = -1;  // holds the subnets' slot
     std::vector<pid_t> helpers_;
     std::string whyNot_;
 };
