@@ -34,6 +34,7 @@ function(harlix_feature_qml target)
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
     OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
+    IMPORT_PATH ${CMAKE_BINARY_DIR}/qml
     QML_FILES ${QM_QML_FILES}
     ${extra})
   # The generated type registrations include each registered header by its bare name.
@@ -74,6 +75,7 @@ function(harlix_room_qml target folder)
     VERSION 1.0
     RESOURCE_PREFIX /qt/qml
     OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/${uri_path}
+    IMPORT_PATH ${CMAKE_BINARY_DIR}/qml
     ${extra}
     QML_FILES ${paths})
   # The generated type registrations include each registered header by its bare name.

@@ -31,6 +31,7 @@ qt_add_qml_module(harlix_design
   VERSION 1.0
   RESOURCE_PREFIX /qt/qml
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/Harlix/Design
+  IMPORT_PATH ${CMAKE_BINARY_DIR}/qml
   # Controls only as a dependency: re-exported to every importer, it and its style would load
   # for the app's root too, which shows none of them.
   IMPORTS QtQuick
