@@ -1,6 +1,7 @@
 // The dashboard on a screen of its own (Xvfb, a D-Bus and accessibility session), read and pressed
 // only through AT-SPI by shell_live.py; each case over a fresh data folder. Screenshots are kept
 // in the build folder (screenshots/shells).
+#include "support/live_case.h"
 #include "support/net_namespace.h"
 #include "support/test_paths.h"
 
@@ -9,37 +10,34 @@
 namespace harlix {
 namespace {
 
-struct LiveCase {
-    const char* name;
-    const char* unittestCase;
-};
-
-const LiveCase kCases[] = {
+const test::LiveCase kCases[] = {
     {"portrait bar", "Dashboard.test_portrait_bar_moves_the_page_and_only_it_is_read"},
     {"landscape header", "Dashboard.test_landscape_header_moves_the_pane_and_only_it_is_read"},
     {"empty TV", "Dashboard.test_an_empty_tv_opens_on_phone_pairing"},
 };
 
-TEST(ShellLive, EachCaseThroughTheAccessibilityBus) {
-    for (const LiveCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        test::TempDir home;
-        const test::RunResult r = test::runProgram({
-            "env",
-            "PYTHONPATH=" + (test::sourceDir() / "tests/support/a11y").string(),
-            "PYTHONDONTWRITEBYTECODE=1",
-            "HARLIX_SCREENSHOT_DIR=" + (test::binaryDir() / "screenshots/shells").string(),
-            "/usr/bin/python3",
-            (test::sourceDir() / "tests/app/shells/shell_live.py").string(),
-            "--program",
-            (test::binaryDir() / "bin" / "harlix-inspect").string(),
-            "--home",
-            home.path().string(),
-            c.unittestCase,
-        });
-        EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output << r.errors;
-    }
+class ShellLive : public ::testing::TestWithParam<test::LiveCase> {};
+
+TEST_P(ShellLive, ThroughTheAccessibilityBus) {
+    const test::LiveCase& c = GetParam();
+    test::TempDir home;
+    const test::RunResult r = test::runProgram({
+        "env",
+        "PYTHONPATH=" + (test::sourceDir() / "tests/support/a11y").string(),
+        "PYTHONDONTWRITEBYTECODE=1",
+        "HARLIX_SCREENSHOT_DIR=" + (test::binaryDir() / "screenshots/shells").string(),
+        "/usr/bin/python3",
+        (test::sourceDir() / "tests/app/shells/shell_live.py").string(),
+        "--program",
+        (test::binaryDir() / "bin" / "harlix-inspect").string(),
+        "--home",
+        home.path().string(),
+        c.unittestCase,
+    });
+    EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output << r.errors;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellLive, ::testing::ValuesIn(kCases), test::liveCaseName);
 
 }  // namespace
 }  // namespace harlix

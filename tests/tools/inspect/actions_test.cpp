@@ -244,16 +244,17 @@ TEST(InspectActionsTest, UnknownOpsAndMissingRowsAreRefusedLineByLine) {
 
 // Each operation writes its document once when it changes something and not at all otherwise;
 // the tool tells every completed write of the store by its key.
-TEST(InspectActionsTest, EachOperationIsOneWriteOrNone) {
-    const Json selectAB[] = {{{"op", "select"}, {"tab", "imported"}, {"group", "imported"}, {"uri", kA}},
-                             {{"op", "toggle"}, {"group", "imported"}, {"uri", kB}}};
-    struct Case {
-        const char* name;
-        bool selectFirst;
-        Json op;
-        int writes;  // of the imported document, during the op
-    };
-    const Case cases[] = {
+struct OpCase {
+    const char* name;
+    bool selectFirst;
+    Json op;
+    int writes;  // of the imported document, during the op
+};
+
+void PrintTo(const OpCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<OpCase> opCases() {
+    return {
         {"deleteTwo", true, {{"op", "batch"}, {"what", "delete"}, {"answers", Json::array({true})}}, 1},
         {"declinedDelete", true, {{"op", "batch"}, {"what", "delete"}, {"answers", Json::array({false})}}, 0},
         {"moveTwo", true, {{"op", "batch"}, {"what", "move"}, {"answers", Json::array({"g2"})}}, 1},
@@ -269,101 +270,110 @@ TEST(InspectActionsTest, EachOperationIsOneWriteOrNone) {
          {{"op", "groupMenu"}, {"group", "g1"}, {"choice", "removeAll"}, {"answers", Json::array({true})}},
          1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DataHome home;
-        seed();
-        std::vector<Json> script;
-        if (c.selectFirst) script.assign(std::begin(selectAB), std::end(selectAB));
-        script.push_back(c.op);
-        const Outcome out = actions(script);
-        ASSERT_EQ(out.code, 0) << out.errors;
-        ASSERT_EQ(out.steps.size(), script.size());
-        int writes = 0;
-        for (const Json& w : withKey(out.steps.back(), "write")) {
-            EXPECT_FALSE(w.contains("failed")) << w.dump();
-            if (w["write"] == "tolmar_imported_configs") ++writes;
-        }
-        EXPECT_EQ(writes, c.writes);
-    }
 }
+
+class InspectActionsOp : public ::testing::TestWithParam<OpCase> {};
+
+TEST_P(InspectActionsOp, IsOneWriteOrNone) {
+    const Json selectAB[] = {{{"op", "select"}, {"tab", "imported"}, {"group", "imported"}, {"uri", kA}},
+                             {{"op", "toggle"}, {"group", "imported"}, {"uri", kB}}};
+    const OpCase& c = GetParam();
+    DataHome home;
+    seed();
+    std::vector<Json> script;
+    if (c.selectFirst) script.assign(std::begin(selectAB), std::end(selectAB));
+    script.push_back(c.op);
+    const Outcome out = actions(script);
+    ASSERT_EQ(out.code, 0) << out.errors;
+    ASSERT_EQ(out.steps.size(), script.size());
+    int writes = 0;
+    for (const Json& w : withKey(out.steps.back(), "write")) {
+        EXPECT_FALSE(w.contains("failed")) << w.dump();
+        if (w["write"] == "tolmar_imported_configs") ++writes;
+    }
+    EXPECT_EQ(writes, c.writes);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOperation, InspectActionsOp, ::testing::ValuesIn(opCases()),
+                         [](const ::testing::TestParamInfo<OpCase>& i) { return std::string(i.param.name); });
 
 // Killed at random points of a batch delete, a batch move and a group reorder over a large store:
 // the document always reads, and each operation is there whole or not at all.
-TEST(InspectActionsTest, AKillAnywhereLeavesEveryOperationWholeOrAbsent) {
+// One test a round, so the rounds run side by side: the line each round waits for.
+const int kKillAfter[] = {149, 149, 149, 150, 300, 300, 300, 301, 301, 302};
+
+class InspectActionsKill : public ::testing::TestWithParam<int> {};
+
+TEST_P(InspectActionsKill, LeavesEveryOperationWholeOrAbsent) {
     constexpr int kRows = 500;  // the seed passes as one program argument
-    std::mt19937 random(20270101);
-    const std::vector<int> kAfter = {149, 149, 149, 150, 300, 300, 300, 301, 301, 302};
-    for (int round = 0; round < int(kAfter.size()); ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        DataHome home;
-        Json items = Json::array();
-        std::vector<std::string> links;
-        for (int i = 0; i < kRows; ++i) {
-            links.push_back("trojan://pw@10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250) +
-                            ":443?sni=k.example#K" + std::to_string(i));
-            items.push_back(config("k" + std::to_string(i), "K" + std::to_string(i), links.back(), "g1"));
-        }
-        storeSet("tolmar_imported_configs",
-                 {{"items", items},
-                  {"groups", Json::array({group("g1", "Work"), group("g2", "Home"), group("g3", "Trip")})}});
-        // Rows 0..149 are deleted, rows 150..299 moved to g2, then the first group goes last.
-        std::ofstream script((home.dir / "script").string());
-        script << Json{{"op", "select"}, {"tab", "imported"}, {"group", "imported"}, {"uri", links[0]}}.dump()
-               << "\n";
-        for (int i = 1; i < 150; ++i)
-            script << Json{{"op", "toggle"}, {"group", "imported"}, {"uri", links[size_t(i)]}}.dump() << "\n";
-        script << Json{{"op", "batch"}, {"what", "delete"}, {"answers", Json::array({true})}}.dump() << "\n";
-        script
-            << Json{{"op", "select"}, {"tab", "imported"}, {"group", "imported"}, {"uri", links[150]}}.dump()
-            << "\n";
-        for (int i = 151; i < 300; ++i)
-            script << Json{{"op", "toggle"}, {"group", "imported"}, {"uri", links[size_t(i)]}}.dump() << "\n";
-        script << Json{{"op", "batch"}, {"what", "move"}, {"answers", Json::array({"g2"})}}.dump() << "\n";
-        script << Json{{"op", "sortMove"}, {"what", "groups"}, {"from", 0}, {"to", 2}}.dump() << "\n";
-        script << Json{{"op", "wait"}, {"ms", 60000}}.dump() << "\n";
-        script.close();
-
-        test::ChildProgram child;
-        const std::string command =
-            "exec " + inspectProgram() + " actions < " + (home.dir / "script").string();
-        ASSERT_TRUE(child.start({"sh", "-c", command}, (home.dir / "log").string()));
-        // After the line before an operation is done, a little later: inside the delete (line 150),
-        // the move (301) or the reorder (302), or at their ends.
-        const std::string after = "{\"done\":" + std::to_string(kAfter[size_t(round)]) + "}";
-        const auto logged = [&] {
-            std::ifstream log((home.dir / "log").string());
-            const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-            return text.find(after) != std::string::npos;
-        };
-        for (int i = 0; i < 12000 && !logged() && !child.exited(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(logged()) << "the script did not get to " << after;
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 40)(random)));
-        ::kill(child.pid(), SIGKILL);
-        for (int i = 0; i < 1000 && !child.exited(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-
-        const Json doc = storeGet("tolmar_imported_configs");
-        ASSERT_TRUE(doc.is_object()) << "the document does not read";
-        std::set<std::string> present;
-        int movedToHome = 0;
-        for (const Json& item : doc["items"]) {
-            present.insert(item.value("uri", std::string()));
-            if (item.value("groupId", std::string()) == "g2") ++movedToHome;
-        }
-        int deletedPresent = 0;
-        for (int i = 0; i < 150; ++i) deletedPresent += present.count(links[size_t(i)]) ? 1 : 0;
-        EXPECT_TRUE(deletedPresent == 0 || deletedPresent == 150) << deletedPresent << " of the deleted rows";
-        EXPECT_EQ(present.size(), size_t(kRows - (deletedPresent == 0 ? 150 : 0)));
-        EXPECT_TRUE(movedToHome == 0 || movedToHome == 150) << movedToHome << " of the moved rows";
-        std::vector<std::string> order;
-        for (const Json& g : doc["groups"]) order.push_back(g.value("id", std::string()));
-        EXPECT_TRUE(order == (std::vector<std::string>{"g1", "g2", "g3"}) ||
-                    order == (std::vector<std::string>{"g2", "g3", "g1"}));
+    const int round = GetParam();
+    std::mt19937 random(20270101u + unsigned(round));
+    DataHome home;
+    Json items = Json::array();
+    std::vector<std::string> links;
+    for (int i = 0; i < kRows; ++i) {
+        links.push_back("trojan://pw@10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250) +
+                        ":443?sni=k.example#K" + std::to_string(i));
+        items.push_back(config("k" + std::to_string(i), "K" + std::to_string(i), links.back(), "g1"));
     }
+    storeSet("tolmar_imported_configs",
+             {{"items", items},
+              {"groups", Json::array({group("g1", "Work"), group("g2", "Home"), group("g3", "Trip")})}});
+    // Rows 0..149 are deleted, rows 150..299 moved to g2, then the first group goes last.
+    std::ofstream script((home.dir / "script").string());
+    script << Json{{"op", "select"}, {"tab", "imported"}, {"group", "imported"}, {"uri", links[0]}}.dump()
+           << "\n";
+    for (int i = 1; i < 150; ++i)
+        script << Json{{"op", "toggle"}, {"group", "imported"}, {"uri", links[size_t(i)]}}.dump() << "\n";
+    script << Json{{"op", "batch"}, {"what", "delete"}, {"answers", Json::array({true})}}.dump() << "\n";
+    script << Json{{"op", "select"}, {"tab", "imported"}, {"group", "imported"}, {"uri", links[150]}}.dump()
+           << "\n";
+    for (int i = 151; i < 300; ++i)
+        script << Json{{"op", "toggle"}, {"group", "imported"}, {"uri", links[size_t(i)]}}.dump() << "\n";
+    script << Json{{"op", "batch"}, {"what", "move"}, {"answers", Json::array({"g2"})}}.dump() << "\n";
+    script << Json{{"op", "sortMove"}, {"what", "groups"}, {"from", 0}, {"to", 2}}.dump() << "\n";
+    script << Json{{"op", "wait"}, {"ms", 60000}}.dump() << "\n";
+    script.close();
+
+    test::ChildProgram child;
+    const std::string command = "exec " + inspectProgram() + " actions < " + (home.dir / "script").string();
+    ASSERT_TRUE(child.start({"sh", "-c", command}, (home.dir / "log").string()));
+    // After the line before an operation is done, a little later: inside the delete (line 150),
+    // the move (301) or the reorder (302), or at their ends.
+    const std::string after = "{\"done\":" + std::to_string(kKillAfter[round]) + "}";
+    const auto logged = [&] {
+        std::ifstream log((home.dir / "log").string());
+        const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        return text.find(after) != std::string::npos;
+    };
+    for (int i = 0; i < 12000 && !logged() && !child.exited(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(logged()) << "the script did not get to " << after;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 40)(random)));
+    ::kill(child.pid(), SIGKILL);
+    for (int i = 0; i < 1000 && !child.exited(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    const Json doc = storeGet("tolmar_imported_configs");
+    ASSERT_TRUE(doc.is_object()) << "the document does not read";
+    std::set<std::string> present;
+    int movedToHome = 0;
+    for (const Json& item : doc["items"]) {
+        present.insert(item.value("uri", std::string()));
+        if (item.value("groupId", std::string()) == "g2") ++movedToHome;
+    }
+    int deletedPresent = 0;
+    for (int i = 0; i < 150; ++i) deletedPresent += present.count(links[size_t(i)]) ? 1 : 0;
+    EXPECT_TRUE(deletedPresent == 0 || deletedPresent == 150) << deletedPresent << " of the deleted rows";
+    EXPECT_EQ(present.size(), size_t(kRows - (deletedPresent == 0 ? 150 : 0)));
+    EXPECT_TRUE(movedToHome == 0 || movedToHome == 150) << movedToHome << " of the moved rows";
+    std::vector<std::string> order;
+    for (const Json& g : doc["groups"]) order.push_back(g.value("id", std::string()));
+    EXPECT_TRUE(order == (std::vector<std::string>{"g1", "g2", "g3"}) ||
+                order == (std::vector<std::string>{"g2", "g3", "g1"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(AtRandomPoints, InspectActionsKill, ::testing::Range(0, int(std::size(kKillAfter))));
 
 }  // namespace
 }  // namespace harlix

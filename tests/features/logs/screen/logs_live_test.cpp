@@ -1,6 +1,7 @@
 // The logs screen on a screen of its own (Xvfb, a D-Bus and accessibility session), read and
 // pressed only through AT-SPI by logs_live.py; each case over a fresh data folder. Screenshots
 // are kept in the build folder (screenshots/logs).
+#include "support/live_case.h"
 #include "support/net_namespace.h"
 #include "support/test_paths.h"
 
@@ -9,36 +10,33 @@
 namespace harlix {
 namespace {
 
-struct LiveCase {
-    const char* name;
-    const char* unittestCase;
-};
-
-const LiveCase kCases[] = {
+const test::LiveCase kCases[] = {
     {"read, copied, paused, cleared", "Logs.test_lines_are_read_copied_paused_and_cleared"},
     {"saved through Qt's dialog", "Logs.test_saved_to_the_file_named_in_qts_dialog"},
 };
 
-TEST(LogsLive, EachCaseThroughTheAccessibilityBus) {
-    for (const LiveCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        test::TempDir home;
-        const test::RunResult r = test::runProgram({
-            "env",
-            "PYTHONPATH=" + (test::sourceDir() / "tests/support/a11y").string(),
-            "PYTHONDONTWRITEBYTECODE=1",
-            "HARLIX_SCREENSHOT_DIR=" + (test::binaryDir() / "screenshots/logs").string(),
-            "/usr/bin/python3",
-            (test::sourceDir() / "tests/features/logs/screen/logs_live.py").string(),
-            "--program",
-            (test::binaryDir() / "bin" / "harlix-inspect").string(),
-            "--home",
-            home.path().string(),
-            c.unittestCase,
-        });
-        EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output << r.errors;
-    }
+class LogsLive : public ::testing::TestWithParam<test::LiveCase> {};
+
+TEST_P(LogsLive, ThroughTheAccessibilityBus) {
+    const test::LiveCase& c = GetParam();
+    test::TempDir home;
+    const test::RunResult r = test::runProgram({
+        "env",
+        "PYTHONPATH=" + (test::sourceDir() / "tests/support/a11y").string(),
+        "PYTHONDONTWRITEBYTECODE=1",
+        "HARLIX_SCREENSHOT_DIR=" + (test::binaryDir() / "screenshots/logs").string(),
+        "/usr/bin/python3",
+        (test::sourceDir() / "tests/features/logs/screen/logs_live.py").string(),
+        "--program",
+        (test::binaryDir() / "bin" / "harlix-inspect").string(),
+        "--home",
+        home.path().string(),
+        c.unittestCase,
+    });
+    EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output << r.errors;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogsLive, ::testing::ValuesIn(kCases), test::liveCaseName);
 
 }  // namespace
 }  // namespace harlix

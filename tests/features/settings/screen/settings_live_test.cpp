@@ -1,6 +1,7 @@
 // The settings screen on a screen of its own (Xvfb, a D-Bus and accessibility session), read and
 // pressed only through AT-SPI by settings_live.py; each case over a fresh data folder. Screenshots
 // are kept in the build folder (screenshots/settings), one per language.
+#include "support/live_case.h"
 #include "support/net_namespace.h"
 #include "support/test_paths.h"
 
@@ -9,12 +10,7 @@
 namespace harlix {
 namespace {
 
-struct LiveCase {
-    const char* name;
-    const char* unittestCase;
-};
-
-const LiveCase kCases[] = {
+const test::LiveCase kCases[] = {
     {"rows and a switch", "Settings.test_rows_are_read_and_a_switch_is_stored"},
     {"custom DNS refused", "Settings.test_a_wrong_custom_dns_is_read_out_and_nothing_is_stored"},
     {"DNS-tunnel resolvers", "Settings.test_dns_tunnel_resolvers_are_saved_read_after_a_restart_and_reset"},
@@ -25,26 +21,28 @@ const LiveCase kCases[] = {
     {"six languages", "Settings.test_each_language_reads_its_own_texts"},
 };
 
-TEST(SettingsLive, EachCaseThroughTheAccessibilityBus) {
-    for (const LiveCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        test::TempDir home;
-        const test::RunResult r = test::runProgram({
-            "env",
-            "PYTHONPATH=" + (test::sourceDir() / "tests/support/a11y").string(),
-            "PYTHONDONTWRITEBYTECODE=1",
-            "HARLIX_SCREENSHOT_DIR=" + (test::binaryDir() / "screenshots/settings").string(),
-            "/usr/bin/python3",
-            (test::sourceDir() / "tests/features/settings/screen/settings_live.py").string(),
-            "--program",
-            (test::binaryDir() / "bin" / "harlix-inspect").string(),
-            "--home",
-            home.path().string(),
-            c.unittestCase,
-        });
-        EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output << r.errors;
-    }
+class SettingsLive : public ::testing::TestWithParam<test::LiveCase> {};
+
+TEST_P(SettingsLive, ThroughTheAccessibilityBus) {
+    const test::LiveCase& c = GetParam();
+    test::TempDir home;
+    const test::RunResult r = test::runProgram({
+        "env",
+        "PYTHONPATH=" + (test::sourceDir() / "tests/support/a11y").string(),
+        "PYTHONDONTWRITEBYTECODE=1",
+        "HARLIX_SCREENSHOT_DIR=" + (test::binaryDir() / "screenshots/settings").string(),
+        "/usr/bin/python3",
+        (test::sourceDir() / "tests/features/settings/screen/settings_live.py").string(),
+        "--program",
+        (test::binaryDir() / "bin" / "harlix-inspect").string(),
+        "--home",
+        home.path().string(),
+        c.unittestCase,
+    });
+    EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output << r.errors;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsLive, ::testing::ValuesIn(kCases), test::liveCaseName);
 
 }  // namespace
 }  // namespace harlix

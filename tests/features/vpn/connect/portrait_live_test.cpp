@@ -2,6 +2,7 @@
 // accessibility session), read and pressed only through AT-SPI by portrait_live.py; each case over
 // a fresh data folder, the engine the stand-in. Screenshots are kept in the build folder
 // (screenshots/connect).
+#include "support/live_case.h"
 #include "support/net_namespace.h"
 #include "support/test_paths.h"
 
@@ -12,12 +13,7 @@
 namespace harlix {
 namespace {
 
-struct LiveCase {
-    const char* name;
-    const char* unittestCase;
-};
-
-const LiveCase kCases[] = {
+const test::LiveCase kCases[] = {
     {"import group headers", "Portrait.test_import_group_headers_read_as_open_buttons_and_fold_their_rows"},
     {"a reader's ping on a pullable row", "Portrait.test_a_row_the_finger_can_pull_offers_a_reader_its_ping"},
     {"the status line's roll", "Portrait.test_the_status_line_rolls_to_the_next_state_and_reads_once"},
@@ -27,29 +23,31 @@ const LiveCase kCases[] = {
      "Portrait.test_in_persian_the_screen_reads_right_to_left_open_and_folded"},
 };
 
-TEST(PortraitLive, EachCaseThroughTheAccessibilityBus) {
+class PortraitLive : public ::testing::TestWithParam<test::LiveCase> {};
+
+TEST_P(PortraitLive, ThroughTheAccessibilityBus) {
     const std::filesystem::path app = test::binaryDir() / "bin" / "Harlix";
     if (!std::filesystem::exists(app)) GTEST_SKIP() << "the app is not built here";
-    for (const LiveCase& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const test::RunResult r = test::runProgram({
-            "env",
-            "PYTHONPATH=" + (test::sourceDir() / "tests/support/a11y").string(),
-            "PYTHONDONTWRITEBYTECODE=1",
-            "HARLIX_SCREENSHOT_DIR=" + (test::binaryDir() / "screenshots/connect").string(),
-            "/usr/bin/python3",
-            (test::sourceDir() / "tests/features/vpn/connect/portrait_live.py").string(),
-            "--program",
-            app.string(),
-            "--inspect",
-            (test::binaryDir() / "bin" / "harlix-inspect").string(),
-            "--standin",
-            (test::binaryDir() / "bin" / "singbox-standin").string(),
-            c.unittestCase,
-        });
-        EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output << r.errors;
-    }
+    const test::LiveCase& c = GetParam();
+    const test::RunResult r = test::runProgram({
+        "env",
+        "PYTHONPATH=" + (test::sourceDir() / "tests/support/a11y").string(),
+        "PYTHONDONTWRITEBYTECODE=1",
+        "HARLIX_SCREENSHOT_DIR=" + (test::binaryDir() / "screenshots/connect").string(),
+        "/usr/bin/python3",
+        (test::sourceDir() / "tests/features/vpn/connect/portrait_live.py").string(),
+        "--program",
+        app.string(),
+        "--inspect",
+        (test::binaryDir() / "bin" / "harlix-inspect").string(),
+        "--standin",
+        (test::binaryDir() / "bin" / "singbox-standin").string(),
+        c.unittestCase,
+    });
+    EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output << r.errors;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortraitLive, ::testing::ValuesIn(kCases), test::liveCaseName);
 
 }  // namespace
 }  // namespace harlix
