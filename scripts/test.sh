@@ -10,10 +10,25 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 scripts/check-format.sh
 
+# The tests of a tree (and ctest's filters): the gesture tests, which a starved event loop makes
+# drift, one at a time beside all the others, which yield the processor to them. Run alone, with
+# every other test waiting, they left the other cores idle for their whole length.
+run_tests() {
+  local dir=$1 timeout=$2
+  shift 2
+  local serial_log=$dir/serial-tests.log rc=0 serial
+  ctest --test-dir "$dir" --timeout "$timeout" -L '/serial$' "$@" > "$serial_log" 2>&1 &
+  serial=$!
+  nice -n 19 ctest --test-dir "$dir" -j "$jobs" --timeout "$timeout" -LE '/serial$' "$@" || rc=$?
+  wait "$serial" || rc=$?
+  cat "$serial_log"
+  return "$rc"
+}
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 cmake --build build --target all_qmllint
-ctest --test-dir build -j "$jobs" --timeout 600
+run_tests build 600
 # Each test program holds the whole library; the passed ones make room for the sanitizer build's
 # (a later run links them again from the objects kept).
 rm -f build/bin/t_*
@@ -33,7 +48,7 @@ asan_group() {
     grep -v '_autogen' | grep -E "$take" | grep -Ev "$leave")
   # shellcheck disable=SC2086  # one target per word
   cmake --build build-asan -j "$jobs" --target $targets
-  ctest --test-dir build-asan -j "$jobs" --timeout 900 "$@"
+  run_tests build-asan 900 "$@"
   rm -f build-asan/bin/t_*
 }
 asan_group '^t_features_vpn_' '^$' -L '^features/vpn(/|$)'
