@@ -2,8 +2,6 @@
 // only through AT-SPI by shell_live.py; each case over a fresh data folder. Screenshots are kept
 // in the build folder (screenshots/shells).
 #include "support/live_case.h"
-#include "support/net_namespace.h"
-#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +19,11 @@ class ShellLive : public ::testing::TestWithParam<test::LiveCase> {};
 TEST_P(ShellLive, ThroughTheAccessibilityBus) {
     const test::LiveCase& c = GetParam();
     test::TempDir home;
-    const test::RunResult r = test::runProgram({
-        "env",
-        "PYTHONPATH=" + (test::sourceDir() / "tests/support/a11y").string(),
-        "PYTHONDONTWRITEBYTECODE=1",
-        "HARLIX_SCREENSHOT_DIR=" + (test::binaryDir() / "screenshots/shells").string(),
-        "/usr/bin/python3",
-        (test::sourceDir() / "tests/app/shells/shell_live.py").string(),
-        "--program",
-        (test::binaryDir() / "bin" / "harlix-inspect").string(),
-        "--home",
-        home.path().string(),
-        c.unittestCase,
-    });
+    const test::RunResult r =
+        test::runLiveCase("tests/app/shells/shell_live.py", "shells",
+                          {"--program", (test::binaryDir() / "bin" / "harlix-inspect").string(), "--home",
+                           home.path().string()},
+                          c);
     EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output << r.errors;
 }
 

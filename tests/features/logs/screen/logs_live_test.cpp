@@ -2,8 +2,6 @@
 // pressed only through AT-SPI by logs_live.py; each case over a fresh data folder. Screenshots
 // are kept in the build folder (screenshots/logs).
 #include "support/live_case.h"
-#include "support/net_namespace.h"
-#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +18,11 @@ class LogsLive : public ::testing::TestWithParam<test::LiveCase> {};
 TEST_P(LogsLive, ThroughTheAccessibilityBus) {
     const test::LiveCase& c = GetParam();
     test::TempDir home;
-    const test::RunResult r = test::runProgram({
-        "env",
-        "PYTHONPATH=" + (test::sourceDir() / "tests/support/a11y").string(),
-        "PYTHONDONTWRITEBYTECODE=1",
-        "HARLIX_SCREENSHOT_DIR=" + (test::binaryDir() / "screenshots/logs").string(),
-        "/usr/bin/python3",
-        (test::sourceDir() / "tests/features/logs/screen/logs_live.py").string(),
-        "--program",
-        (test::binaryDir() / "bin" / "harlix-inspect").string(),
-        "--home",
-        home.path().string(),
-        c.unittestCase,
-    });
+    const test::RunResult r =
+        test::runLiveCase("tests/features/logs/screen/logs_live.py", "logs",
+                          {"--program", (test::binaryDir() / "bin" / "harlix-inspect").string(), "--home",
+                           home.path().string()},
+                          c);
     EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output << r.errors;
 }
 

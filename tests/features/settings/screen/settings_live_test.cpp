@@ -2,8 +2,6 @@
 // pressed only through AT-SPI by settings_live.py; each case over a fresh data folder. Screenshots
 // are kept in the build folder (screenshots/settings), one per language.
 #include "support/live_case.h"
-#include "support/net_namespace.h"
-#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +24,11 @@ class SettingsLive : public ::testing::TestWithParam<test::LiveCase> {};
 TEST_P(SettingsLive, ThroughTheAccessibilityBus) {
     const test::LiveCase& c = GetParam();
     test::TempDir home;
-    const test::RunResult r = test::runProgram({
-        "env",
-        "PYTHONPATH=" + (test::sourceDir() / "tests/support/a11y").string(),
-        "PYTHONDONTWRITEBYTECODE=1",
-        "HARLIX_SCREENSHOT_DIR=" + (test::binaryDir() / "screenshots/settings").string(),
-        "/usr/bin/python3",
-        (test::sourceDir() / "tests/features/settings/screen/settings_live.py").string(),
-        "--program",
-        (test::binaryDir() / "bin" / "harlix-inspect").string(),
-        "--home",
-        home.path().string(),
-        c.unittestCase,
-    });
+    const test::RunResult r =
+        test::runLiveCase("tests/features/settings/screen/settings_live.py", "settings",
+                          {"--program", (test::binaryDir() / "bin" / "harlix-inspect").string(), "--home",
+                           home.path().string()},
+                          c);
     EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output << r.errors;
 }
 

@@ -3,8 +3,6 @@
 // a fresh data folder, the engine the stand-in. Screenshots are kept in the build folder
 // (screenshots/connect).
 #include "support/live_case.h"
-#include "support/net_namespace.h"
-#include "support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -29,21 +27,11 @@ TEST_P(PortraitLive, ThroughTheAccessibilityBus) {
     const std::filesystem::path app = test::binaryDir() / "bin" / "Harlix";
     if (!std::filesystem::exists(app)) GTEST_SKIP() << "the app is not built here";
     const test::LiveCase& c = GetParam();
-    const test::RunResult r = test::runProgram({
-        "env",
-        "PYTHONPATH=" + (test::sourceDir() / "tests/support/a11y").string(),
-        "PYTHONDONTWRITEBYTECODE=1",
-        "HARLIX_SCREENSHOT_DIR=" + (test::binaryDir() / "screenshots/connect").string(),
-        "/usr/bin/python3",
-        (test::sourceDir() / "tests/features/vpn/connect/portrait_live.py").string(),
-        "--program",
-        app.string(),
-        "--inspect",
-        (test::binaryDir() / "bin" / "harlix-inspect").string(),
-        "--standin",
-        (test::binaryDir() / "bin" / "singbox-standin").string(),
-        c.unittestCase,
-    });
+    const test::RunResult r = test::runLiveCase(
+        "tests/features/vpn/connect/portrait_live.py", "connect",
+        {"--program", app.string(), "--inspect", (test::binaryDir() / "bin" / "harlix-inspect").string(),
+         "--standin", (test::binaryDir() / "bin" / "singbox-standin").string()},
+        c);
     EXPECT_EQ(r.code, 0) << c.name << "\n" << r.output << r.errors;
 }
 
