@@ -1,16 +1,15 @@
 #pragma once
 
 // The service prefers fixed control ports for the engine, and tests that run the service go side
-// by side: each takes its turn through one lock file and holds both ports (bound, not listening)
-// while it runs, so that its service gives the engine ports of the system's choosing instead of
-// racing another test's service for them.
+// by side: each holds both ports while it runs (bound, not listening), so that its service gives
+// the engine ports of the system's choosing instead of racing another test's service for them.
+// The holds share the ports among themselves (SO_REUSEPORT) and shut out every other bind, the
+// service's included; one lock taken in turns had made these tests run one after another.
 #include "support/poll.h"
 #include "vpn_core/runtime/desktop_vpn_core.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,8 +21,6 @@ namespace harlix::test {
 class ControlPortsHold {
 public:
     ControlPortsHold() {
-        lock_ = ::open("/tmp/harlix-core-test-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lock_ >= 0) ::flock(lock_, LOCK_EX);
         for (int port : {DesktopVpnCore::kControllerPort, DesktopVpnCore::kManagementPort}) {
             int fd = -1;
             // Another program's engine may have it for a moment.
@@ -33,7 +30,6 @@ public:
     }
     ~ControlPortsHold() {
         for (int fd : held_) ::close(fd);
-        if (lock_ >= 0) ::close(lock_);
     }
     ControlPortsHold(const ControlPortsHold&) = delete;
     ControlPortsHold& operator=(const ControlPortsHold&) = delete;
@@ -41,6 +37,8 @@ public:
 private:
     static int bindLoopback(int port) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<uint16_t>(port));
@@ -50,7 +48,6 @@ private:
         return -1;
     }
 
-    int lock_ = -1;
     std::vector<int> held_;
 };
 
