@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -50,6 +51,50 @@ constexpr std::chrono::milliseconds kDnsttFloor{20000};
 constexpr std::chrono::milliseconds kBindCheckTimeout{5000};
 constexpr std::chrono::milliseconds kFirstApiLook{2};
 constexpr std::chrono::milliseconds kQuickApiLooks{60};
+
+// Engines asked to end whose exit nobody waits for: each goes once it has ended, and is killed
+// when it has not ended within its grace. What is left when the app ends goes with the list, and
+// a ChildProcess that goes while its child runs kills it.
+class Retiring {
+public:
+    static Retiring& shared() {
+        static Retiring list;
+        return list;
+    }
+
+    void take(std::unique_ptr<ChildProcess> process, std::chrono::milliseconds grace) {
+        ChildProcess* raw = process.get();
+        processes_.push_back(std::move(process));
+        QObject::connect(raw, &ChildProcess::finished, raw, [this, raw] { _drop(raw); });
+        QTimer::singleShot(grace, raw, [raw] {
+            if (raw->running()) raw->kill();
+        });
+        raw->terminate();
+    }
+
+    // Once every engine taken so far has ended; false when `limit` passed first.
+    QCoro::Task<bool> ended(std::chrono::milliseconds limit) {
+        if (processes_.empty()) co_return true;
+        const CompletionSignal done = empty_;
+        auto waiting = done.wait(limit);
+        co_return co_await waiting;
+    }
+
+private:
+    void _drop(ChildProcess* raw) {
+        const auto found = std::find_if(processes_.begin(), processes_.end(),
+                                        [raw](const auto& held) { return held.get() == raw; });
+        if (found == processes_.end()) return;
+        found->release()->deleteLater();  // it is still emitting
+        processes_.erase(found);
+        if (!processes_.empty()) return;
+        empty_.complete();
+        empty_ = CompletionSignal();
+    }
+
+    std::vector<std::unique_ptr<ChildProcess>> processes_;
+    CompletionSignal empty_;
+};
 
 // One engine process and its configuration file, each absent when there is none.
 class EngineProcess {
@@ -95,6 +140,14 @@ public:
             }
         }
         _removeFile();
+    }
+
+    // The same without waiting for the engine's exit. The file goes at once: the engine read it
+    // when it started.
+    void retire(std::chrono::milliseconds grace) {
+        _removeFile();
+        std::unique_ptr<ChildProcess> process = std::move(process_);
+        if (process && process->running()) Retiring::shared().take(std::move(process), grace);
     }
 
 private:
@@ -208,7 +261,8 @@ bool hasDnsTunnel(const QStringList& links) {
     return false;
 }
 
-QCoro::Task<void> stopCore() {
+// Forgets the run's engine and what it measures; the process is the caller's to end.
+std::shared_ptr<EngineProcess> forgetCore() {
     Engine& e = engine();
     e.controllerPort.reset();
     e.tags.clear();
@@ -216,11 +270,21 @@ QCoro::Task<void> stopCore() {
     e.dnsTunnelIndexes.clear();
     e.keyFingerprints.clear();
     e.liveKeys.clear();
-    std::shared_ptr<EngineProcess> process = std::move(e.process);
+    return std::move(e.process);
+}
+
+QCoro::Task<void> stopCore() {
+    Engine& e = engine();
+    std::shared_ptr<EngineProcess> process = forgetCore();
     if (process) {
         auto stopping = process->stop(e.periods.exitGrace);
         co_await stopping;
     }
+}
+
+// stopCore without waiting for the engine's exit.
+void retireCore() {
+    if (std::shared_ptr<EngineProcess> process = forgetCore()) process->retire(engine().periods.exitGrace);
 }
 
 QCoro::Task<QSet<QString>> liveFingerprints() {
@@ -530,6 +594,19 @@ QCoro::Task<void> PingService::stop(std::optional<int> session) {
     std::optional<CompletionSignal> released = e.run;
     auto stopping = stopCore();
     co_await stopping;
+    if (!session) {
+        // The app's end: engines still ending from earlier runs end before it too.
+        auto ending = Retiring::shared().ended(e.periods.exitGrace + std::chrono::milliseconds(500));
+        co_await ending;
+    }
+    if (released) released->complete();
+}
+
+void PingService::stopSoon(int session) {
+    Engine& e = engine();
+    if (session != e.runNumber) return;
+    std::optional<CompletionSignal> released = e.run;
+    retireCore();
     if (released) released->complete();
 }
 
