@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -106,7 +107,7 @@ public:
 
     // Whether the engine started with the document, whose controller listens on a port the
     // caller chose (reading it back out of a long document held the loop for milliseconds).
-    bool start(const QString& config) {
+    bool start(const QByteArray& config) {
         const std::optional<QString> program = SingboxLocator::system().resolve();
         if (!program) {
             dbg::print(dbg::ping, QStringLiteral("no sing-box to measure with"));
@@ -153,7 +154,7 @@ public:
 private:
     // Created exclusively and for the user alone: it holds every server's credentials, the probe
     // password and the controller's secret.
-    bool _writeFile(const QString& config) {
+    bool _writeFile(const QByteArray& bytes) {
         const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();
@@ -166,7 +167,6 @@ private:
                                       .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
             return false;
         }
-        const QByteArray bytes = config.toUtf8();
         qsizetype written = 0;
         while (written < bytes.size()) {
             const ssize_t n =
@@ -328,19 +328,35 @@ QCoro::Task<bool> waitClashApi(int run) {
 
 using Profiles = std::vector<std::optional<ProxyProfile>>;
 
-// Parsing a long list holds the event loop for tens of milliseconds, so it runs on the pool.
-QCoro::Task<std::shared_ptr<const Profiles>> parsedOffLoop(QStringList links) {
+constexpr qsizetype kParseSlice = 250;
+
+QCoro::Task<Profiles> parsedSliceOffLoop(QStringList links) {
     return runOffLoop(*QThreadPool::globalInstance(), [links] {
-        auto parsed = std::make_shared<Profiles>();
-        parsed->reserve(static_cast<std::size_t>(links.size()));
-        for (const QString& link : links) parsed->push_back(ConfigParser::parse(link));
-        return std::shared_ptr<const Profiles>(std::move(parsed));
+        Profiles parsed;
+        parsed.reserve(static_cast<std::size_t>(links.size()));
+        for (const QString& link : links) parsed.push_back(ConfigParser::parse(link));
+        return parsed;
     });
+}
+
+// Parsing a long list holds the event loop for tens of milliseconds, so it runs on the pool, in
+// slices at once: every engine start waits for it.
+QCoro::Task<std::shared_ptr<const Profiles>> parsedOffLoop(QStringList links) {
+    std::vector<QCoro::Task<Profiles>> slices;
+    for (qsizetype at = 0; at < links.size(); at += kParseSlice)
+        slices.push_back(parsedSliceOffLoop(links.mid(at, kParseSlice)));
+    auto parsed = std::make_shared<Profiles>();
+    parsed->reserve(static_cast<std::size_t>(links.size()));
+    for (QCoro::Task<Profiles>& slice : slices) {
+        Profiles part = co_await slice;
+        std::move(part.begin(), part.end(), std::back_inserter(*parsed));
+    }
+    co_return parsed;
 }
 
 // The engine's document as text, with what the measuring needs to know of it.
 struct PingDocument {
-    QString config;
+    QByteArray config;  // UTF-8, as written
     std::vector<OptText> tags;
     std::map<int, QString> dnsProbes;
 };
@@ -362,7 +378,14 @@ QCoro::Task<OffLoopResult<PingDocument>> documentOffLoop(std::shared_ptr<const P
             const std::lock_guard<std::mutex> lock(building);
             PingBuild built = SingBoxBuilder::buildPing(bind, controller, localDns, fragment, probe,
                                                         probePassword, entries, secret);
-            return PingDocument{dumpJson(built.config), std::move(built.tags), std::move(built.dnsProbes)};
+            PingDocument made{
+                QByteArray::fromStdString(built.config.dump(-1, ' ', false, Json::error_handler_t::replace)),
+                std::move(built.tags), std::move(built.dnsProbes)};
+            // The tree's thousands of nodes go on another thread: freeing them took a millisecond
+            // or two that the engine's start waited for.
+            auto tree = std::make_shared<Json>(std::move(built.config));
+            QThreadPool::globalInstance()->start([tree = std::move(tree)]() mutable { tree.reset(); });
+            return made;
         },
         OffLoopOptions{QThreadPool::globalInstance(), {}});
 }
@@ -423,7 +446,7 @@ QCoro::Task<bool> startCore(QStringList links, std::optional<QString> bind, int 
         if (entries[at] && parsed[at]->type == ProxyType::dnstt)
             e.dnsTunnelIndexes.insert(static_cast<int>(at));
 
-    const QString config = std::move(built.config);
+    const QByteArray config = std::move(built.config);
     auto process = std::make_shared<EngineProcess>();
     if (!process->start(config)) co_return false;
     // An engine of an older attempt that is still about goes before this one is kept.
