@@ -160,11 +160,14 @@ void readMixed(const json& doc, EngineDocument& d) {
     }
 }
 
-void readRoute(const json& doc, EngineDocument& d) {
-    if (!doc.contains("route") || !doc["route"].is_object()) return;
-    const json& route = doc["route"];
-    if (route.contains("rules") && route["rules"].is_array()) d.routeRules = route["rules"];
-    d.routeFinal = stringMember(route, "final");
+// The rules are taken out of the parsed document, which is dropped next: a list's thousand
+// rules were copied once for nothing.
+void readRoute(json& doc, EngineDocument& d) {
+    const auto route = doc.find("route");
+    if (route == doc.end() || !route->is_object()) return;
+    const auto rules = route->find("rules");
+    if (rules != route->end() && rules->is_array()) d.routeRules = std::move(*rules);
+    d.routeFinal = stringMember(*route, "final");
 }
 
 void readTun(const json& doc, EngineDocument& d) {

@@ -67,6 +67,10 @@ public:
     static QCoro::Task<bool> start(QStringList links);
     // Ends the run `session` (any run when none); a later run's engine is left alone.
     static QCoro::Task<void> stop(std::optional<int> session = std::nullopt);
+    // The same for a run whose caller has its answer: the run is over at once, the engine's file
+    // is gone and its process is asked to end, and killed when it has not ended within the
+    // grace, without the caller waiting for its exit. stop() without a run waits for those too.
+    static void stopSoon(int session);
     static int runNumber();
 
     static bool canProbe(int index);

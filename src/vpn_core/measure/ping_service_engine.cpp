@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,6 +53,50 @@ constexpr std::chrono::milliseconds kBindCheckTimeout{5000};
 constexpr std::chrono::milliseconds kFirstApiLook{2};
 constexpr std::chrono::milliseconds kQuickApiLooks{60};
 
+// Engines asked to end whose exit nobody waits for: each goes once it has ended, and is killed
+// when it has not ended within its grace. What is left when the app ends goes with the list, and
+// a ChildProcess that goes while its child runs kills it.
+class Retiring {
+public:
+    static Retiring& shared() {
+        static Retiring list;
+        return list;
+    }
+
+    void take(std::unique_ptr<ChildProcess> process, std::chrono::milliseconds grace) {
+        ChildProcess* raw = process.get();
+        processes_.push_back(std::move(process));
+        QObject::connect(raw, &ChildProcess::finished, raw, [this, raw] { _drop(raw); });
+        QTimer::singleShot(grace, raw, [raw] {
+            if (raw->running()) raw->kill();
+        });
+        raw->terminate();
+    }
+
+    // Once every engine taken so far has ended; false when `limit` passed first.
+    QCoro::Task<bool> ended(std::chrono::milliseconds limit) {
+        if (processes_.empty()) co_return true;
+        const CompletionSignal done = empty_;
+        auto waiting = done.wait(limit);
+        co_return co_await waiting;
+    }
+
+private:
+    void _drop(ChildProcess* raw) {
+        const auto found = std::find_if(processes_.begin(), processes_.end(),
+                                        [raw](const auto& held) { return held.get() == raw; });
+        if (found == processes_.end()) return;
+        found->release()->deleteLater();  // it is still emitting
+        processes_.erase(found);
+        if (!processes_.empty()) return;
+        empty_.complete();
+        empty_ = CompletionSignal();
+    }
+
+    std::vector<std::unique_ptr<ChildProcess>> processes_;
+    CompletionSignal empty_;
+};
+
 // One engine process and its configuration file, each absent when there is none.
 class EngineProcess {
 public:
@@ -61,7 +107,7 @@ public:
 
     // Whether the engine started with the document, whose controller listens on a port the
     // caller chose (reading it back out of a long document held the loop for milliseconds).
-    bool start(const QString& config) {
+    bool start(const QByteArray& config) {
         const std::optional<QString> program = SingboxLocator::system().resolve();
         if (!program) {
             dbg::print(dbg::ping, QStringLiteral("no sing-box to measure with"));
@@ -97,10 +143,18 @@ public:
         _removeFile();
     }
 
+    // The same without waiting for the engine's exit. The file goes at once: the engine read it
+    // when it started.
+    void retire(std::chrono::milliseconds grace) {
+        _removeFile();
+        std::unique_ptr<ChildProcess> process = std::move(process_);
+        if (process && process->running()) Retiring::shared().take(std::move(process), grace);
+    }
+
 private:
     // Created exclusively and for the user alone: it holds every server's credentials, the probe
     // password and the controller's secret.
-    bool _writeFile(const QString& config) {
+    bool _writeFile(const QByteArray& bytes) {
         const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
                                   std::chrono::system_clock::now().time_since_epoch())
                                   .count();
@@ -113,7 +167,6 @@ private:
                                       .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
             return false;
         }
-        const QByteArray bytes = config.toUtf8();
         qsizetype written = 0;
         while (written < bytes.size()) {
             const ssize_t n =
@@ -208,7 +261,8 @@ bool hasDnsTunnel(const QStringList& links) {
     return false;
 }
 
-QCoro::Task<void> stopCore() {
+// Forgets the run's engine and what it measures; the process is the caller's to end.
+std::shared_ptr<EngineProcess> forgetCore() {
     Engine& e = engine();
     e.controllerPort.reset();
     e.tags.clear();
@@ -216,11 +270,21 @@ QCoro::Task<void> stopCore() {
     e.dnsTunnelIndexes.clear();
     e.keyFingerprints.clear();
     e.liveKeys.clear();
-    std::shared_ptr<EngineProcess> process = std::move(e.process);
+    return std::move(e.process);
+}
+
+QCoro::Task<void> stopCore() {
+    Engine& e = engine();
+    std::shared_ptr<EngineProcess> process = forgetCore();
     if (process) {
         auto stopping = process->stop(e.periods.exitGrace);
         co_await stopping;
     }
+}
+
+// stopCore without waiting for the engine's exit.
+void retireCore() {
+    if (std::shared_ptr<EngineProcess> process = forgetCore()) process->retire(engine().periods.exitGrace);
 }
 
 QCoro::Task<QSet<QString>> liveFingerprints() {
@@ -264,19 +328,35 @@ QCoro::Task<bool> waitClashApi(int run) {
 
 using Profiles = std::vector<std::optional<ProxyProfile>>;
 
-// Parsing a long list holds the event loop for tens of milliseconds, so it runs on the pool.
-QCoro::Task<std::shared_ptr<const Profiles>> parsedOffLoop(QStringList links) {
+constexpr qsizetype kParseSlice = 250;
+
+QCoro::Task<Profiles> parsedSliceOffLoop(QStringList links) {
     return runOffLoop(*QThreadPool::globalInstance(), [links] {
-        auto parsed = std::make_shared<Profiles>();
-        parsed->reserve(static_cast<std::size_t>(links.size()));
-        for (const QString& link : links) parsed->push_back(ConfigParser::parse(link));
-        return std::shared_ptr<const Profiles>(std::move(parsed));
+        Profiles parsed;
+        parsed.reserve(static_cast<std::size_t>(links.size()));
+        for (const QString& link : links) parsed.push_back(ConfigParser::parse(link));
+        return parsed;
     });
+}
+
+// Parsing a long list holds the event loop for tens of milliseconds, so it runs on the pool, in
+// slices at once: every engine start waits for it.
+QCoro::Task<std::shared_ptr<const Profiles>> parsedOffLoop(QStringList links) {
+    std::vector<QCoro::Task<Profiles>> slices;
+    for (qsizetype at = 0; at < links.size(); at += kParseSlice)
+        slices.push_back(parsedSliceOffLoop(links.mid(at, kParseSlice)));
+    auto parsed = std::make_shared<Profiles>();
+    parsed->reserve(static_cast<std::size_t>(links.size()));
+    for (QCoro::Task<Profiles>& slice : slices) {
+        Profiles part = co_await slice;
+        std::move(part.begin(), part.end(), std::back_inserter(*parsed));
+    }
+    co_return parsed;
 }
 
 // The engine's document as text, with what the measuring needs to know of it.
 struct PingDocument {
-    QString config;
+    QByteArray config;  // UTF-8, as written
     std::vector<OptText> tags;
     std::map<int, QString> dnsProbes;
 };
@@ -298,7 +378,14 @@ QCoro::Task<OffLoopResult<PingDocument>> documentOffLoop(std::shared_ptr<const P
             const std::lock_guard<std::mutex> lock(building);
             PingBuild built = SingBoxBuilder::buildPing(bind, controller, localDns, fragment, probe,
                                                         probePassword, entries, secret);
-            return PingDocument{dumpJson(built.config), std::move(built.tags), std::move(built.dnsProbes)};
+            PingDocument made{
+                QByteArray::fromStdString(built.config.dump(-1, ' ', false, Json::error_handler_t::replace)),
+                std::move(built.tags), std::move(built.dnsProbes)};
+            // The tree's thousands of nodes go on another thread: freeing them took a millisecond
+            // or two that the engine's start waited for.
+            auto tree = std::make_shared<Json>(std::move(built.config));
+            QThreadPool::globalInstance()->start([tree = std::move(tree)]() mutable { tree.reset(); });
+            return made;
         },
         OffLoopOptions{QThreadPool::globalInstance(), {}});
 }
@@ -359,7 +446,7 @@ QCoro::Task<bool> startCore(QStringList links, std::optional<QString> bind, int 
         if (entries[at] && parsed[at]->type == ProxyType::dnstt)
             e.dnsTunnelIndexes.insert(static_cast<int>(at));
 
-    const QString config = std::move(built.config);
+    const QByteArray config = std::move(built.config);
     auto process = std::make_shared<EngineProcess>();
     if (!process->start(config)) co_return false;
     // An engine of an older attempt that is still about goes before this one is kept.
@@ -530,6 +617,19 @@ QCoro::Task<void> PingService::stop(std::optional<int> session) {
     std::optional<CompletionSignal> released = e.run;
     auto stopping = stopCore();
     co_await stopping;
+    if (!session) {
+        // The app's end: engines still ending from earlier runs end before it too.
+        auto ending = Retiring::shared().ended(e.periods.exitGrace + std::chrono::milliseconds(500));
+        co_await ending;
+    }
+    if (released) released->complete();
+}
+
+void PingService::stopSoon(int session) {
+    Engine& e = engine();
+    if (session != e.runNumber) return;
+    std::optional<CompletionSignal> released = e.run;
+    retireCore();
     if (released) released->complete();
 }
 

@@ -494,10 +494,8 @@ QCoro::Task<RealPing::Delays> RealPing::pingBatch(QStringList links, PingCancelT
     } catch (...) {
         failure = std::current_exception();
     }
-    if (start->run) {
-        auto stopping = PingService::stop(*start->run);
-        co_await stopping;
-    }
+    // The results are complete: the engine's exit is not waited for.
+    if (start->run) PingService::stopSoon(*start->run);
     if (failure) std::rethrow_exception(failure);
     co_return *results;
 }
@@ -520,8 +518,7 @@ QCoro::Task<PingResult> RealPing::pingOne(QString link) {
     } catch (...) {
         failure = std::current_exception();
     }
-    auto stopping = PingService::stop(run);
-    co_await stopping;
+    PingService::stopSoon(run);
     if (failure) std::rethrow_exception(failure);
     if (measured) co_return *measured;
     auto direct = pingConfigResult(link);

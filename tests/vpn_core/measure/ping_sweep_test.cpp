@@ -26,6 +26,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -474,6 +475,58 @@ TEST_F(PingSweepTest, TheEngineRunsBehindItsSecretFromAFileForTheUserAlone) {
                     .entryList({QStringLiteral("tolmar-ping-*.json")}, QDir::Files)
                     .isEmpty())
         << "the file goes with the engine";
+}
+
+// A sweep's answer does not wait for its engine's exit, yet the engine ends all the same: one
+// that outlives the request to end is killed after the grace, with nobody waiting, and the app's
+// final stop waits for it.
+TEST_F(PingSweepTest, ASweepAnswersBeforeItsEngineHasEndedAndTheEngineEndsAllTheSame) {
+    const std::filesystem::path pidFile = world().dir / "deaf-engine.pid";
+    const std::filesystem::path program = world().dir / "deaf-engine";
+    std::ofstream(program) << "#!/bin/sh\necho $$ > '" << pidFile.string() << "'\ntrap '' TERM\n'"
+                           << std::getenv("TOLMAR_SINGBOX") << "' \"$@\" &\nwait\nsleep 30\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const test::ScopedEnv engine("TOLMAR_SINGBOX", program.string());
+    test::TempDir temp("harlix-ping-tmp");
+    const test::ScopedEnv tmpdir("TMPDIR", temp.path().string());
+    PingEnginePeriods periods;
+    periods.exitGrace = 2s;
+    PingService::setEnginePeriods(periods);
+    const auto files = [&temp] {
+        return QDir(QString::fromStdString(temp.path().string()))
+            .entryList({QStringLiteral("tolmar-ping-*.json")}, QDir::Files);
+    };
+    // Running, and neither ended nor reaped.
+    const auto alive = [](int pid) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string pidField, name, state;
+        return static_cast<bool>(stat >> pidField >> name >> state) && state != "Z";
+    };
+    const QStringList links = {mixedList()[2].link};
+
+    for (const bool finalStop : {false, true}) {
+        SCOPED_TRACE(finalStop ? "the app's final stop" : "nobody waiting");
+        std::filesystem::remove(pidFile);
+        const RealPing::Delays delays = sweep(links, *std::make_unique<Reports>());
+        int pid = 0;
+        std::ifstream(pidFile) >> pid;
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(delays.size(), 1u);
+        EXPECT_TRUE(delays[0]);
+        EXPECT_FALSE(PingService::controllerPort()) << "the run is over";
+        EXPECT_TRUE(files().isEmpty()) << "the file with the credentials goes at once";
+        EXPECT_TRUE(alive(pid)) << "the sweep did not wait for the engine's exit";
+        if (finalStop) {
+            test::await(PingService::stop());
+            EXPECT_FALSE(alive(pid)) << "the final stop waited for the kill";
+        } else {
+            QElapsedTimer waited;  // the loop runs meanwhile: the engine's kill is its timer's
+            waited.start();
+            while (alive(pid) && waited.elapsed() < 10000) test::await(QCoro::sleepFor(20ms));
+            EXPECT_FALSE(alive(pid)) << "the engine that outlived the request was killed";
+        }
+    }
+    PingService::setEnginePeriods(PingEnginePeriods{});
 }
 
 TEST_F(PingSweepTest, OneLinkIsMeasuredThroughTheEngineOrDirectlyByItsKind) {
