@@ -181,21 +181,38 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
                                        .selecting = inputs.selecting},
                                       texts, &facts_);
 
+    // Each link asked once; what the steps below need of it goes along with its row.
     std::vector<PingedConfig> info;
+    std::vector<quint32> infoLinks;
     std::vector<PingedConfig> servers;
+    std::vector<RowLink> serverLinks;
     servers.reserve(group.configs.size());
-    for (const PingedConfig& row : group.configs)
-        (facts_.of(row.entry.uri).info ? info : servers).push_back(row);
+    serverLinks.reserve(group.configs.size());
+    for (const PingedConfig& row : group.configs) {
+        const RowLinkFacts::Facts& f = facts_.of(row.entry.uri);
+        if (f.info) {
+            info.push_back(row);
+            infoLinks.push_back(f.id);
+        } else {
+            servers.push_back(row);
+            serverLinks.push_back({f.id, f.kind});
+        }
+    }
 
     const int epochBefore = memory_.epoch;
-    HeldRows held = heldOrder(memory_, std::move(servers), inputs.holding);
+    HeldRows held = heldOrder(memory_, std::move(servers), serverLinks, inputs.holding);
     bool anyHeld = held.held;
+    if (!held.from.empty()) {
+        std::vector<RowLink> moved;
+        moved.reserve(held.from.size());
+        for (const size_t from : held.from) moved.push_back(serverLinks[from]);
+        serverLinks = std::move(moved);
+    }
 
     // Occurrence counts per link, for keys that tell two rows of one link apart.
     IdTable seen;
     seen.reset(group.configs.size());
-    const auto rowRef = [&](const PingedConfig& row, quint64 tag) {
-        const quint32 link = facts_.of(row.entry.uri).id;
+    const auto rowRef = [&](const PingedConfig& row, quint32 link, quint64 tag) {
         const int n = seen[link]++;
         return RowRef{row.entry.uri, n, identity(tag, static_cast<quint32>(n), link)};
     };
@@ -263,32 +280,38 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     }
     // Information rows are never moved; their keys only tell the view which is which.
     const QString infoPrefix = group.id + QStringLiteral("|info");
-    for (const PingedConfig& row : info)
-        rowItem(GroupRowKind::info, rowRef(row, kInfoTag), infoPrefix, row, QString());
+    for (size_t i = 0; i < info.size(); ++i)
+        rowItem(GroupRowKind::info, rowRef(info[i], infoLinks[i], kInfoTag), infoPrefix, info[i], QString());
     seen.reset(group.configs.size());
 
     std::optional<std::vector<SectionShape>> shapes;
     std::vector<RowRef> flat;
     if (inputs.groupByProtocol) {
-        StableSections stable = stableProtocolSections(memory_, std::move(held.rows), inputs.holding,
-                                                       texts.t("protoOther"), &facts_);
+        StableSections stable = stableProtocolSections(memory_, std::move(held.rows), serverLinks, facts_,
+                                                       inputs.holding, texts.t("protoOther"));
         anyHeld = anyHeld || stable.held;
         shapes.emplace();
         shapes->reserve(stable.sections.size());
         for (const ProtocolSection& s : stable.sections) {
-            auto label = labelIds_.constFind(s.label);
-            if (label == labelIds_.constEnd())
-                label = labelIds_.insert(s.label, static_cast<quint32>(labelIds_.size()));
-            const quint64 tag = kSectionTag + *label;
-            SectionShape shape{sectionKey(group.id, s.label), s.label, s.order, {}};
+            auto label = labels_.find(s.label);
+            if (label == labels_.end())
+                label = labels_.insert(s.label, {static_cast<quint32>(labels_.size()), {}, {}, {}});
+            if (!sameText(label->groupId, group.id) || label->key.isEmpty()) {
+                label->groupId = group.id;
+                label->key = sectionKey(group.id, s.label);
+                label->head = label->key + QStringLiteral("|head");
+            }
+            const quint64 tag = kSectionTag + label->id;
+            SectionShape shape{label->key, s.label, s.order, {}};
             shape.rows.reserve(s.configs.size());
             seen.reset(s.configs.size());
-            for (const PingedConfig& row : s.configs) shape.rows.push_back(rowRef(row, tag));
+            for (size_t i = 0; i < s.configs.size(); ++i)
+                shape.rows.push_back(rowRef(s.configs[i], s.linkIds[i], tag));
             const bool collapsed = inputs.collapsedSections.contains(shape.key);
             GroupRowItem head;
             head.kind = GroupRowKind::sectionHeader;
             head.id = identity(tag, 0xFFFF, 0);
-            head.keyPrefix = shape.key + QStringLiteral("|head");
+            head.keyPrefix = label->head;
             head.title = s.label;
             head.sectionKey = shape.key;
             head.count = static_cast<int>(s.configs.size());
@@ -301,8 +324,9 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
         }
     } else {
         flat.reserve(held.rows.size());
-        for (const PingedConfig& row : held.rows) {
-            flat.push_back(rowRef(row, kFlatTag));
+        for (size_t i = 0; i < held.rows.size(); ++i) {
+            const PingedConfig& row = held.rows[i];
+            flat.push_back(rowRef(row, serverLinks[i].id, kFlatTag));
             rowItem(GroupRowKind::server, flat.back(), group.id, row, QString());
         }
     }

@@ -97,7 +97,7 @@ HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool hol
     // The very texts in the very order: nothing moved, and what was counted still holds.
     if (memory.rowOrder && sameTextsInOrder(*memory.rowOrder, links)) {
         memory.rowOrder = std::move(links);
-        return {std::move(rows), false};
+        return {std::move(rows), false, {}};
     }
     bool byAddress = false;
     if (memory.rowOrder && *memory.rowOrder != links && sameAsRemembered(memory, links, byAddress)) {
@@ -107,19 +107,90 @@ HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool hol
             byLink.reserve(links.size());
             for (qsizetype i = links.size() - 1; i >= 0; --i) byLink[links[i]].append(i);
             std::vector<PingedConfig> kept;
+            std::vector<size_t> from;
             kept.reserve(rows.size());
+            from.reserve(rows.size());
             for (const QString& link : *memory.rowOrder) {
                 QList<qsizetype>& free = byLink[link];
-                kept.push_back(std::move(rows[static_cast<size_t>(free.takeLast())]));
+                from.push_back(static_cast<size_t>(free.takeLast()));
+                kept.push_back(std::move(rows[from.back()]));
             }
-            return {std::move(kept), true};
+            return {std::move(kept), true, std::move(from)};
         }
         ++memory.epoch;
     }
     // The same texts in another order count the same; other texts are counted when next asked.
     if (!byAddress) memory.rowAddresses.reset();
     memory.rowOrder = std::move(links);
-    return {std::move(rows), false};
+    return {std::move(rows), false, {}};
+}
+
+namespace {
+
+// Whether two lists hold the same numbers, each as often: counted in one flat table, open
+// addressing, never more than half full.
+bool sameIds(const std::vector<quint32>& a, const std::vector<RowLink>& b) {
+    if (a.size() != b.size()) return false;
+    std::size_t want = 16;
+    while (want < 2 * a.size()) want <<= 1;
+    std::vector<quint64> slots(want, 0);  // the number above, its count below
+    const std::size_t mask = want - 1;
+    const auto slotOf = [&](quint32 id) {
+        std::size_t at = static_cast<std::size_t>((quint64(id) * 0x9E3779B97F4A7C15ull) >> 29) & mask;
+        // Numbers start at 1, so an empty slot (0) is never one of them.
+        while (slots[at] && quint32(slots[at] >> 32) != id) at = (at + 1) & mask;
+        return at;
+    };
+    for (const quint32 id : a) {
+        quint64& s = slots[slotOf(id)];
+        s = (quint64(id) << 32) | (quint32(s) + 1);
+    }
+    for (const RowLink& l : b) {
+        quint64& s = slots[slotOf(l.id)];
+        if (quint32(s) == 0) return false;
+        --s;
+    }
+    return true;  // as many as counted, none over its count: each met exactly
+}
+
+}  // namespace
+
+HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, const std::vector<RowLink>& links,
+                   bool holding) {
+    const auto sameOrder = [&] {
+        const std::vector<quint32>& shown = *memory.rowIds;
+        if (shown.size() != links.size()) return false;
+        for (size_t i = 0; i < links.size(); ++i)
+            if (shown[i] != links[i].id) return false;
+        return true;
+    };
+    const auto remember = [&] {
+        if (!memory.rowIds) memory.rowIds.emplace();
+        memory.rowIds->resize(links.size());
+        for (size_t i = 0; i < links.size(); ++i) (*memory.rowIds)[i] = links[i].id;
+    };
+    if (memory.rowIds && sameOrder()) return {std::move(rows), false, {}};
+    if (memory.rowIds && sameIds(*memory.rowIds, links)) {
+        if (holding) {
+            // For each link shown last time, the first row with it not yet taken.
+            QHash<quint32, QList<size_t>> byLink;
+            byLink.reserve(static_cast<qsizetype>(links.size()));
+            for (size_t i = links.size(); i-- > 0;) byLink[links[i].id].append(i);
+            std::vector<PingedConfig> kept;
+            std::vector<size_t> from;
+            kept.reserve(rows.size());
+            from.reserve(rows.size());
+            for (const quint32 id : *memory.rowIds) {
+                QList<size_t>& free = byLink[id];
+                from.push_back(free.takeLast());
+                kept.push_back(std::move(rows[from.back()]));
+            }
+            return {std::move(kept), true, std::move(from)};
+        }
+        ++memory.epoch;
+    }
+    remember();
+    return {std::move(rows), false, {}};
 }
 
 QStringList rowKeys(const QString& prefix, const std::vector<PingedConfig>& rows) {

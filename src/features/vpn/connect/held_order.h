@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/configs/config_entry.h"
+#include "features/vpn/connect/group_rows_model_links.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,8 @@ struct OrderMemory {
     // rowOrder's texts by address, once a build has needed them; rowOrder keeps the texts
     // alive, so the addresses cannot be reused by other texts.
     std::optional<AddressCounts> rowAddresses;
+    // The row order by the links' numbers, for callers that number them (see RowLink).
+    std::optional<std::vector<quint32>> rowIds;
 };
 
 // Both lists hold the same links the same number of times.
@@ -50,12 +53,18 @@ QStringList linksOf(const std::vector<PingedConfig>& rows);
 struct HeldRows {
     std::vector<PingedConfig> rows;
     bool held = false;  // the previous order was shown instead of the new one
+    // When held: each row's place among the rows given; empty when they kept their places.
+    std::vector<size_t> from;
 };
 
 // The rows in the order to show: while the user holds the list, a pure reorder keeps the order
 // last shown (and is not remembered, so the release still sees it); a change of membership
 // shows at once.
 HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding);
+// The same for rows whose links are numbered, links[i] being rows[i]'s: one number per link
+// text, so the numbers are compared instead of the texts. A memory is used with one form only.
+HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, const std::vector<RowLink>& links,
+                   bool holding);
 
 // prefix + "|" + link + "|" + n, n counting earlier rows with the same link.
 QStringList rowKeys(const QString& prefix, const std::vector<PingedConfig>& rows);

@@ -15,44 +15,24 @@ std::optional<int> bestPing(const std::vector<PingedConfig>& rows) {
     return best;
 }
 
-std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, const QString& otherLabel,
-                                              RowLinkFacts* facts) {
-    std::vector<ProtocolSection> buckets;
-    // Each row's bucket first, then the rows moved into buckets of their final size: growing
-    // them row by row moved every row again a few times.
-    std::vector<unsigned> bucketOf(rows.size());
-    std::vector<size_t> sizes;
-    size_t last = 0;
-    ProtocolLabel worked;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        // The memo's label read in place (until its next question), not copied per row.
-        const ProtocolLabel* found = nullptr;
-        if (facts) {
-            found = &facts->of(rows[r].entry.uri).protocol;
-        } else {
-            worked = protocolOf(rows[r].entry.uri);
-            found = &worked;
-        }
-        const QString& label = found->label.isEmpty() ? otherLabel : found->label;
-        // A handful of protocols, their labels mostly the very same texts: a look along them,
-        // from the last row's, finds the bucket without hashing the label.
-        const auto same = [&](size_t i) {
-            const QString& l = buckets[i].label;
-            return l.size() == label.size() && (l.constData() == label.constData() || l == label);
-        };
-        size_t at = last < buckets.size() && same(last) ? last : buckets.size();
-        for (size_t i = 0; at == buckets.size() && i < buckets.size(); ++i)
-            if (same(i)) at = i;
-        if (at == buckets.size()) {
-            buckets.push_back({{}, label, found->order});
-            sizes.push_back(0);
-        }
-        bucketOf[r] = unsigned(at);
-        ++sizes[at];
-        last = at;
+namespace {
+
+// The rows moved into buckets of their final size (growing them row by row moved every row again
+// a few times), then the buckets in showing order: a known best latency first, lower first; else
+// named protocols before other ones, by label. Labels differ from bucket to bucket, so the order
+// the buckets were met in never shows.
+std::vector<ProtocolSection> sorted(std::vector<ProtocolSection> buckets, std::vector<PingedConfig> rows,
+                                    const std::vector<unsigned>& bucketOf, const std::vector<size_t>& sizes,
+                                    const std::vector<RowLink>* links) {
+    for (size_t i = 0; i < buckets.size(); ++i) {
+        buckets[i].configs.reserve(sizes[i]);
+        if (links) buckets[i].linkIds.reserve(sizes[i]);
     }
-    for (size_t i = 0; i < buckets.size(); ++i) buckets[i].configs.reserve(sizes[i]);
-    for (size_t r = 0; r < rows.size(); ++r) buckets[bucketOf[r]].configs.push_back(std::move(rows[r]));
+    for (size_t r = 0; r < rows.size(); ++r) {
+        ProtocolSection& b = buckets[bucketOf[r]];
+        b.configs.push_back(std::move(rows[r]));
+        if (links) b.linkIds.push_back((*links)[r].id);
+    }
     struct Keyed {
         ProtocolSection section;
         std::optional<int> best;
@@ -77,6 +57,74 @@ std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, co
     return out;
 }
 
+}  // namespace
+
+std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, const QString& otherLabel,
+                                              RowLinkFacts* facts) {
+    std::vector<ProtocolSection> buckets;
+    std::vector<unsigned> bucketOf(rows.size());
+    std::vector<size_t> sizes;
+    size_t last = 0;
+    ProtocolLabel worked;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        // The memo's label read in place (until its next question), not copied per row.
+        const ProtocolLabel* found = nullptr;
+        if (facts) {
+            found = &facts->of(rows[r].entry.uri).protocol;
+        } else {
+            worked = protocolOf(rows[r].entry.uri);
+            found = &worked;
+        }
+        const QString& label = found->label.isEmpty() ? otherLabel : found->label;
+        // A handful of protocols, their labels mostly the very same texts: a look along them,
+        // from the last row's, finds the bucket without hashing the label.
+        const auto same = [&](size_t i) {
+            const QString& l = buckets[i].label;
+            return l.size() == label.size() && (l.constData() == label.constData() || l == label);
+        };
+        size_t at = last < buckets.size() && same(last) ? last : buckets.size();
+        for (size_t i = 0; at == buckets.size() && i < buckets.size(); ++i)
+            if (same(i)) at = i;
+        if (at == buckets.size()) {
+            buckets.push_back({{}, label, found->order, {}});
+            sizes.push_back(0);
+        }
+        bucketOf[r] = unsigned(at);
+        ++sizes[at];
+        last = at;
+    }
+    return sorted(std::move(buckets), std::move(rows), bucketOf, sizes, nullptr);
+}
+
+std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, const std::vector<RowLink>& links,
+                                              const RowLinkFacts& facts, const QString& otherLabel) {
+    std::vector<ProtocolSection> buckets;
+    std::vector<unsigned> bucketOf(rows.size());
+    std::vector<size_t> sizes;
+    // Per protocol number its bucket, found on its first row; two protocols shown by one label
+    // (one named as the word for other ones) share a bucket, as their rows do above.
+    std::vector<unsigned> bucketOfKind;
+    constexpr unsigned kNone = ~0u;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const quint16 k = links[r].kind;
+        if (k >= bucketOfKind.size()) bucketOfKind.resize(size_t(k) + 1, kNone);
+        unsigned& at = bucketOfKind[k];
+        if (at == kNone) {
+            const ProtocolLabel& p = facts.kind(k);
+            const QString& label = p.label.isEmpty() ? otherLabel : p.label;
+            at = 0;
+            while (at < buckets.size() && buckets[at].label != label) ++at;
+            if (at == buckets.size()) {
+                buckets.push_back({{}, label, p.order, {}});
+                sizes.push_back(0);
+            }
+        }
+        bucketOf[r] = at;
+        ++sizes[at];
+    }
+    return sorted(std::move(buckets), std::move(rows), bucketOf, sizes, &links);
+}
+
 namespace {
 
 bool sameLabels(const QStringList& previous, const QStringList& labels) {
@@ -84,14 +132,12 @@ bool sameLabels(const QStringList& previous, const QStringList& labels) {
     return std::all_of(labels.begin(), labels.end(), [&](const QString& l) { return previous.contains(l); });
 }
 
-}  // namespace
-
-StableSections stableProtocolSections(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding,
-                                      const QString& otherLabel, RowLinkFacts* facts) {
-    const bool measuring =
-        std::any_of(rows.begin(), rows.end(), [](const PingedConfig& r) { return r.pinging; });
-    std::vector<ProtocolSection> sections = protocolSections(std::move(rows), otherLabel, facts);
+// While a row is measured or the user holds, the order last shown stays as long as the same
+// sections are there.
+StableSections settle(OrderMemory& memory, std::vector<ProtocolSection> sections, bool measuring,
+                      bool holding) {
     QStringList labels;
+    labels.reserve(static_cast<qsizetype>(sections.size()));
     for (const ProtocolSection& s : sections) labels.append(s.label);
     const bool userHolds = !measuring && holding;
     const std::optional<QStringList>& previous = memory.sectionOrder;
@@ -108,6 +154,25 @@ StableSections stableProtocolSections(OrderMemory& memory, std::vector<PingedCon
         memory.sectionOrder = std::move(labels);
     }
     return {std::move(sections), false};
+}
+
+bool anyMeasured(const std::vector<PingedConfig>& rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const PingedConfig& r) { return r.pinging; });
+}
+
+}  // namespace
+
+StableSections stableProtocolSections(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding,
+                                      const QString& otherLabel, RowLinkFacts* facts) {
+    const bool measuring = anyMeasured(rows);
+    return settle(memory, protocolSections(std::move(rows), otherLabel, facts), measuring, holding);
+}
+
+StableSections stableProtocolSections(OrderMemory& memory, std::vector<PingedConfig> rows,
+                                      const std::vector<RowLink>& links, const RowLinkFacts& facts,
+                                      bool holding, const QString& otherLabel) {
+    const bool measuring = anyMeasured(rows);
+    return settle(memory, protocolSections(std::move(rows), links, facts, otherLabel), measuring, holding);
 }
 
 }  // namespace harlix
