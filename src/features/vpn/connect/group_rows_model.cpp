@@ -104,6 +104,29 @@ void keepRows(std::vector<PingedConfig>& kept, const std::vector<PingedConfig>& 
     }
 }
 
+// Whether a number is there twice. A memo's numbers are mostly close together: marked then in
+// a bitmap; when they are spread out, the answer is yes, as if they repeated.
+template <typename Rows, typename IdOf>
+bool mayRepeat(const Rows& rows, IdOf idOf) {
+    if (rows.size() < 2) return false;
+    quint32 low = ~0u, high = 0;
+    for (const auto& r : rows) {
+        low = std::min(low, idOf(r));
+        high = std::max(high, idOf(r));
+    }
+    const std::size_t span = std::size_t(high - low) + 1;
+    if (span > 8 * rows.size() + 256) return true;
+    std::vector<quint64> marks((span + 63) / 64, 0);
+    for (const auto& r : rows) {
+        const quint32 at = idOf(r) - low;
+        quint64& word = marks[at / 64];
+        const quint64 bit = quint64(1) << (at % 64);
+        if (word & bit) return true;
+        word |= bit;
+    }
+    return false;
+}
+
 // An identity: what kind of line, whose prefix, which occurrence, which link.
 constexpr quint64 kGroupTag = 1, kAutoTag = 2, kInfoTag = 3, kFlatTag = 4, kSectionTag = 16;
 quint64 identity(quint64 tag, quint32 occurrence, quint32 link) {
@@ -182,38 +205,36 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
                                       texts, &facts_);
 
     // Each link asked once; what the steps below need of it goes along with its row.
+    // The rows are not copied: the group outlives the update.
     std::vector<PingedConfig> info;
     std::vector<quint32> infoLinks;
-    std::vector<PingedConfig> servers;
-    std::vector<RowLink> serverLinks;
+    std::vector<LinkedRow> servers;
     servers.reserve(group.configs.size());
-    serverLinks.reserve(group.configs.size());
     for (const PingedConfig& row : group.configs) {
         const RowLinkFacts::Facts& f = facts_.of(row.entry.uri);
         if (f.info) {
             info.push_back(row);
             infoLinks.push_back(f.id);
         } else {
-            servers.push_back(row);
-            serverLinks.push_back({f.id, f.kind});
+            servers.push_back({&row, {f.id, f.kind}});
         }
     }
 
     const int epochBefore = memory_.epoch;
-    HeldRows held = heldOrder(memory_, std::move(servers), serverLinks, inputs.holding);
+    HeldLinkedRows held = heldOrder(memory_, std::move(servers), inputs.holding);
     bool anyHeld = held.held;
-    if (!held.from.empty()) {
-        std::vector<RowLink> moved;
-        moved.reserve(held.from.size());
-        for (const size_t from : held.from) moved.push_back(serverLinks[from]);
-        serverLinks = std::move(moved);
-    }
 
-    // Occurrence counts per link, for keys that tell two rows of one link apart.
+    // Occurrence counts per link, for keys that tell two rows of one link apart; counted only
+    // when a link may be there twice (seldom).
+    const bool repeats = mayRepeat(infoLinks, [](quint32 id) { return id; }) ||
+                         mayRepeat(held.rows, [](const LinkedRow& r) { return r.link.id; });
     IdTable seen;
-    seen.reset(group.configs.size());
+    const auto count = [&](std::size_t most) {
+        if (repeats) seen.reset(most);
+    };
+    count(group.configs.size());
     const auto rowRef = [&](const PingedConfig& row, quint32 link, quint64 tag) {
-        const int n = seen[link]++;
+        const int n = repeats ? seen[link]++ : 0;
         return RowRef{row.entry.uri, n, identity(tag, static_cast<quint32>(n), link)};
     };
     // Items are written over the spare ones, every field of them.
@@ -282,17 +303,17 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     const QString infoPrefix = group.id + QStringLiteral("|info");
     for (size_t i = 0; i < info.size(); ++i)
         rowItem(GroupRowKind::info, rowRef(info[i], infoLinks[i], kInfoTag), infoPrefix, info[i], QString());
-    seen.reset(group.configs.size());
+    count(group.configs.size());
 
     std::optional<std::vector<SectionShape>> shapes;
     std::vector<RowRef> flat;
     if (inputs.groupByProtocol) {
-        StableSections stable = stableProtocolSections(memory_, std::move(held.rows), serverLinks, facts_,
-                                                       inputs.holding, texts.t("protoOther"));
+        StableLinkedSections stable =
+            stableProtocolSections(memory_, std::move(held.rows), facts_, inputs.holding, texts.t("protoOther"));
         anyHeld = anyHeld || stable.held;
         shapes.emplace();
         shapes->reserve(stable.sections.size());
-        for (const ProtocolSection& s : stable.sections) {
+        for (const LinkedSection& s : stable.sections) {
             auto label = labels_.find(s.label);
             if (label == labels_.end())
                 label = labels_.insert(s.label, {static_cast<quint32>(labels_.size()), {}, {}, {}});
@@ -303,10 +324,9 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
             }
             const quint64 tag = kSectionTag + label->id;
             SectionShape shape{label->key, s.label, s.order, {}};
-            shape.rows.reserve(s.configs.size());
-            seen.reset(s.configs.size());
-            for (size_t i = 0; i < s.configs.size(); ++i)
-                shape.rows.push_back(rowRef(s.configs[i], s.linkIds[i], tag));
+            shape.rows.reserve(s.rows.size());
+            count(s.rows.size());
+            for (const LinkedRow& r : s.rows) shape.rows.push_back(rowRef(*r.row, r.link.id, tag));
             const bool collapsed = inputs.collapsedSections.contains(shape.key);
             GroupRowItem head;
             head.kind = GroupRowKind::sectionHeader;
@@ -314,20 +334,19 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
             head.keyPrefix = label->head;
             head.title = s.label;
             head.sectionKey = shape.key;
-            head.count = static_cast<int>(s.configs.size());
+            head.count = static_cast<int>(s.rows.size());
             head.collapsed = collapsed;
             put() = std::move(head);
             if (!collapsed)
-                for (size_t i = 0; i < s.configs.size(); ++i)
-                    rowItem(GroupRowKind::server, shape.rows[i], shape.key, s.configs[i], shape.key);
+                for (size_t i = 0; i < s.rows.size(); ++i)
+                    rowItem(GroupRowKind::server, shape.rows[i], shape.key, *s.rows[i].row, shape.key);
             shapes->push_back(std::move(shape));
         }
     } else {
         flat.reserve(held.rows.size());
-        for (size_t i = 0; i < held.rows.size(); ++i) {
-            const PingedConfig& row = held.rows[i];
-            flat.push_back(rowRef(row, serverLinks[i].id, kFlatTag));
-            rowItem(GroupRowKind::server, flat.back(), group.id, row, QString());
+        for (const LinkedRow& r : held.rows) {
+            flat.push_back(rowRef(*r.row, r.link.id, kFlatTag));
+            rowItem(GroupRowKind::server, flat.back(), group.id, *r.row, QString());
         }
     }
     next.resize(filled);

@@ -97,7 +97,7 @@ HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool hol
     // The very texts in the very order: nothing moved, and what was counted still holds.
     if (memory.rowOrder && sameTextsInOrder(*memory.rowOrder, links)) {
         memory.rowOrder = std::move(links);
-        return {std::move(rows), false, {}};
+        return {std::move(rows), false};
     }
     bool byAddress = false;
     if (memory.rowOrder && *memory.rowOrder != links && sameAsRemembered(memory, links, byAddress)) {
@@ -107,30 +107,40 @@ HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool hol
             byLink.reserve(links.size());
             for (qsizetype i = links.size() - 1; i >= 0; --i) byLink[links[i]].append(i);
             std::vector<PingedConfig> kept;
-            std::vector<size_t> from;
             kept.reserve(rows.size());
-            from.reserve(rows.size());
             for (const QString& link : *memory.rowOrder) {
                 QList<qsizetype>& free = byLink[link];
-                from.push_back(static_cast<size_t>(free.takeLast()));
-                kept.push_back(std::move(rows[from.back()]));
+                kept.push_back(std::move(rows[static_cast<size_t>(free.takeLast())]));
             }
-            return {std::move(kept), true, std::move(from)};
+            return {std::move(kept), true};
         }
         ++memory.epoch;
     }
     // The same texts in another order count the same; other texts are counted when next asked.
     if (!byAddress) memory.rowAddresses.reset();
     memory.rowOrder = std::move(links);
-    return {std::move(rows), false, {}};
+    return {std::move(rows), false};
 }
 
 namespace {
 
-// Whether two lists hold the same numbers, each as often: counted in one flat table, open
-// addressing, never more than half full.
-bool sameIds(const std::vector<quint32>& a, const std::vector<RowLink>& b) {
+// Whether two lists hold the same numbers, each as often. Numbers of one memo are mostly close
+// together: counted then in an array by number, else in a flat table (open addressing, never
+// more than half full).
+bool sameIds(const std::vector<quint32>& a, const std::vector<LinkedRow>& b) {
     if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    const auto [low, high] = std::minmax_element(a.begin(), a.end());
+    const std::size_t span = std::size_t(*high - *low) + 1;
+    if (span <= 4 * a.size() + 64) {
+        std::vector<quint32> counts(span, 0);
+        for (const quint32 id : a) ++counts[id - *low];
+        for (const LinkedRow& r : b) {
+            const quint32 id = r.link.id;
+            if (id < *low || id > *high || counts[id - *low]-- == 0) return false;
+        }
+        return true;  // as many as counted, none over its count: each met exactly
+    }
     std::size_t want = 16;
     while (want < 2 * a.size()) want <<= 1;
     std::vector<quint64> slots(want, 0);  // the number above, its count below
@@ -145,52 +155,42 @@ bool sameIds(const std::vector<quint32>& a, const std::vector<RowLink>& b) {
         quint64& s = slots[slotOf(id)];
         s = (quint64(id) << 32) | (quint32(s) + 1);
     }
-    for (const RowLink& l : b) {
-        quint64& s = slots[slotOf(l.id)];
+    for (const LinkedRow& r : b) {
+        quint64& s = slots[slotOf(r.link.id)];
         if (quint32(s) == 0) return false;
         --s;
     }
-    return true;  // as many as counted, none over its count: each met exactly
+    return true;
 }
 
 }  // namespace
 
-HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, const std::vector<RowLink>& links,
-                   bool holding) {
+HeldLinkedRows heldOrder(OrderMemory& memory, std::vector<LinkedRow> rows, bool holding) {
     const auto sameOrder = [&] {
         const std::vector<quint32>& shown = *memory.rowIds;
-        if (shown.size() != links.size()) return false;
-        for (size_t i = 0; i < links.size(); ++i)
-            if (shown[i] != links[i].id) return false;
+        if (shown.size() != rows.size()) return false;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (shown[i] != rows[i].link.id) return false;
         return true;
     };
-    const auto remember = [&] {
-        if (!memory.rowIds) memory.rowIds.emplace();
-        memory.rowIds->resize(links.size());
-        for (size_t i = 0; i < links.size(); ++i) (*memory.rowIds)[i] = links[i].id;
-    };
-    if (memory.rowIds && sameOrder()) return {std::move(rows), false, {}};
-    if (memory.rowIds && sameIds(*memory.rowIds, links)) {
+    if (memory.rowIds && sameOrder()) return {std::move(rows), false};
+    if (memory.rowIds && sameIds(*memory.rowIds, rows)) {
         if (holding) {
             // For each link shown last time, the first row with it not yet taken.
             QHash<quint32, QList<size_t>> byLink;
-            byLink.reserve(static_cast<qsizetype>(links.size()));
-            for (size_t i = links.size(); i-- > 0;) byLink[links[i].id].append(i);
-            std::vector<PingedConfig> kept;
-            std::vector<size_t> from;
+            byLink.reserve(static_cast<qsizetype>(rows.size()));
+            for (size_t i = rows.size(); i-- > 0;) byLink[rows[i].link.id].append(i);
+            std::vector<LinkedRow> kept;
             kept.reserve(rows.size());
-            from.reserve(rows.size());
-            for (const quint32 id : *memory.rowIds) {
-                QList<size_t>& free = byLink[id];
-                from.push_back(free.takeLast());
-                kept.push_back(std::move(rows[from.back()]));
-            }
-            return {std::move(kept), true, std::move(from)};
+            for (const quint32 id : *memory.rowIds) kept.push_back(rows[byLink[id].takeLast()]);
+            return {std::move(kept), true};
         }
         ++memory.epoch;
     }
-    remember();
-    return {std::move(rows), false, {}};
+    if (!memory.rowIds) memory.rowIds.emplace();
+    memory.rowIds->resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) (*memory.rowIds)[i] = rows[i].link.id;
+    return {std::move(rows), false};
 }
 
 QStringList rowKeys(const QString& prefix, const std::vector<PingedConfig>& rows) {

@@ -53,18 +53,27 @@ QStringList linksOf(const std::vector<PingedConfig>& rows);
 struct HeldRows {
     std::vector<PingedConfig> rows;
     bool held = false;  // the previous order was shown instead of the new one
-    // When held: each row's place among the rows given; empty when they kept their places.
-    std::vector<size_t> from;
 };
 
 // The rows in the order to show: while the user holds the list, a pure reorder keeps the order
 // last shown (and is not remembered, so the release still sees it); a change of membership
 // shows at once.
 HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding);
-// The same for rows whose links are numbered, links[i] being rows[i]'s: one number per link
-// text, so the numbers are compared instead of the texts. A memory is used with one form only.
-HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, const std::vector<RowLink>& links,
-                   bool holding);
+
+// A row as a build carries it: the row itself (which outlives the build) and its link's answers.
+struct LinkedRow {
+    const PingedConfig* row = nullptr;
+    RowLink link;
+};
+
+struct HeldLinkedRows {
+    std::vector<LinkedRow> rows;
+    bool held = false;
+};
+
+// The same for rows whose links are numbered, one number per link text: the numbers are
+// compared instead of the texts, and the rows are not copied. A memory is used with one form.
+HeldLinkedRows heldOrder(OrderMemory& memory, std::vector<LinkedRow> rows, bool holding);
 
 // prefix + "|" + link + "|" + n, n counting earlier rows with the same link.
 QStringList rowKeys(const QString& prefix, const std::vector<PingedConfig>& rows);

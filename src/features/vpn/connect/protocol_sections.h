@@ -16,7 +16,6 @@ struct ProtocolSection {
     std::vector<PingedConfig> configs;
     QString label;
     int order = 99;
-    std::vector<quint32> linkIds;  // the rows' numbers in the memo, when the rows came with them
 };
 
 // A section as a form shows it.
@@ -39,10 +38,6 @@ std::optional<int> bestPing(const std::vector<PingedConfig>& rows);
 std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, const QString& otherLabel,
                                               RowLinkFacts* facts = nullptr);
 
-// The same, with each row's protocol already looked up in `facts`: links[i] is rows[i]'s.
-std::vector<ProtocolSection> protocolSections(std::vector<PingedConfig> rows, const std::vector<RowLink>& links,
-                                              const RowLinkFacts& facts, const QString& otherLabel);
-
 struct StableSections {
     std::vector<ProtocolSection> sections;
     bool held = false;  // the user's hold kept an order that has changed
@@ -52,8 +47,19 @@ struct StableSections {
 // stays as long as the same sections are there.
 StableSections stableProtocolSections(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding,
                                       const QString& otherLabel, RowLinkFacts* facts = nullptr);
-StableSections stableProtocolSections(OrderMemory& memory, std::vector<PingedConfig> rows,
-                                      const std::vector<RowLink>& links, const RowLinkFacts& facts,
-                                      bool holding, const QString& otherLabel);
+
+// The same over rows whose protocols `facts` numbered (RowLink::kind); the rows are not copied.
+struct LinkedSection {
+    std::vector<LinkedRow> rows;
+    QString label;
+    int order = 99;
+};
+struct StableLinkedSections {
+    std::vector<LinkedSection> sections;
+    bool held = false;
+};
+StableLinkedSections stableProtocolSections(OrderMemory& memory, std::vector<LinkedRow> rows,
+                                            const RowLinkFacts& facts, bool holding,
+                                            const QString& otherLabel);
 
 }  // namespace harlix
