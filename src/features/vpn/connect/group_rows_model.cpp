@@ -308,8 +308,8 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     std::optional<std::vector<SectionShape>> shapes;
     std::vector<RowRef> flat;
     if (inputs.groupByProtocol) {
-        StableLinkedSections stable =
-            stableProtocolSections(memory_, std::move(held.rows), facts_, inputs.holding, texts.t("protoOther"));
+        StableLinkedSections stable = stableProtocolSections(memory_, std::move(held.rows), facts_,
+                                                             inputs.holding, texts.t("protoOther"));
         anyHeld = anyHeld || stable.held;
         shapes.emplace();
         shapes->reserve(stable.sections.size());

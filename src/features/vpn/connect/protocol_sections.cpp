@@ -148,10 +148,9 @@ bool settle(OrderMemory& memory, std::vector<Section>& sections, bool measuring,
     const std::optional<QStringList>& previous = memory.sectionOrder;
     if ((measuring || userHolds) && previous && sameLabels(*previous, labels)) {
         const bool held = userHolds && *previous != labels;
-        std::stable_sort(sections.begin(), sections.end(),
-                         [&](const Section& a, const Section& b) {
-                             return previous->indexOf(a.label) < previous->indexOf(b.label);
-                         });
+        std::stable_sort(sections.begin(), sections.end(), [&](const Section& a, const Section& b) {
+            return previous->indexOf(a.label) < previous->indexOf(b.label);
+        });
         return held;
     }
     if (!measuring) {
