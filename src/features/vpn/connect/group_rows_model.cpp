@@ -207,14 +207,14 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     // Each link asked once; what the steps below need of it goes along with its row.
     // The rows are not copied: the group outlives the update.
     std::vector<PingedConfig> info;
-    std::vector<quint32> infoLinks;
+    std::vector<LinkedRow> infoLinks;
     std::vector<LinkedRow> servers;
     servers.reserve(group.configs.size());
     for (const PingedConfig& row : group.configs) {
         const RowLinkFacts::Facts& f = facts_.of(row.entry.uri);
         if (f.info) {
             info.push_back(row);
-            infoLinks.push_back(f.id);
+            infoLinks.push_back({&row, {f.id, f.kind}});
         } else {
             servers.push_back({&row, {f.id, f.kind}});
         }
@@ -226,16 +226,19 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
 
     // Occurrence counts per link, for keys that tell two rows of one link apart; counted only
     // when a link may be there twice (seldom).
-    const bool repeats = mayRepeat(infoLinks, [](quint32 id) { return id; }) ||
-                         mayRepeat(held.rows, [](const LinkedRow& r) { return r.link.id; });
+    const auto idOf = [](const LinkedRow& r) { return r.link.id; };
+    const bool repeats = mayRepeat(infoLinks, idOf) || mayRepeat(held.rows, idOf);
     IdTable seen;
     const auto count = [&](std::size_t most) {
         if (repeats) seen.reset(most);
     };
     count(group.configs.size());
-    const auto rowRef = [&](const PingedConfig& row, quint32 link, quint64 tag) {
+    // By its place, not a copy of its link: a copy costs a reference count per row.
+    const auto rowRef = [&](const LinkedRow& r, quint64 tag) {
+        const quint32 link = r.link.id;
         const int n = repeats ? seen[link]++ : 0;
-        return RowRef{row.entry.uri, n, identity(tag, static_cast<quint32>(n), link)};
+        return RowRef{static_cast<size_t>(r.row - group.configs.data()), n,
+                      identity(tag, static_cast<quint32>(n), link)};
     };
     // Items are written over the spare ones, every field of them.
     std::vector<GroupRowItem> next = std::move(spare_);
@@ -302,7 +305,7 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     // Information rows are never moved; their keys only tell the view which is which.
     const QString infoPrefix = group.id + QStringLiteral("|info");
     for (size_t i = 0; i < info.size(); ++i)
-        rowItem(GroupRowKind::info, rowRef(info[i], infoLinks[i], kInfoTag), infoPrefix, info[i], QString());
+        rowItem(GroupRowKind::info, rowRef(infoLinks[i], kInfoTag), infoPrefix, info[i], QString());
     count(group.configs.size());
 
     std::optional<std::vector<SectionShape>> shapes;
@@ -326,7 +329,7 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
             SectionShape shape{label->key, s.label, s.order, {}};
             shape.rows.reserve(s.rows.size());
             count(s.rows.size());
-            for (const LinkedRow& r : s.rows) shape.rows.push_back(rowRef(*r.row, r.link.id, tag));
+            for (const LinkedRow& r : s.rows) shape.rows.push_back(rowRef(r, tag));
             const bool collapsed = inputs.collapsedSections.contains(shape.key);
             GroupRowItem head;
             head.kind = GroupRowKind::sectionHeader;
@@ -345,7 +348,7 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     } else {
         flat.reserve(held.rows.size());
         for (const LinkedRow& r : held.rows) {
-            flat.push_back(rowRef(*r.row, r.link.id, kFlatTag));
+            flat.push_back(rowRef(r, kFlatTag));
             rowItem(GroupRowKind::server, flat.back(), group.id, *r.row, QString());
         }
     }
@@ -358,11 +361,10 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     groupId_ = group.id;
     autoRow_ = std::move(autoRow);
     info_ = std::move(info);
-    if (shapeChanged) {
-        shapes_ = std::move(shapes);
-        flat_ = std::move(flat);
-        spelled_ = false;
-    }
+    // Taken also when the same: the places are into the rows just given.
+    shapes_ = std::move(shapes);
+    flat_ = std::move(flat);
+    if (shapeChanged) spelled_ = false;
     lastHeld_ = anyHeld;
     facts_.prune(static_cast<qsizetype>(group.configs.size()));
     const bool rowsChanged = next != items_;
@@ -379,8 +381,9 @@ const std::optional<std::vector<ShownSection>>& GroupRowsModel::sections() const
     if (!spelled_) {
         sections_.reset();
         flatKeys_.reset();
-        const auto keyOf = [](const QString& prefix, const RowRef& r) {
-            return prefix + QLatin1Char('|') + r.uri + QLatin1Char('|') + QString::number(r.occurrence);
+        const auto keyOf = [this](const QString& prefix, const RowRef& r) {
+            return prefix + QLatin1Char('|') + given_->rows[r.at].entry.uri + QLatin1Char('|') +
+                   QString::number(r.occurrence);
         };
         if (shapes_) {
             sections_.emplace();

@@ -161,7 +161,7 @@ private:
     std::vector<PingedConfig> info_;
     // What sections() and flatRowKeys() are made from: per section its key, label, order and rows.
     struct RowRef {
-        QString uri;
+        size_t at = 0;  // the row's place in the rows last given, whose link it spells
         int occurrence = 0;
         quint64 id = 0;
         bool operator==(const RowRef& o) const { return id == o.id; }
