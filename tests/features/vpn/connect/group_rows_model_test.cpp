@@ -502,6 +502,26 @@ TEST_F(GroupRows, AMovedRowKeepsItsPlaceInTheView) {
     EXPECT_EQ(b.data(GroupRowsModel::UriRole), B);
 }
 
+TEST_F(GroupRows, KeysAskedLateAreTheRowsShown) {
+    // Keys are spelled when first asked for, from the rows the last update was given: a held
+    // order that came in another order must still spell the order shown.
+    GroupRowsInputs held;
+    held.holding = true;
+    GroupRowsInputs sections;
+    sections.groupByProtocol = true;
+    GroupRowsInputs sectionsHeld = sections;
+    sectionsHeld.holding = true;
+    apply({row(A, 10), row(B, 20), row(C, 30)});
+    apply({row(C, 5), row(A, 10), row(B, 20)}, held);
+    ASSERT_TRUE(model->flatRowKeys());
+    EXPECT_EQ(*model->flatRowKeys(), QStringList({flatKey(A), flatKey(B), flatKey(C)}));
+    apply({row(A, 10), row(B, 20), row(C, 30)}, sections);
+    apply({row(B, 5), row(C, 10), row(A, 20)}, sectionsHeld);
+    ASSERT_TRUE(model->sections());
+    ASSERT_EQ(model->sections()->size(), 2u);
+    EXPECT_EQ((*model->sections())[0].rowKeys, QStringList({vlessKey(A), vlessKey(B)}));
+}
+
 // A model updated again and again writes each update's rows over those of earlier ones: every
 // role of every row is what a model made for that update alone shows, however the lines changed
 // kind, place or number between them.
