@@ -104,6 +104,29 @@ void keepRows(std::vector<PingedConfig>& kept, const std::vector<PingedConfig>& 
     }
 }
 
+// Whether a number is there twice. A memo's numbers are mostly close together: marked then in
+// a bitmap; when they are spread out, the answer is yes, as if they repeated.
+template <typename Rows, typename IdOf>
+bool mayRepeat(const Rows& rows, IdOf idOf) {
+    if (rows.size() < 2) return false;
+    quint32 low = ~0u, high = 0;
+    for (const auto& r : rows) {
+        low = std::min(low, idOf(r));
+        high = std::max(high, idOf(r));
+    }
+    const std::size_t span = std::size_t(high - low) + 1;
+    if (span > 8 * rows.size() + 256) return true;
+    std::vector<quint64> marks((span + 63) / 64, 0);
+    for (const auto& r : rows) {
+        const quint32 at = idOf(r) - low;
+        quint64& word = marks[at / 64];
+        const quint64 bit = quint64(1) << (at % 64);
+        if (word & bit) return true;
+        word |= bit;
+    }
+    return false;
+}
+
 // An identity: what kind of line, whose prefix, which occurrence, which link.
 constexpr quint64 kGroupTag = 1, kAutoTag = 2, kInfoTag = 3, kFlatTag = 4, kSectionTag = 16;
 quint64 identity(quint64 tag, quint32 occurrence, quint32 link) {
@@ -181,23 +204,41 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
                                        .selecting = inputs.selecting},
                                       texts, &facts_);
 
+    // Each link asked once; what the steps below need of it goes along with its row.
+    // The rows are not copied: the group outlives the update.
     std::vector<PingedConfig> info;
-    std::vector<PingedConfig> servers;
+    std::vector<LinkedRow> infoLinks;
+    std::vector<LinkedRow> servers;
     servers.reserve(group.configs.size());
-    for (const PingedConfig& row : group.configs)
-        (facts_.of(row.entry.uri).info ? info : servers).push_back(row);
+    for (const PingedConfig& row : group.configs) {
+        const RowLinkFacts::Facts& f = facts_.of(row.entry.uri);
+        if (f.info) {
+            info.push_back(row);
+            infoLinks.push_back({&row, {f.id, f.kind}});
+        } else {
+            servers.push_back({&row, {f.id, f.kind}});
+        }
+    }
 
     const int epochBefore = memory_.epoch;
-    HeldRows held = heldOrder(memory_, std::move(servers), inputs.holding);
+    HeldLinkedRows held = heldOrder(memory_, std::move(servers), inputs.holding);
     bool anyHeld = held.held;
 
-    // Occurrence counts per link, for keys that tell two rows of one link apart.
+    // Occurrence counts per link, for keys that tell two rows of one link apart; counted only
+    // when a link may be there twice (seldom).
+    const auto idOf = [](const LinkedRow& r) { return r.link.id; };
+    const bool repeats = mayRepeat(infoLinks, idOf) || mayRepeat(held.rows, idOf);
     IdTable seen;
-    seen.reset(group.configs.size());
-    const auto rowRef = [&](const PingedConfig& row, quint64 tag) {
-        const quint32 link = facts_.of(row.entry.uri).id;
-        const int n = seen[link]++;
-        return RowRef{row.entry.uri, n, identity(tag, static_cast<quint32>(n), link)};
+    const auto count = [&](std::size_t most) {
+        if (repeats) seen.reset(most);
+    };
+    count(group.configs.size());
+    // By its place, not a copy of its link: a copy costs a reference count per row.
+    const auto rowRef = [&](const LinkedRow& r, quint64 tag) {
+        const quint32 link = r.link.id;
+        const int n = repeats ? seen[link]++ : 0;
+        return RowRef{static_cast<size_t>(r.row - group.configs.data()), n,
+                      identity(tag, static_cast<quint32>(n), link)};
     };
     // Items are written over the spare ones, every field of them.
     std::vector<GroupRowItem> next = std::move(spare_);
@@ -263,47 +304,52 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     }
     // Information rows are never moved; their keys only tell the view which is which.
     const QString infoPrefix = group.id + QStringLiteral("|info");
-    for (const PingedConfig& row : info)
-        rowItem(GroupRowKind::info, rowRef(row, kInfoTag), infoPrefix, row, QString());
-    seen.reset(group.configs.size());
+    for (size_t i = 0; i < info.size(); ++i)
+        rowItem(GroupRowKind::info, rowRef(infoLinks[i], kInfoTag), infoPrefix, info[i], QString());
+    count(group.configs.size());
 
     std::optional<std::vector<SectionShape>> shapes;
     std::vector<RowRef> flat;
     if (inputs.groupByProtocol) {
-        StableSections stable = stableProtocolSections(memory_, std::move(held.rows), inputs.holding,
-                                                       texts.t("protoOther"), &facts_);
+        StableLinkedSections stable = stableProtocolSections(memory_, std::move(held.rows), facts_,
+                                                             inputs.holding, texts.t("protoOther"));
         anyHeld = anyHeld || stable.held;
         shapes.emplace();
         shapes->reserve(stable.sections.size());
-        for (const ProtocolSection& s : stable.sections) {
-            auto label = labelIds_.constFind(s.label);
-            if (label == labelIds_.constEnd())
-                label = labelIds_.insert(s.label, static_cast<quint32>(labelIds_.size()));
-            const quint64 tag = kSectionTag + *label;
-            SectionShape shape{sectionKey(group.id, s.label), s.label, s.order, {}};
-            shape.rows.reserve(s.configs.size());
-            seen.reset(s.configs.size());
-            for (const PingedConfig& row : s.configs) shape.rows.push_back(rowRef(row, tag));
+        for (const LinkedSection& s : stable.sections) {
+            auto label = labels_.find(s.label);
+            if (label == labels_.end())
+                label = labels_.insert(s.label, {static_cast<quint32>(labels_.size()), {}, {}, {}});
+            if (!sameText(label->groupId, group.id) || label->key.isEmpty()) {
+                label->groupId = group.id;
+                label->key = sectionKey(group.id, s.label);
+                label->head = label->key + QStringLiteral("|head");
+            }
+            const quint64 tag = kSectionTag + label->id;
+            SectionShape shape{label->key, s.label, s.order, {}};
+            shape.rows.reserve(s.rows.size());
+            count(s.rows.size());
+            for (const LinkedRow& r : s.rows) shape.rows.push_back(rowRef(r, tag));
             const bool collapsed = inputs.collapsedSections.contains(shape.key);
             GroupRowItem head;
             head.kind = GroupRowKind::sectionHeader;
             head.id = identity(tag, 0xFFFF, 0);
-            head.keyPrefix = shape.key + QStringLiteral("|head");
+            head.keyPrefix = label->head;
             head.title = s.label;
             head.sectionKey = shape.key;
-            head.count = static_cast<int>(s.configs.size());
+            head.count = static_cast<int>(s.rows.size());
             head.collapsed = collapsed;
             put() = std::move(head);
             if (!collapsed)
-                for (size_t i = 0; i < s.configs.size(); ++i)
-                    rowItem(GroupRowKind::server, shape.rows[i], shape.key, s.configs[i], shape.key);
+                for (size_t i = 0; i < s.rows.size(); ++i)
+                    rowItem(GroupRowKind::server, shape.rows[i], shape.key, *s.rows[i].row, shape.key);
             shapes->push_back(std::move(shape));
         }
     } else {
         flat.reserve(held.rows.size());
-        for (const PingedConfig& row : held.rows) {
-            flat.push_back(rowRef(row, kFlatTag));
-            rowItem(GroupRowKind::server, flat.back(), group.id, row, QString());
+        for (const LinkedRow& r : held.rows) {
+            flat.push_back(rowRef(r, kFlatTag));
+            rowItem(GroupRowKind::server, flat.back(), group.id, *r.row, QString());
         }
     }
     next.resize(filled);
@@ -315,11 +361,10 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     groupId_ = group.id;
     autoRow_ = std::move(autoRow);
     info_ = std::move(info);
-    if (shapeChanged) {
-        shapes_ = std::move(shapes);
-        flat_ = std::move(flat);
-        spelled_ = false;
-    }
+    // Taken also when the same: the places are into the rows just given.
+    shapes_ = std::move(shapes);
+    flat_ = std::move(flat);
+    if (shapeChanged) spelled_ = false;
     lastHeld_ = anyHeld;
     facts_.prune(static_cast<qsizetype>(group.configs.size()));
     const bool rowsChanged = next != items_;
@@ -336,8 +381,9 @@ const std::optional<std::vector<ShownSection>>& GroupRowsModel::sections() const
     if (!spelled_) {
         sections_.reset();
         flatKeys_.reset();
-        const auto keyOf = [](const QString& prefix, const RowRef& r) {
-            return prefix + QLatin1Char('|') + r.uri + QLatin1Char('|') + QString::number(r.occurrence);
+        const auto keyOf = [this](const QString& prefix, const RowRef& r) {
+            return prefix + QLatin1Char('|') + given_->rows[r.at].entry.uri + QLatin1Char('|') +
+                   QString::number(r.occurrence);
         };
         if (shapes_) {
             sections_.emplace();

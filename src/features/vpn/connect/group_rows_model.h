@@ -161,7 +161,7 @@ private:
     std::vector<PingedConfig> info_;
     // What sections() and flatRowKeys() are made from: per section its key, label, order and rows.
     struct RowRef {
-        QString uri;
+        size_t at = 0;  // the row's place in the rows last given, whose link it spells
         int occurrence = 0;
         quint64 id = 0;
         bool operator==(const RowRef& o) const { return id == o.id; }
@@ -180,7 +180,15 @@ private:
     mutable bool spelled_ = false;
     mutable std::optional<std::vector<ShownSection>> sections_;
     mutable std::optional<QStringList> flatKeys_;
-    QHash<QString, quint32> labelIds_;
+    // Per section label its number and its keys, kept so that rows carry the very same key texts
+    // from update to update (set and compared by their address).
+    struct LabelNames {
+        quint32 id = 0;
+        QString groupId;  // the keys are this group's
+        QString key;
+        QString head;
+    };
+    QHash<QString, LabelNames> labels_;
     // What the last update was given, as far as the rows read it: the same again changes nothing
     // and is answered at once.
     struct Given {

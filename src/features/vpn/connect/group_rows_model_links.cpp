@@ -24,6 +24,13 @@ RowLinkFacts::Held& RowLinkFacts::slotFor(const QChar* at) {
     return byAddress_[i];
 }
 
+quint16 RowLinkFacts::kindOf(const ProtocolLabel& p) {
+    for (size_t k = 0; k < kinds_.size(); ++k)
+        if (kinds_[k].order == p.order && kinds_[k].label == p.label) return static_cast<quint16>(k);
+    kinds_.push_back(p);
+    return static_cast<quint16>(kinds_.size() - 1);
+}
+
 void RowLinkFacts::grow() {
     std::vector<Held> old = std::exchange(byAddress_, std::vector<Held>(2 * byAddress_.size()));
     for (Held& h : old)
@@ -44,6 +51,7 @@ const RowLinkFacts::Facts& RowLinkFacts::of(const QString& link) {
     if (it == memo_.end()) {
         Facts f = work(link);
         f.id = nextId_++;
+        f.kind = kindOf(f.protocol);
         it = memo_.insert(link, {f, 0});
     }
     it->used = turn_;

@@ -122,6 +122,77 @@ HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool hol
     return {std::move(rows), false};
 }
 
+namespace {
+
+// Whether two lists hold the same numbers, each as often. Numbers of one memo are mostly close
+// together: counted then in an array by number, else in a flat table (open addressing, never
+// more than half full).
+bool sameIds(const std::vector<quint32>& a, const std::vector<LinkedRow>& b) {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    const auto [low, high] = std::minmax_element(a.begin(), a.end());
+    const std::size_t span = std::size_t(*high - *low) + 1;
+    if (span <= 4 * a.size() + 64) {
+        std::vector<quint32> counts(span, 0);
+        for (const quint32 id : a) ++counts[id - *low];
+        for (const LinkedRow& r : b) {
+            const quint32 id = r.link.id;
+            if (id < *low || id > *high || counts[id - *low]-- == 0) return false;
+        }
+        return true;  // as many as counted, none over its count: each met exactly
+    }
+    std::size_t want = 16;
+    while (want < 2 * a.size()) want <<= 1;
+    std::vector<quint64> slots(want, 0);  // the number above, its count below
+    const std::size_t mask = want - 1;
+    const auto slotOf = [&](quint32 id) {
+        std::size_t at = static_cast<std::size_t>((quint64(id) * 0x9E3779B97F4A7C15ull) >> 29) & mask;
+        // Numbers start at 1, so an empty slot (0) is never one of them.
+        while (slots[at] && quint32(slots[at] >> 32) != id) at = (at + 1) & mask;
+        return at;
+    };
+    for (const quint32 id : a) {
+        quint64& s = slots[slotOf(id)];
+        s = (quint64(id) << 32) | (quint32(s) + 1);
+    }
+    for (const LinkedRow& r : b) {
+        quint64& s = slots[slotOf(r.link.id)];
+        if (quint32(s) == 0) return false;
+        --s;
+    }
+    return true;
+}
+
+}  // namespace
+
+HeldLinkedRows heldOrder(OrderMemory& memory, std::vector<LinkedRow> rows, bool holding) {
+    const auto sameOrder = [&] {
+        const std::vector<quint32>& shown = *memory.rowIds;
+        if (shown.size() != rows.size()) return false;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (shown[i] != rows[i].link.id) return false;
+        return true;
+    };
+    if (memory.rowIds && sameOrder()) return {std::move(rows), false};
+    if (memory.rowIds && sameIds(*memory.rowIds, rows)) {
+        if (holding) {
+            // For each link shown last time, the first row with it not yet taken.
+            QHash<quint32, QList<size_t>> byLink;
+            byLink.reserve(static_cast<qsizetype>(rows.size()));
+            for (size_t i = rows.size(); i-- > 0;) byLink[rows[i].link.id].append(i);
+            std::vector<LinkedRow> kept;
+            kept.reserve(rows.size());
+            for (const quint32 id : *memory.rowIds) kept.push_back(rows[byLink[id].takeLast()]);
+            return {std::move(kept), true};
+        }
+        ++memory.epoch;
+    }
+    if (!memory.rowIds) memory.rowIds.emplace();
+    memory.rowIds->resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) (*memory.rowIds)[i] = rows[i].link.id;
+    return {std::move(rows), false};
+}
+
 QStringList rowKeys(const QString& prefix, const std::vector<PingedConfig>& rows) {
     QHash<QString, int> seen;
     QStringList keys;

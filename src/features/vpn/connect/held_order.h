@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/configs/config_entry.h"
+#include "features/vpn/connect/group_rows_model_links.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,8 @@ struct OrderMemory {
     // rowOrder's texts by address, once a build has needed them; rowOrder keeps the texts
     // alive, so the addresses cannot be reused by other texts.
     std::optional<AddressCounts> rowAddresses;
+    // The row order by the links' numbers, for callers that number them (see RowLink).
+    std::optional<std::vector<quint32>> rowIds;
 };
 
 // Both lists hold the same links the same number of times.
@@ -56,6 +59,21 @@ struct HeldRows {
 // last shown (and is not remembered, so the release still sees it); a change of membership
 // shows at once.
 HeldRows heldOrder(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding);
+
+// A row as a build carries it: the row itself (which outlives the build) and its link's answers.
+struct LinkedRow {
+    const PingedConfig* row = nullptr;
+    RowLink link;
+};
+
+struct HeldLinkedRows {
+    std::vector<LinkedRow> rows;
+    bool held = false;
+};
+
+// The same for rows whose links are numbered, one number per link text: the numbers are
+// compared instead of the texts, and the rows are not copied. A memory is used with one form.
+HeldLinkedRows heldOrder(OrderMemory& memory, std::vector<LinkedRow> rows, bool holding);
 
 // prefix + "|" + link + "|" + n, n counting earlier rows with the same link.
 QStringList rowKeys(const QString& prefix, const std::vector<PingedConfig>& rows);

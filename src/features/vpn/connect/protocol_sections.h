@@ -48,4 +48,18 @@ struct StableSections {
 StableSections stableProtocolSections(OrderMemory& memory, std::vector<PingedConfig> rows, bool holding,
                                       const QString& otherLabel, RowLinkFacts* facts = nullptr);
 
+// The same over rows whose protocols `facts` numbered (RowLink::kind); the rows are not copied.
+struct LinkedSection {
+    std::vector<LinkedRow> rows;
+    QString label;
+    int order = 99;
+};
+struct StableLinkedSections {
+    std::vector<LinkedSection> sections;
+    bool held = false;
+};
+StableLinkedSections stableProtocolSections(OrderMemory& memory, std::vector<LinkedRow> rows,
+                                            const RowLinkFacts& facts, bool holding,
+                                            const QString& otherLabel);
+
 }  // namespace harlix

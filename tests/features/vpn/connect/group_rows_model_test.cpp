@@ -502,6 +502,26 @@ TEST_F(GroupRows, AMovedRowKeepsItsPlaceInTheView) {
     EXPECT_EQ(b.data(GroupRowsModel::UriRole), B);
 }
 
+TEST_F(GroupRows, KeysAskedLateAreTheRowsShown) {
+    // Keys are spelled when first asked for, from the rows the last update was given: a held
+    // order that came in another order must still spell the order shown.
+    GroupRowsInputs held;
+    held.holding = true;
+    GroupRowsInputs sections;
+    sections.groupByProtocol = true;
+    GroupRowsInputs sectionsHeld = sections;
+    sectionsHeld.holding = true;
+    apply({row(A, 10), row(B, 20), row(C, 30)});
+    apply({row(C, 5), row(A, 10), row(B, 20)}, held);
+    ASSERT_TRUE(model->flatRowKeys());
+    EXPECT_EQ(*model->flatRowKeys(), QStringList({flatKey(A), flatKey(B), flatKey(C)}));
+    apply({row(A, 10), row(B, 20), row(C, 30)}, sections);
+    apply({row(B, 5), row(C, 10), row(A, 20)}, sectionsHeld);
+    ASSERT_TRUE(model->sections());
+    ASSERT_EQ(model->sections()->size(), 2u);
+    EXPECT_EQ((*model->sections())[0].rowKeys, QStringList({vlessKey(A), vlessKey(B)}));
+}
+
 // A model updated again and again writes each update's rows over those of earlier ones: every
 // role of every row is what a model made for that update alone shows, however the lines changed
 // kind, place or number between them.
@@ -549,6 +569,87 @@ TEST(GroupRowsAgain, EachUpdateShowsWhatAFreshModelShows) {
     }
 }
 
+// A build asks each link once and carries the answers along; what it publishes is what the
+// steps give when each asks the link itself by its text: the held order, the sections and the
+// row keys, the slide number and the hold, build after build, for lists of every kind of link.
+TEST(GroupRowsAgain, AsEachStepAskingTheLinksItself) {
+    const Strings en{QLocale(QLocale::English)};
+    const QString other = en.t("protoOther");
+    struct Case {
+        const char* name;
+        QString groupId;
+        std::vector<PingedConfig> rows;
+    };
+    const Case cases[] = {
+        {"imported links of every kind",
+         QStringLiteral("imported"),
+         {row(A, 40), row(QStringLiteral("ovpn://Y2xpZW50Cg#office")), row(QStringLiteral("dns://1.1.1.1")),
+          row(C, 10), row(server("ss", "s.example.com")),
+          row(QStringLiteral("wireguard://k@w.example.com:51820#wg"))}},
+        {"a subscription with its information line",
+         QStringLiteral("sub_1"),
+         {row(kInfo), row(A, 30), row(B), row(C, 20), row(D, 25)}},
+        {"unknown schemes",
+         QStringLiteral("sub_2"),
+         {row(QStringLiteral("foo://x#x")), row(A), row(QStringLiteral("bar://y#y"), 5)}},
+        {"duplicate links",
+         QStringLiteral("sub_3"),
+         {row(A, 30), row(C), row(A, 30), row(kInfo), row(kInfo), row(A)}},
+    };
+    for (const bool sectioned : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (sectioned ? ", by protocol" : ", flat"));
+            // The list as it comes, re-sorted, re-sorted under a finger twice, released, a row gone.
+            std::vector<PingedConfig> reversed(c.rows.rbegin(), c.rows.rend());
+            std::vector<PingedConfig> rotated = c.rows;
+            std::rotate(rotated.begin(), rotated.begin() + 1, rotated.end());
+            for (PingedConfig& r : rotated) r.ping = r.ping.value_or(500) + 1;
+            std::vector<PingedConfig> fewer(c.rows.begin() + 1, c.rows.end());
+            const std::pair<std::vector<PingedConfig>, bool> steps[] = {
+                {c.rows, false}, {reversed, false}, {c.rows, true},
+                {rotated, true}, {rotated, false},  {fewer, true},
+            };
+            GroupRowsModel model;
+            OrderMemory memory;
+            int n = 0;
+            for (const auto& [rows, holding] : steps) {
+                SCOPED_TRACE(n++);
+                ConfigGroup g;
+                g.id = c.groupId;
+                g.name = QStringLiteral("Work");
+                g.configs = rows;
+                GroupRowsInputs in;
+                in.groupByProtocol = sectioned;
+                in.holding = holding;
+                const GroupRowsModel::Update got = model.update(g, in, en);
+
+                std::vector<PingedConfig> servers;
+                for (const PingedConfig& r : rows)
+                    if (!RowLinkFacts::work(r.entry.uri).info) servers.push_back(r);
+                HeldRows held = heldOrder(memory, servers, holding);
+                bool anyHeld = held.held;
+                if (sectioned) {
+                    const StableSections want = stableProtocolSections(memory, held.rows, holding, other);
+                    anyHeld = anyHeld || want.held;
+                    ASSERT_TRUE(model.sections());
+                    ASSERT_EQ(model.sections()->size(), want.sections.size());
+                    for (size_t i = 0; i < want.sections.size(); ++i) {
+                        const ProtocolSection& w = want.sections[i];
+                        const QString key = sectionKey(c.groupId, w.label);
+                        EXPECT_EQ((*model.sections())[i],
+                                  (ShownSection{key, w.label, w.order, rowKeys(key, w.configs)}));
+                    }
+                } else {
+                    ASSERT_TRUE(model.flatRowKeys());
+                    EXPECT_EQ(*model.flatRowKeys(), rowKeys(c.groupId, held.rows));
+                }
+                EXPECT_EQ(got.epoch, memory.epoch);
+                EXPECT_EQ(got.held, anyHeld);
+            }
+        }
+    }
+}
+
 TEST(LinkMemo, AnswersAsWorkedOutAndKeepsNumbers) {
     struct Case {
         const char* name;
@@ -580,7 +681,14 @@ TEST(LinkMemo, AnswersAsWorkedOutAndKeepsNumbers) {
         }
         EXPECT_EQ(again.id, first.id);
         EXPECT_NE(first.id, 0u);
+        // The protocol's number stands for the protocol worked out.
+        EXPECT_EQ(memo.kind(first.kind).label, worked.protocol.label);
+        EXPECT_EQ(memo.kind(first.kind).order, worked.protocol.order);
+        EXPECT_EQ(again.kind, first.kind);
     }
+    // One number per protocol: links of one protocol share it, of two protocols do not.
+    EXPECT_EQ(memo.of(A).kind, memo.of(B).kind);
+    EXPECT_NE(memo.of(A).kind, memo.of(C).kind);
     EXPECT_TRUE(RowLinkFacts::work(kInfo).info);
     EXPECT_FALSE(RowLinkFacts::work(QStringLiteral("dns://1.1.1.1")).candidate);
     EXPECT_FALSE(RowLinkFacts::work(QStringLiteral("ovpn://Y2xpZW50Cg#office")).candidate);

@@ -23,6 +23,22 @@ std::vector<PingedConfig> rows(std::initializer_list<const char*> links) {
     return out;
 }
 
+// The rows as a build carries them, numbered by one memo across builds.
+std::vector<LinkedRow> linked(const std::vector<PingedConfig>& rows, RowLinkFacts& memo) {
+    std::vector<LinkedRow> out;
+    for (const PingedConfig& r : rows) {
+        const RowLinkFacts::Facts& f = memo.of(r.entry.uri);
+        out.push_back({&r, {f.id, f.kind}});
+    }
+    return out;
+}
+
+QStringList linksOf(const std::vector<LinkedRow>& rows) {
+    QStringList out;
+    for (const LinkedRow& r : rows) out.append(r.row->entry.uri);
+    return out;
+}
+
 QStringList L(std::initializer_list<const char*> links) {
     QStringList out;
     for (const char* l : links) out.append(QString::fromLatin1(l));
@@ -100,7 +116,8 @@ TEST(HeldOrder, SameMembersOfSharedTexts) {
     EXPECT_EQ(memory.epoch, 2);
 }
 
-// One build after another on the same group, as the store re-sorts and the user touches the list.
+// One build after another on the same group, as the store re-sorts and the user touches the list;
+// rows given by text and rows given by their links' numbers alike.
 TEST(HeldOrder, BuildsInSequence) {
     struct Step {
         std::vector<PingedConfig> incoming;
@@ -138,10 +155,21 @@ TEST(HeldOrder, BuildsInSequence) {
         {"duplicate links are held by occurrence",
          {{rows({"x", "a", "x"}), false, L({"x", "a", "x"}), false, 0},
           {rows({"a", "x", "x"}), true, L({"x", "a", "x"}), true, 0}}},
+        {"a duplicate that takes another link's place is a change of membership",
+         {{rows({"x", "a", "b"}), false, L({"x", "a", "b"}), false, 0},
+          {rows({"x", "a", "x"}), true, L({"x", "a", "x"}), false, 0},
+          {rows({"a", "x", "x"}), true, L({"x", "a", "x"}), true, 0},
+          {rows({"a", "x", "x"}), false, L({"a", "x", "x"}), false, 1}}},
+        {"a list emptied and filled again",
+         {{rows({"a", "b"}), false, L({"a", "b"}), false, 0},
+          {rows({}), true, L({}), false, 0},
+          {rows({"b", "a"}), true, L({"b", "a"}), false, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OrderMemory memory;
+        OrderMemory numbered;
+        RowLinkFacts memo;
         int n = 0;
         for (const Step& s : c.steps) {
             SCOPED_TRACE(n++);
@@ -149,8 +177,31 @@ TEST(HeldOrder, BuildsInSequence) {
             EXPECT_EQ(linksOf(got.rows), s.shown);
             EXPECT_EQ(got.held, s.held);
             EXPECT_EQ(memory.epoch, s.epoch);
+            const HeldLinkedRows byNumber = heldOrder(numbered, linked(s.incoming, memo), s.holding);
+            EXPECT_EQ(linksOf(byNumber.rows), s.shown);
+            EXPECT_EQ(byNumber.held, s.held);
+            EXPECT_EQ(numbered.epoch, s.epoch);
+            memo.prune(static_cast<qsizetype>(s.incoming.size()));
         }
     }
+}
+
+TEST(HeldOrder, NumbersFarApartCountAsTexts) {
+    // A memo that met many links numbers the next ones far from those it kept.
+    RowLinkFacts memo;
+    const std::vector<PingedConfig> kept = rows({"a", "b", "c"});
+    linked(kept, memo);
+    std::vector<PingedConfig> many;
+    for (int i = 0; i < 2000; ++i) many.push_back(row(QStringLiteral("n%1").arg(i).toLatin1().constData()));
+    linked(many, memo);
+    const std::vector<PingedConfig> late = rows({"z", "a", "b"});
+    const std::vector<PingedConfig> lateMoved = rows({"b", "z", "a"});
+    const std::vector<PingedConfig> other = rows({"b", "y", "a"});
+    OrderMemory memory;
+    heldOrder(memory, linked(late, memo), false);
+    EXPECT_EQ(linksOf(heldOrder(memory, linked(lateMoved, memo), true).rows), L({"z", "a", "b"}));
+    EXPECT_EQ(linksOf(heldOrder(memory, linked(other, memo), true).rows), L({"b", "y", "a"}));
+    EXPECT_EQ(memory.epoch, 0);
 }
 
 TEST(HeldOrder, HeldRowsKeepTheirNewData) {

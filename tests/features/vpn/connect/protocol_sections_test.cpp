@@ -30,11 +30,43 @@ QStringList labelsOf(const std::vector<ProtocolSection>& sections) {
     return out;
 }
 
+// The rows as a build carries them, numbered by the memo.
+std::vector<LinkedRow> linked(const std::vector<PingedConfig>& rows, RowLinkFacts& memo) {
+    std::vector<LinkedRow> out;
+    for (const PingedConfig& r : rows) {
+        const RowLinkFacts::Facts& f = memo.of(r.entry.uri);
+        out.push_back({&r, {f.id, f.kind}});
+    }
+    return out;
+}
+
+// Per section its label, order and links, as text: the two forms are compared by it.
+QStringList shapeOf(const std::vector<ProtocolSection>& sections) {
+    QStringList out;
+    for (const ProtocolSection& s : sections) {
+        QStringList links;
+        for (const PingedConfig& r : s.configs) links.append(r.entry.uri);
+        out.append(QStringLiteral("%1 %2: %3").arg(s.label).arg(s.order).arg(links.join(QLatin1Char(' '))));
+    }
+    return out;
+}
+
+QStringList shapeOf(const std::vector<LinkedSection>& sections) {
+    QStringList out;
+    for (const LinkedSection& s : sections) {
+        QStringList links;
+        for (const LinkedRow& r : s.rows) links.append(r.row->entry.uri);
+        out.append(QStringLiteral("%1 %2: %3").arg(s.label).arg(s.order).arg(links.join(QLatin1Char(' '))));
+    }
+    return out;
+}
+
 TEST(ProtocolSections, Ordering) {
     struct Case {
         const char* name;
         std::vector<PingedConfig> rows;
         QStringList want;
+        QString other = kOther;
     };
     const Case cases[] = {
         {"lower best latency first",
@@ -53,12 +85,25 @@ TEST(ProtocolSections, Ordering) {
          {row("hy2", 1), row("hysteria2", 2)},
          {QStringLiteral("Hysteria2")}},
         {"no rows", {}, {}},
+        {"unknown schemes and a duplicate link",
+         {row("foo", 1), row("vless", 1, 80), row("bar", 1, 20), row("foo", 1), row("vless", 1, 80)},
+         {kOther, QStringLiteral("VLESS")}},
+        {"a protocol named as the word for other ones shares their section",
+         {row("foo", 1), row("vless", 1), row("trojan", 1, 10), row("vless", 2)},
+         {QStringLiteral("Trojan"), QStringLiteral("VLESS")},
+         QStringLiteral("VLESS")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(labelsOf(protocolSections(c.rows, kOther)), c.want);
+        const std::vector<ProtocolSection> byText = protocolSections(c.rows, c.other);
+        EXPECT_EQ(labelsOf(byText), c.want);
         RowLinkFacts memo;
-        EXPECT_EQ(labelsOf(protocolSections(c.rows, kOther, &memo)), c.want);
+        EXPECT_EQ(shapeOf(protocolSections(c.rows, c.other, &memo)), shapeOf(byText));
+        // Numbered rows: the same sections with the same rows in the same order.
+        OrderMemory memory;
+        EXPECT_EQ(
+            shapeOf(stableProtocolSections(memory, linked(c.rows, memo), memo, false, c.other).sections),
+            shapeOf(byText));
     }
 }
 
@@ -121,6 +166,8 @@ TEST(ProtocolSections, StableOrderInSequence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OrderMemory memory;
+        OrderMemory numbered;
+        RowLinkFacts memo;
         int n = 0;
         for (const Step& s : c.steps) {
             SCOPED_TRACE(n++);
@@ -128,6 +175,11 @@ TEST(ProtocolSections, StableOrderInSequence) {
             EXPECT_EQ(labelsOf(got.sections), s.shown);
             EXPECT_EQ(got.held, s.held);
             EXPECT_EQ(memory.epoch, s.epoch);
+            const StableLinkedSections byNumber =
+                stableProtocolSections(numbered, linked(s.rows, memo), memo, s.holding, kOther);
+            EXPECT_EQ(shapeOf(byNumber.sections), shapeOf(got.sections));
+            EXPECT_EQ(byNumber.held, s.held);
+            EXPECT_EQ(numbered.epoch, s.epoch);
         }
     }
 }
