@@ -127,6 +127,9 @@ Item {
             boundsBehavior: Flickable.DragOverBounds
             flickableDirection: Flickable.VerticalFlick
             reuseItems: true
+            // A re-sort keeps each delegate where it is and gives it another row: the rows note
+            // here where they stood, and each slides from its own old place.
+            readonly property FlipPlaces flipPlaces: FlipPlaces {}
             // A page out of sight takes its rows' new contents once it comes back into sight.
             PageRowsGate {
                 id: rowsGate
@@ -265,6 +268,7 @@ Item {
 
             delegate: ConfigRow {
                 id: line
+                flipPlaces: page.flipPlaces // qmllint disable
                 imported: page.pageId === "imported" // qmllint disable
                 pageSwipe: page.modelData.swipe === true // qmllint disable
                 onTapped: {
