@@ -24,6 +24,33 @@ FlipBox::FlipBox(QQuickItem* parent) : QQuickItem(parent), transform_(new FlipSh
     transform_->appendToItem(this);
 }
 
+bool FlipPlaces::note(int epoch, const QString& key, double top) {
+    if (epoch != epoch_) {
+        epoch_ = epoch;
+        open_ = true;
+        places_.clear();
+    }
+    if (!open_) return false;
+    places_.insert(key, top);
+    return true;
+}
+
+std::optional<double> FlipPlaces::take(int epoch, const QString& key) {
+    if (epoch != epoch_) return std::nullopt;
+    open_ = false;
+    const auto it = places_.constFind(key);
+    if (it == places_.constEnd()) return std::nullopt;
+    const double top = *it;
+    places_.erase(it);
+    return top;
+}
+
+void FlipBox::setPlaces(FlipPlaces* places) {
+    if (places == places_) return;
+    places_ = places;
+    Q_EMIT placesChanged();
+}
+
 void FlipBox::setViewportHeight(qreal h) {
     if (h == viewportHeight_) return;
     viewportHeight_ = h;
@@ -40,7 +67,9 @@ std::optional<double> FlipBox::layoutTop() const {
 void FlipBox::setEpoch(int epoch) {
     if (epoch == plan_._epoch) return;
     // The layout of the new order has not run yet: the box still stands at its old place.
-    if (plan_.setEpoch(epoch, layoutTop(), value_) && !placing_) {
+    const bool recorded = plan_.setEpoch(epoch, layoutTop(), value_);
+    noted_ = recorded && places_ && !key_.isEmpty() && places_->note(epoch, key_, *plan_._from);
+    if (recorded && !placing_) {
         // The window's polish pass lays the list out before it signals afterAnimating.
         placing_ = connect(window(), &QQuickWindow::afterAnimating, this, &FlipBox::afterLayout,
                            Qt::DirectConnection);
@@ -52,6 +81,7 @@ void FlipBox::setEpoch(int epoch) {
 void FlipBox::afterLayout() {
     disconnect(placing_);
     placing_ = {};
+    noted_ = false;
     const std::optional<double> top = layoutTop();
     if (!top) {
         plan_._from.reset();
@@ -60,9 +90,12 @@ void FlipBox::afterLayout() {
     const double band = viewportHeight_ > 0 ? viewportHeight_ : window()->height();
     if (plan_.place(*top, height(), band)) {
         // The frame now rendering shows the old place; the slide starts once it is out.
+        // A queued call still comes after a disconnect: the token tells a forgotten one.
+        const int token = ++playToken_;
         connect(
             window(), &QQuickWindow::frameSwapped, this,
-            [this] {
+            [this, token] {
+                if (token != playToken_) return;
                 plan_.endHold();
                 _play();
             },
@@ -115,23 +148,55 @@ void FlipBox::applyShift() {
     }
 }
 
-void FlipBox::itemChange(ItemChange change, const ItemChangeData& data) {
-    QQuickItem::itemChange(change, data);
-    if (change != ItemSceneChange) return;
-    laidOut_ = false;
+void FlipBox::forget() {
     disconnect(placing_);
     placing_ = {};
+    noted_ = false;
     plan_._from.reset();
+    stopSlide();
+}
+
+void FlipBox::stopSlide() {
+    ++playToken_;
+    plan_._offset = 0.0;
     if (controller_) controller_->stop();
     value_ = 1.0;
     plan_._holding = false;
     applyShift();
-    if (QQuickWindow* w = data.window) {
-        // A row counts as laid out from the first frame it took part in.
-        connect(
-            w, &QQuickWindow::afterAnimating, this, [this] { laidOut_ = true; },
-            Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+}
+
+void FlipBox::setKey(const QString& key) {
+    if (key == key_) return;
+    const bool another = !key_.isEmpty();
+    key_ = key;
+    if (another && window()) {
+        if (placing_ && noted_ && places_) {
+            // Re-sorted in place: the new row slides from where its old delegate saw it, or jumps.
+            stopSlide();
+            plan_._from = places_->take(plan_._epoch, key);
+            noted_ = false;
+        } else {
+            // A list that uses this delegate for another row: the place it knows is the last row's.
+            awaitLayout(window());
+        }
     }
+    Q_EMIT keyChanged();
+}
+
+void FlipBox::awaitLayout(QQuickWindow* w) {
+    laidOut_ = false;
+    forget();
+    if (!w) return;
+    // A row counts as laid out from the first frame it took part in.
+    disconnect(laying_);
+    laying_ = connect(
+        w, &QQuickWindow::afterAnimating, this, [this] { laidOut_ = true; },
+        Qt::ConnectionType(Qt::DirectConnection | Qt::SingleShotConnection));
+}
+
+void FlipBox::itemChange(ItemChange change, const ItemChangeData& data) {
+    QQuickItem::itemChange(change, data);
+    if (change == ItemSceneChange) awaitLayout(data.window);
 }
 
 }  // namespace harlix

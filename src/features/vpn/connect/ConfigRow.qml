@@ -35,6 +35,11 @@ Item {
     required property bool mark
     // A screen reader is offered the swipe's ping, whether or not the row can be pulled.
     required property bool readerPing
+    // The group's reorder count where the row slides to its new place when it rises; 0 elsewhere.
+    required property int flip
+    // Where its list's rows stood before a re-sort, shared by the list's rows; none: a row given
+    // another row's place jumps.
+    property FlipPlaces flipPlaces: null
     property bool imported: false
     // False where the pager takes sideways drags.
     property bool pageSwipe: false
@@ -98,37 +103,47 @@ Item {
     // Only a row that swipes lies in the swipe area: elsewhere its presses go to the row and the
     // list as they would without one, and no ping mark is there to read.
     readonly property bool swipes: swipe && pageSwipe
-    SwipePingRow {
-        id: swipeRow
-        objectName: "rowSwipe"
+    // What a re-sort slides: the row's face, not the card surface under it.
+    FlipBox {
+        id: flipBox
+        objectName: "rowFlip"
         anchors.fill: parent
-        visible: row.swipes
-        swipeEnabled: row.swipes
-        pinging: row.pinging
-        onPing: if (row.swipes) row.pingPulled()
-        Item {
-            id: swipeSlot
+        key: row.key
+        epoch: row.flip
+        places: row.flipPlaces
+
+        SwipePingRow {
+            id: swipeRow
+            objectName: "rowSwipe"
             anchors.fill: parent
+            visible: row.swipes
+            swipeEnabled: row.swipes
+            pinging: row.pinging
+            onPing: if (row.swipes) row.pingPulled()
+            Item {
+                id: swipeSlot
+                anchors.fill: parent
+            }
         }
-    }
-    // Where the row cannot be pulled a reader still meets the mark's ping, at the mark's place;
-    // nothing is drawn.
-    Item {
-        objectName: "readerPing"
-        visible: row.readerPing && !row.swipes
-        anchors.verticalCenter: parent.verticalCenter
-        anchors.right: parent.right
-        anchors.rightMargin: 14
-        width: 22
-        height: 22
-        Accessible.role: Accessible.Button
-        Accessible.name: swipeRow.pingText
-        Accessible.onPressAction: if (row.readerPing) row.pingPulled()
+        // Where the row cannot be pulled a reader still meets the mark's ping, at the mark's
+        // place; nothing is drawn.
+        Item {
+            objectName: "readerPing"
+            visible: row.readerPing && !row.swipes
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            width: 22
+            height: 22
+            Accessible.role: Accessible.Button
+            Accessible.name: swipeRow.pingText
+            Accessible.onPressAction: if (row.readerPing) row.pingPulled()
+        }
     }
 
     Item {
         id: body
-        parent: row.swipes ? swipeSlot : row
+        parent: row.swipes ? swipeSlot : flipBox
         anchors.fill: parent
 
         Rectangle {

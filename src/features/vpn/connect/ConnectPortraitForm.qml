@@ -127,6 +127,9 @@ Item {
             boundsBehavior: Flickable.DragOverBounds
             flickableDirection: Flickable.VerticalFlick
             reuseItems: true
+            // A re-sort keeps each delegate where it is and gives it another row: the rows note
+            // here where they stood, and each slides from its own old place.
+            readonly property FlipPlaces flipPlaces: FlipPlaces {}
             // A page out of sight takes its rows' new contents once it comes back into sight.
             PageRowsGate {
                 id: rowsGate
@@ -176,15 +179,21 @@ Item {
                 Qt.callLater(page.measureRest) // qmllint disable
                 report()
             }
+            // The drag is a finger's (not a touchpad's scroll), whose own velocity it ends with.
+            property bool fingerDrag: false
             onMovementStarted: {
                 dragEnded = false
+                fingerDrag = finger.active // qmllint disable
                 form.header.scrollStart(key) // qmllint disable
                 form.screenState.scrollStarted()
             }
-            // The finger's velocity, negative upward; the list's has the other sign.
+            // The finger's velocity, negative upward, from the times its events carry. The list's
+            // own has the other sign and is timed as its moves are handled: a pause of a
+            // millisecond or two between two of them (the script heap's collection) reads as a
+            // fling, and a short slow drag collapsed the header.
             onDragEnded: {
                 dragEnded = true
-                form.header.scrollEndWith(key, -verticalVelocity) // qmllint disable
+                form.header.scrollEndWith(key, fingerDrag ? finger.point.velocity.y : -verticalVelocity) // qmllint disable
             }
             onMovementEnded: {
                 if (!dragEnded)
@@ -259,6 +268,7 @@ Item {
 
             delegate: ConfigRow {
                 id: line
+                flipPlaces: page.flipPlaces // qmllint disable
                 imported: page.pageId === "imported" // qmllint disable
                 pageSwipe: page.modelData.swipe === true // qmllint disable
                 onTapped: {
@@ -298,6 +308,7 @@ Item {
     Item {
         anchors.fill: parent
         PointHandler {
+            id: finger
             onActiveChanged: active ? form.screenState.pointerDown() : form.screenState.pointerUp()
         }
     }

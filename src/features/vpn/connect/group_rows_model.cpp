@@ -368,6 +368,7 @@ GroupRowsModel::Update GroupRowsModel::update(const ConfigGroup& group, const Gr
     lastHeld_ = anyHeld;
     facts_.prune(static_cast<qsizetype>(group.configs.size()));
     const bool rowsChanged = next != items_;
+    if (epochBefore != memory_.epoch) noteResort();
     if (rowsChanged)
         publish(std::move(next));
     else
@@ -405,6 +406,11 @@ const std::optional<std::vector<ShownSection>>& GroupRowsModel::sections() const
 const std::optional<QStringList>& GroupRowsModel::flatRowKeys() const {
     sections();
     return flatKeys_;
+}
+
+void GroupRowsModel::noteResort() {
+    if (items_.empty()) return;
+    Q_EMIT dataChanged(index(0), index(static_cast<int>(items_.size()) - 1), {FlipRole});
 }
 
 void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
@@ -452,7 +458,8 @@ void GroupRowsModel::publish(std::vector<GroupRowItem> next) {
 
     if (!inOrder && kept == static_cast<int>(items_.size()) && kept == static_cast<int>(next.size())) {
         // The same rows in another order: moved in place, so the view keeps its position and the
-        // delegates under a finger keep their rows.
+        // delegates under a finger keep their rows. The faces slide by their keys, each from the
+        // place its row was noted at.
         Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
         const QModelIndexList from = persistentIndexList();
         QModelIndexList to;
@@ -557,6 +564,10 @@ QVariant GroupRowsModel::data(const QModelIndex& index, int role) const {
             return item.mark;
         case ReaderPingRole:
             return item.readerPing;
+        case FlipRole:
+            return item.kind == GroupRowKind::server || item.kind == GroupRowKind::sectionHeader
+                       ? memory_.epoch
+                       : 0;
         default:
             return {};
     }
@@ -588,6 +599,7 @@ QHash<int, QByteArray> GroupRowsModel::roles() {
         {MenuRole, "menu"},
         {MarkRole, "mark"},
         {ReaderPingRole, "readerPing"},
+        {FlipRole, "flip"},
     };
 }
 

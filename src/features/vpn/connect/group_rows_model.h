@@ -110,6 +110,9 @@ public:
         MenuRole,        // the line has a menu
         MarkRole,        // the row's selection mark is open
         ReaderPingRole,  // a screen reader is offered "Ping" on the row
+        // The group's reorder count on the lines that slide to their new places when it rises
+        // (server rows and section headers), 0 on the others.
+        FlipRole,
     };
     Q_ENUM(Role)
 
@@ -153,6 +156,8 @@ Q_SIGNALS:
 
 private:
     void publish(std::vector<GroupRowItem> next);
+    // Tells the shown lines the new reorder count while they still stand at their old places.
+    void noteResort();
 
     QString groupId_;
     OrderMemory memory_;

@@ -234,6 +234,8 @@ QVariant ImportedRowsModel::data(const QModelIndex& index, int role) const {
             return item.mark;
         case GroupRowsModel::ReaderPingRole:
             return item.readerPing;
+        case GroupRowsModel::FlipRole:
+            return 0;  // the user's own order: its rows are dragged, not re-sorted
         default:
             return {};
     }

@@ -1,6 +1,7 @@
 // A re-sorted list of FlipBox rows offscreen: each row is first seen at its old place, slides by
 // its transform alone (no row is laid out again meanwhile), ends at its new place, and takes taps
-// where it is seen; with motion off, and for rows off screen at both places, it jumps.
+// where it is seen; with motion off, and for rows off screen at both places, it jumps. Boxes
+// re-sorted in place slide the rows they are given from those rows' old boxes.
 #include <QQuickItem>
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
@@ -9,6 +10,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "design/motion.h"
 #include "features/vpn/blocks/flip_box.h"
@@ -42,6 +44,12 @@ Item {
         rows.move(0, 1, 1)   // c b d e a
         epoch++
     }
+    // As reorder, but the box that showed a is then given to another row, as a list's reused
+    // delegate is.
+    function reorderAndReuse() {
+        reorder()
+        rows.setProperty(4, "name", "z")
+    }
     Column {
         Repeater {
             model: rows
@@ -51,6 +59,7 @@ Item {
                 objectName: "row_" + name
                 width: 300
                 height: 40
+                key: name
                 epoch: root.epoch
                 viewportHeight: )" +
            QByteArray::number(band) + R"(
@@ -58,6 +67,43 @@ Item {
                 onHeightChanged: if (root.counting) root.relayouts++
                 Rectangle { anchors.fill: parent; color: "#334" }
                 TapHandler { onTapped: root.tapped = box.name }
+            }
+        }
+    }
+}
+)";
+}
+
+// Five boxes that stay at their places and are given other rows, as a list re-sorted in place
+// gives its delegates; they share one FlipPlaces. `shown` is the count and the rows in one value:
+// set at once, each box takes both in the order of its bindings.
+QByteArray inPlace(bool countFirst = true) {
+    const QByteArray key = "                key: root.shown.names[index]\n";
+    const QByteArray epoch = "                epoch: root.shown.epoch\n";
+    return R"(
+import QtQuick
+import Harlix.Vpn.Blocks
+Item {
+    id: root
+    property var shown: ({epoch: 0, names: ["a", "b", "c", "d", "e"]})
+    FlipPlaces { id: shared }
+    // The count first, while every box shows its old row; then the rows in their new order.
+    function resortInPlace(names) {
+        shown = {epoch: shown.epoch + 1, names: shown.names}
+        shown = {epoch: shown.epoch, names: names}
+    }
+    function both(names) { shown = {epoch: shown.epoch + 1, names: names} }
+    Column {
+        Repeater {
+            model: 5
+            FlipBox {
+                required property int index
+                objectName: "box" + index
+                width: 300
+                height: 40
+                places: shared
+)" + (countFirst ? epoch + key : key + epoch) +
+           R"(
             }
         }
     }
@@ -141,6 +187,82 @@ TEST_F(FlipBoxView, ASecondReorderStartsFromWhereTheRowIsSeen) {
     EXPECT_GT(seenTop(a), 0);
     EXPECT_TRUE(test::spinUntil([&] { return !a->sliding(); }));
     EXPECT_EQ(seenTop(a), 120);
+}
+
+TEST_F(FlipBoxView, ABoxGivenToAnotherRowDoesNotSlideFromTheLastOnesPlace) {
+    Motion::setAppMedia(MotionMedia{false});
+    test::QuickLoader view(list(700), QSize(300, 700));
+    ASSERT_TRUE(view.loaded());
+    ASSERT_TRUE(view.waitFrame());
+    ASSERT_TRUE(view.waitFrame());
+    auto* a = view.require<FlipBox>(QStringLiteral("row_a"));
+    auto* c = view.require<FlipBox>(QStringLiteral("row_c"));
+    ASSERT_TRUE(a && c);
+    QMetaObject::invokeMethod(view.root(), "reorderAndReuse");
+    ASSERT_TRUE(view.waitFrame());
+    EXPECT_EQ(a->key(), QStringLiteral("z"));
+    EXPECT_EQ(seenTop(a), layoutTop(a));
+    EXPECT_EQ(layoutTop(a), 160);
+    EXPECT_TRUE(test::spinUntil([&] { return !c->sliding(); }));
+    EXPECT_EQ(a->slides(), 0);
+    EXPECT_EQ(c->slides(), 1) << "the rows that kept their boxes still slide";
+}
+
+// c b d e a: each box slides the row it now shows from that row's old box; b stays.
+TEST_F(FlipBoxView, ABoxGivenAnotherRowInPlaceSlidesThatRowFromItsOldPlace) {
+    Motion::setAppMedia(MotionMedia{false});
+    test::QuickLoader view(inPlace(), QSize(300, 700));
+    ASSERT_TRUE(view.loaded());
+    ASSERT_TRUE(view.waitFrame());
+    ASSERT_TRUE(view.waitFrame());
+    std::vector<FlipBox*> boxes;
+    for (int i = 0; i < 5; ++i) {
+        boxes.push_back(view.require<FlipBox>(QStringLiteral("box%1").arg(i)));
+        ASSERT_TRUE(boxes.back());
+    }
+    const QVariant names = QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("d"),
+                                       QStringLiteral("e"), QStringLiteral("a")};
+    QMetaObject::invokeMethod(view.root(), "resortInPlace", Q_ARG(QVariant, names));
+    ASSERT_TRUE(view.waitFrame());
+    // Where each row was: a 0, b 40, c 80, d 120, e 160.
+    const double was[] = {80, 40, 120, 160, 0};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(layoutTop(boxes[size_t(i)]), 40 * i);
+        EXPECT_EQ(seenTop(boxes[size_t(i)]), was[i]);
+    }
+    for (FlipBox* box : boxes) EXPECT_TRUE(test::spinUntil([box] { return !box->sliding(); }));
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seenTop(boxes[size_t(i)]), 40 * i);
+        EXPECT_EQ(boxes[size_t(i)]->slides(), i == 1 ? 0 : 1);
+    }
+}
+
+// New rows and a new count in one change (a page that was out of sight taking what it held
+// back): no box knows where its new row was seen, and none slides.
+TEST_F(FlipBoxView, RowsAndACountArrivingTogetherSlideNothing) {
+    Motion::setAppMedia(MotionMedia{false});
+    for (const bool countFirst : {true, false}) {
+        SCOPED_TRACE(countFirst ? "the count first" : "the row first");
+        test::QuickLoader view(inPlace(countFirst), QSize(300, 700));
+        ASSERT_TRUE(view.loaded());
+        ASSERT_TRUE(view.waitFrame());
+        ASSERT_TRUE(view.waitFrame());
+        const QVariant names = QStringList{QStringLiteral("e"), QStringLiteral("d"), QStringLiteral("c"),
+                                           QStringLiteral("b"), QStringLiteral("a")};
+        QMetaObject::invokeMethod(view.root(), "both", Q_ARG(QVariant, names));
+        ASSERT_TRUE(view.waitFrame());
+        ASSERT_TRUE(view.waitFrame());
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(i);
+            auto* box = view.require<FlipBox>(QStringLiteral("box%1").arg(i));
+            ASSERT_TRUE(box);
+            EXPECT_EQ(seenTop(box), 40 * i);
+            EXPECT_EQ(box->slides(), 0);
+            EXPECT_FALSE(box->sliding());
+        }
+    }
 }
 
 TEST_F(FlipBoxView, JumpsWithMotionOffAndOffScreenAtBothPlaces) {

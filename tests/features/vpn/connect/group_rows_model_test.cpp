@@ -46,9 +46,18 @@ ConfigGroup group(std::vector<PingedConfig> rows) {
 class Recorder {
 public:
     explicit Recorder(GroupRowsModel& m) {
+        // The reorder count alone: the rows' note of where they stand, before the new order.
         QObject::connect(&m, &QAbstractItemModel::dataChanged, &ctx_,
-                         [this](const QModelIndex& a, const QModelIndex& b) {
-                             log.append(QStringLiteral("data %1-%2").arg(a.row()).arg(b.row()));
+                         [this](const QModelIndex& a, const QModelIndex& b, const QList<int>& roles) {
+                             const bool flip = roles == QList<int>{GroupRowsModel::FlipRole};
+                             log.append(QStringLiteral("%1 %2-%3")
+                                            .arg(flip ? QStringLiteral("flip") : QStringLiteral("data"))
+                                            .arg(a.row())
+                                            .arg(b.row()));
+                         });
+        QObject::connect(&m, &QAbstractItemModel::rowsMoved, &ctx_,
+                         [this](const QModelIndex&, int a, int b, const QModelIndex&, int before) {
+                             log.append(QStringLiteral("move %1-%2 before %3").arg(a).arg(b).arg(before));
                          });
         QObject::connect(&m, &QAbstractItemModel::rowsInserted, &ctx_,
                          [this](const QModelIndex&, int a, int b) {
@@ -343,6 +352,8 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
            {autoK, flatKey(A), flatKey(C), flatKey(B)},
            false,
            0}}},
+        // The rows are told the new epoch before the list is laid out anew, so each notes where
+        // it stood.
         {"a reorder nobody holds moves the rows and raises the epoch",
          {{{row(A, 10), row(C, 20)},
            still,
@@ -352,7 +363,7 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
            0},
           {{row(C, 5), row(A, 10)},
            still,
-           {QStringLiteral("layout"), QStringLiteral("published")},
+           {QStringLiteral("flip 0-2"), QStringLiteral("layout"), QStringLiteral("published")},
            {autoK, flatKey(C), flatKey(A)},
            false,
            1}}},
@@ -372,7 +383,7 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
           {{row(C, 5), row(A, 10)}, holding, {}, {autoK, flatKey(A), flatKey(C)}, true, 0},
           {{row(C, 5), row(A, 10)},
            still,
-           {QStringLiteral("layout"), QStringLiteral("published")},
+           {QStringLiteral("flip 0-2"), QStringLiteral("layout"), QStringLiteral("published")},
            {autoK, flatKey(C), flatKey(A)},
            false,
            1}}},
@@ -443,13 +454,13 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
            0},
           {{row(C, 20), row(A, 90, true)},
            grouped,
-           {QStringLiteral("data 2-2"), QStringLiteral("published")},
+           {QStringLiteral("flip 0-4"), QStringLiteral("data 2-2"), QStringLiteral("published")},
            {autoK, kVlessHead, vlessKey(A), kTrojanHead, trojanKey(C)},
            false,
            1},
           {{row(C, 20), row(A, 90)},
            grouped,
-           {QStringLiteral("layout"), QStringLiteral("published")},
+           {QStringLiteral("flip 0-4"), QStringLiteral("layout"), QStringLiteral("published")},
            {autoK, kTrojanHead, trojanKey(C), kVlessHead, vlessKey(A)},
            false,
            2}}},
@@ -468,7 +479,7 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
            0},
           {{row(A, 90), row(C, 20)},
            grouped,
-           {QStringLiteral("layout"), QStringLiteral("published")},
+           {QStringLiteral("flip 0-4"), QStringLiteral("layout"), QStringLiteral("published")},
            {autoK, kTrojanHead, trojanKey(C), kVlessHead, vlessKey(A)},
            false,
            1}}},
@@ -487,6 +498,22 @@ TEST_F(GroupRows, SignalsOfEachUpdate) {
             EXPECT_EQ(model->epoch(), s.epoch);
             EXPECT_EQ(u.changed, !s.signals_.isEmpty());
         }
+    }
+}
+
+// Server rows and section headers carry the reorder count their faces slide by; the automatic
+// row never slides.
+TEST_F(GroupRows, RowsAndHeadersCarryTheEpochTheAutomaticRowNone) {
+    GroupRowsInputs grouped;
+    grouped.groupByProtocol = true;
+    apply({row(A, 10), row(B, 20)}, grouped);
+    apply({row(B, 5), row(A, 10)}, grouped);
+    ASSERT_EQ(model->epoch(), 1);
+    const QStringList shown = keys(*model);
+    ASSERT_EQ(shown, (QStringList{QStringLiteral("auto:sub_1"), kVlessHead, vlessKey(B), vlessKey(A)}));
+    for (int i = 0; i < model->rowCount(); ++i) {
+        SCOPED_TRACE(shown[i].toStdString());
+        EXPECT_EQ(model->data(model->index(i), GroupRowsModel::FlipRole).toInt(), i == 0 ? 0 : 1);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <gtest/gtest.h>
@@ -129,14 +130,16 @@ struct Portrait {
     }
 
     // A drag by (dx, dy) from `from`, in steps of 5 px `stepMs` apart; `hold` waits before the
-    // release so that the lift carries no speed.
-    void drag(QPoint from, int dx, int dy, int stepMs, bool hold) {
+    // release so that the lift carries no speed. `stallMs` stops the loop that long, in real
+    // time, half way: the events' own times go on as before.
+    void drag(QPoint from, int dx, int dy, int stepMs, bool hold, int stallMs = 0) {
         QQuickWindow* w = view->view();
         QTest::mousePress(w, Qt::LeftButton, {}, from);
         const int steps = std::max(std::abs(dx), std::abs(dy)) / 5;
         QPoint at = from;
         for (int i = 1; i <= steps; ++i) {
             at = from + QPoint(dx * i / steps, dy * i / steps);
+            if (stallMs > 0 && i == steps / 2) QThread::msleep(stallMs);
             QTest::mouseMove(w, at, stepMs);
         }
         if (hold) {
@@ -194,9 +197,13 @@ TEST(PortraitFormView, ALiftedFingerSettlesTheHeaderByPositionAndFling) {
         int stepMs;
         bool hold;
         bool collapsed;
+        int stallMs = 0;
     };
     const Case cases[] = {
         {"a short slow drag opens again", 0.3, 20, true, false},
+        // A collection of the script heap, or a busy machine, between two moves: the finger
+        // was no faster for it.
+        {"a short slow drag with a stall in the loop opens again", 0.3, 20, true, false, 4},
         {"past half way, slowly, it collapses", 0.75, 20, true, true},
         {"a short fast flick upward collapses", 0.3, 1, false, true},
     };
@@ -207,7 +214,7 @@ TEST(PortraitFormView, ALiftedFingerSettlesTheHeaderByPositionAndFling) {
             ASSERT_NE(p.header, nullptr);
             const double d = p.distance();
             const QPoint from(size.width() / 2, size.height() * 2 / 3);
-            p.drag(from, 0, -int(d * c.share) - 10, c.stepMs, c.hold);
+            p.drag(from, 0, -int(d * c.share) - 10, c.stepMs, c.hold, c.stallMs);
             p.waitStill(QStringLiteral("sub_1"));
             const double at = p.offset(QStringLiteral("sub_1"));
             if (c.collapsed)
