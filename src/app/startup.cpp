@@ -21,6 +21,7 @@
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Harlix_AppPlugin)
@@ -59,6 +60,22 @@ QCoro::Task<void> compiledOrGone(QPointer<QQmlComponent> component) {
     QObject::connect(component, &QObject::destroyed, qApp, finish, Qt::QueuedConnection);
     co_await *finished;
 }
+
+// Resumes once the view has drawn a frame, or is gone, or `longest` has passed (a window that
+// is never exposed draws nothing).
+QCoro::Task<void> drawnOrGone(QPointer<QQuickView> window, std::chrono::milliseconds longest) {
+    if (!window) co_return;
+    auto drawn = std::make_shared<AsyncResult<bool>>();
+    const auto finish = [drawn] {
+        if (!drawn->isSet()) drawn->set(true);
+    };
+    QPointer<QObject> guard = new QObject(window);
+    QObject::connect(window, &QQuickWindow::frameSwapped, guard, finish, Qt::QueuedConnection);
+    QObject::connect(window, &QObject::destroyed, qApp, finish, Qt::QueuedConnection);
+    QTimer::singleShot(longest, qApp, finish);
+    co_await *drawn;
+    delete guard.data();
+}
 }  // namespace
 
 QCoro::Task<void> startApp(StartupParts parts) {
@@ -93,9 +110,10 @@ QCoro::Task<void> startApp(StartupParts parts) {
         new QQmlComponent(view->engine(), root, QQmlComponent::Asynchronous, view->engine());
     auto compiling = compiledOrGone(compiled);
 
+    // The tray comes after the window's first frame (below): making its menu, the first widget,
+    // and showing the icon took a tenth of the start-up, and nothing of the frame needs it.
     DesktopParts desktopParts;
     desktopParts.window = std::make_unique<DesktopWindow>(std::move(owned));
-    desktopParts.tray = std::make_unique<TrayIcon>();
     desktopParts.hardExit = std::move(parts.hardExit);
     desktopParts.trayIcon = QStringLiteral(":/qt/qml/Harlix/App/") + kTrayIconAsset;
     DesktopIntegration& desktop = DesktopIntegration::install(std::move(desktopParts));
@@ -117,10 +135,15 @@ QCoro::Task<void> startApp(StartupParts parts) {
         view->setSource(root);
         delete compiled;
     }
+    // The root's first frame, drawn from here on.
+    auto drawing = drawnOrGone(view, std::chrono::seconds(1));
     const TolmarFonts::Result fonts = co_await addingFonts;
     for (const QString& problem : fonts.problems) dbg::print(dbg::desktop, problem);
     TolmarFonts::setFallbacks();
     RootState::fontsAdded();
+
+    co_await drawing;
+    desktop.addTray(std::make_unique<TrayIcon>());
 }
 
 }  // namespace harlix
