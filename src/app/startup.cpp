@@ -5,6 +5,7 @@
 #include "core/async_result.h"
 #include "core/desktop/desktop_integration.h"
 #include "core/device_form.h"
+#include "core/http/curl_library.h"
 #include "core/off_loop.h"
 #include "core/providers/app_scope.h"
 #include "design/motion_setting.h"
@@ -143,6 +144,8 @@ QCoro::Task<void> startApp(StartupParts parts) {
     RootState::fontsAdded();
 
     co_await drawing;
+    // Opened off this thread now, before the boot step's first backend call needs it here.
+    QThreadPool::globalInstance()->start([] { (void)libcurl(); });
     desktop.addTray(std::make_unique<TrayIcon>());
 }
 

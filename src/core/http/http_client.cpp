@@ -6,7 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <curl/curl.h>
+#include "core/http/curl_library.h"
 
 #include <algorithm>
 #include <mutex>
@@ -65,18 +65,18 @@ struct HttpClient::Impl {
 
     Impl(HttpClient* owner, const std::optional<QString>& extraCa) : q(owner), trust(extraCa) {
         static std::once_flag init;
-        std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::_onSocket);
-        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::_onTimer);
-        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        std::call_once(init, [] { libcurl().global_init(CURL_GLOBAL_DEFAULT); });
+        multi = libcurl().multi_init();
+        libcurl().multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::_onSocket);
+        libcurl().multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        libcurl().multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::_onTimer);
+        libcurl().multi_setopt(multi, CURLMOPT_TIMERDATA, this);
         // Idle connections stay for the next burst; libcurl's own size follows the transfers
         // running at the moment and drops them as a burst ends.
-        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 64L);
+        libcurl().multi_setopt(multi, CURLMOPT_MAXCONNECTS, 64L);
         // As browsers do: a burst to one host waits for a few connections instead of opening one
         // per request, since every TLS handshake runs on the event loop.
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        libcurl().multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         curlTimer.setSingleShot(true);
         // libcurl asks for whole milliseconds; a coarse timer may fire early or far later.
         curlTimer.setTimerType(Qt::PreciseTimer);
@@ -89,7 +89,7 @@ struct HttpClient::Impl {
         transfers.clear();
         for (auto& [easy, t] : left) {
             t->request().cancel.remove(t->cancelListener);
-            curl_multi_remove_handle(multi, easy);
+            libcurl().multi_remove_handle(multi, easy);
             t->complete(CURLE_OK,
                         HttpError{HttpError::Kind::Cancelled, QStringLiteral("HTTP client closed")});
             resumeLater(t);
@@ -99,7 +99,7 @@ struct HttpClient::Impl {
             retire(w.write);
         }
         sockets.clear();
-        curl_multi_cleanup(multi);
+        libcurl().multi_cleanup(multi);
     }
 
     static int _onSocket(CURL*, curl_socket_t fd, int what, void* self, void*) {
@@ -203,10 +203,10 @@ struct HttpClient::Impl {
 
     void act(curl_socket_t fd, int events) {
         int stillRunning = 0;
-        curl_multi_socket_action(multi, fd, events, &stillRunning);
+        libcurl().multi_socket_action(multi, fd, events, &stillRunning);
         while (true) {
             int queued = 0;
-            CURLMsg* msg = curl_multi_info_read(multi, &queued);
+            CURLMsg* msg = libcurl().multi_info_read(multi, &queued);
             if (!msg) break;
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* easy = msg->easy_handle;
@@ -247,11 +247,11 @@ struct HttpClient::Impl {
             failLater(HttpError{HttpError::Kind::Cancelled, QStringLiteral("request cancelled")});
         });
 
-        const CURLMcode added = curl_multi_add_handle(multi, easy);
+        const CURLMcode added = libcurl().multi_add_handle(multi, easy);
         if (added != CURLM_OK) {
             transfers.erase(easy);
             t->complete(CURLE_OK,
-                        HttpError{HttpError::Kind::Network, QString::fromUtf8(curl_multi_strerror(added))});
+                        HttpError{HttpError::Kind::Network, QString::fromUtf8(libcurl().multi_strerror(added))});
         }
     }
 
@@ -262,7 +262,7 @@ struct HttpClient::Impl {
         std::shared_ptr<HttpTransfer> t = std::move(it->second);
         transfers.erase(it);
         t->request().cancel.remove(t->cancelListener);
-        curl_multi_remove_handle(multi, easy);
+        libcurl().multi_remove_handle(multi, easy);
         t->complete(result, std::move(own));
         resumeLater(t);
     }
