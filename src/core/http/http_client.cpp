@@ -250,8 +250,8 @@ struct HttpClient::Impl {
         const CURLMcode added = libcurl().multi_add_handle(multi, easy);
         if (added != CURLM_OK) {
             transfers.erase(easy);
-            t->complete(CURLE_OK,
-                        HttpError{HttpError::Kind::Network, QString::fromUtf8(libcurl().multi_strerror(added))});
+            t->complete(CURLE_OK, HttpError{HttpError::Kind::Network,
+                                            QString::fromUtf8(libcurl().multi_strerror(added))});
         }
     }
 

@@ -121,7 +121,8 @@ void HttpTransfer::_setHeaders() {
 void HttpTransfer::_setLimits(const QByteArray& method) {
     CURL* e = easy_;
     if (request_.connectTimeout.count() > 0)
-        libcurl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request_.connectTimeout.count()));
+        libcurl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                              static_cast<long>(request_.connectTimeout.count()));
     if (request_.totalTimeout.count() > 0)
         libcurl().easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request_.totalTimeout.count()));
     // A declared length past the cap fails before any of the body is read (a HEAD has none).
@@ -278,8 +279,9 @@ void HttpTransfer::complete(int curlCode, std::optional<HttpError> own) {
 
 HttpError HttpTransfer::_errorFor(int code) const {
     using K = HttpError::Kind;
-    const QString detail = errorText_[0] ? QString::fromUtf8(errorText_)
-                                         : QString::fromUtf8(libcurl().easy_strerror(static_cast<CURLcode>(code)));
+    const QString detail = errorText_[0]
+                               ? QString::fromUtf8(errorText_)
+                               : QString::fromUtf8(libcurl().easy_strerror(static_cast<CURLcode>(code)));
     long redirects = 0, proxyAnswer = 0;
     libcurl().easy_getinfo(easy_, CURLINFO_REDIRECT_COUNT, &redirects);
     libcurl().easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &proxyAnswer);
