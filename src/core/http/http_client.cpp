@@ -64,6 +64,15 @@ struct HttpClient::Impl {
     QElapsedTimer turnClock;
 
     Impl(HttpClient* owner, const std::optional<QString>& extraCa) : q(owner), trust(extraCa) {
+        curlTimer.setSingleShot(true);
+        // libcurl asks for whole milliseconds; a coarse timer may fire early or far later.
+        curlTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&curlTimer, &QTimer::timeout, q, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    }
+
+    // Made at the first transfer, not with the client: the library is opened only then.
+    CURLM* multiHandle() {
+        if (multi) return multi;
         static std::once_flag init;
         std::call_once(init, [] { libcurl().global_init(CURL_GLOBAL_DEFAULT); });
         multi = libcurl().multi_init();
@@ -77,10 +86,7 @@ struct HttpClient::Impl {
         // As browsers do: a burst to one host waits for a few connections instead of opening one
         // per request, since every TLS handshake runs on the event loop.
         libcurl().multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-        curlTimer.setSingleShot(true);
-        // libcurl asks for whole milliseconds; a coarse timer may fire early or far later.
-        curlTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&curlTimer, &QTimer::timeout, q, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+        return multi;
     }
 
     ~Impl() {
@@ -99,7 +105,7 @@ struct HttpClient::Impl {
             retire(w.write);
         }
         sockets.clear();
-        libcurl().multi_cleanup(multi);
+        if (multi) libcurl().multi_cleanup(multi);
     }
 
     static int _onSocket(CURL*, curl_socket_t fd, int what, void* self, void*) {
@@ -202,6 +208,7 @@ struct HttpClient::Impl {
     }
 
     void act(curl_socket_t fd, int events) {
+        if (!multi) return;
         int stillRunning = 0;
         libcurl().multi_socket_action(multi, fd, events, &stillRunning);
         while (true) {
@@ -247,7 +254,7 @@ struct HttpClient::Impl {
             failLater(HttpError{HttpError::Kind::Cancelled, QStringLiteral("request cancelled")});
         });
 
-        const CURLMcode added = libcurl().multi_add_handle(multi, easy);
+        const CURLMcode added = libcurl().multi_add_handle(multiHandle(), easy);
         if (added != CURLM_OK) {
             transfers.erase(easy);
             t->complete(CURLE_OK, HttpError{HttpError::Kind::Network,
