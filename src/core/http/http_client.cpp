@@ -23,6 +23,14 @@ namespace harlix {
 [[maybe_unused]] static const bool kOpenSslKept = keepOpenSslToTheEnd();
 
 namespace {
+// Once, before the first handle of the process is made.
+void initCurl() {
+    static std::once_flag init;
+    std::call_once(init, [] { libcurl().global_init(CURL_GLOBAL_DEFAULT); });
+}
+}  // namespace
+
+namespace {
 
 // The read and write watchers of one libcurl socket.
 struct SocketWatch {
@@ -73,8 +81,7 @@ struct HttpClient::Impl {
     // Made at the first transfer, not with the client: the library is opened only then.
     CURLM* multiHandle() {
         if (multi) return multi;
-        static std::once_flag init;
-        std::call_once(init, [] { libcurl().global_init(CURL_GLOBAL_DEFAULT); });
+        initCurl();
         multi = libcurl().multi_init();
         libcurl().multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::_onSocket);
         libcurl().multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
@@ -297,6 +304,7 @@ std::optional<QString> HttpClient::extraCaFromEnvironment() { return HttpTrust::
 int HttpClient::running() const { return int(d_->transfers.size()) + d_->waitingForRoots; }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    initCurl();
     auto t = std::make_shared<HttpTransfer>(std::move(request), d_->trust);
     if (auto error = t->prepare()) {
         HttpResponse failed;
