@@ -103,9 +103,9 @@ QCoro::Task<void> startApp(StartupParts parts) {
         if (status != QQuickView::Error) return;
         for (const QQmlError& e : view->errors()) dbg::print(dbg::desktop, e.toString());
     });
-    // The root is compiled on the type loader's thread while this one sets the window and the
-    // tray up and the settings are read. Held until setSource, which then takes the compiled type
-    // from the engine's cache; a child of the engine, so a quit meanwhile takes it along.
+    // The root is compiled on the type loader's thread while this one sets the window up and the
+    // settings are read. Held until setSource, which then takes the compiled type from the
+    // engine's cache; a child of the engine, so a quit meanwhile takes it along.
     const QUrl root(QStringLiteral("qrc:/qt/qml/Harlix/App/TolmarApp.qml"));
     QPointer<QQmlComponent> compiled =
         new QQmlComponent(view->engine(), root, QQmlComponent::Asynchronous, view->engine());
