@@ -5,6 +5,7 @@
 #include "core/async_result.h"
 #include "core/desktop/desktop_integration.h"
 #include "core/device_form.h"
+#include "core/http/curl_library.h"
 #include "core/off_loop.h"
 #include "core/providers/app_scope.h"
 #include "design/motion_setting.h"
@@ -21,6 +22,7 @@
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QThreadPool>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(Harlix_AppPlugin)
@@ -59,6 +61,22 @@ QCoro::Task<void> compiledOrGone(QPointer<QQmlComponent> component) {
     QObject::connect(component, &QObject::destroyed, qApp, finish, Qt::QueuedConnection);
     co_await *finished;
 }
+
+// Resumes once the view has drawn a frame, or is gone, or `longest` has passed (a window that
+// is never exposed draws nothing).
+QCoro::Task<void> drawnOrGone(QPointer<QQuickView> window, std::chrono::milliseconds longest) {
+    if (!window) co_return;
+    auto drawn = std::make_shared<AsyncResult<bool>>();
+    const auto finish = [drawn] {
+        if (!drawn->isSet()) drawn->set(true);
+    };
+    QPointer<QObject> guard = new QObject(window);
+    QObject::connect(window, &QQuickWindow::frameSwapped, guard, finish, Qt::QueuedConnection);
+    QObject::connect(window, &QObject::destroyed, qApp, finish, Qt::QueuedConnection);
+    QTimer::singleShot(longest, qApp, finish);
+    co_await *drawn;
+    delete guard.data();
+}
 }  // namespace
 
 QCoro::Task<void> startApp(StartupParts parts) {
@@ -85,17 +103,18 @@ QCoro::Task<void> startApp(StartupParts parts) {
         if (status != QQuickView::Error) return;
         for (const QQmlError& e : view->errors()) dbg::print(dbg::desktop, e.toString());
     });
-    // The root is compiled on the type loader's thread while this one sets the window and the
-    // tray up and the settings are read. Held until setSource, which then takes the compiled type
-    // from the engine's cache; a child of the engine, so a quit meanwhile takes it along.
+    // The root is compiled on the type loader's thread while this one sets the window up and the
+    // settings are read. Held until setSource, which then takes the compiled type from the
+    // engine's cache; a child of the engine, so a quit meanwhile takes it along.
     const QUrl root(QStringLiteral("qrc:/qt/qml/Harlix/App/TolmarApp.qml"));
     QPointer<QQmlComponent> compiled =
         new QQmlComponent(view->engine(), root, QQmlComponent::Asynchronous, view->engine());
     auto compiling = compiledOrGone(compiled);
 
+    // The tray comes after the window's first frame (below): making its menu, the first widget,
+    // and showing the icon took a tenth of the start-up, and nothing of the frame needs it.
     DesktopParts desktopParts;
     desktopParts.window = std::make_unique<DesktopWindow>(std::move(owned));
-    desktopParts.tray = std::make_unique<TrayIcon>();
     desktopParts.hardExit = std::move(parts.hardExit);
     desktopParts.trayIcon = QStringLiteral(":/qt/qml/Harlix/App/") + kTrayIconAsset;
     DesktopIntegration& desktop = DesktopIntegration::install(std::move(desktopParts));
@@ -117,10 +136,17 @@ QCoro::Task<void> startApp(StartupParts parts) {
         view->setSource(root);
         delete compiled;
     }
+    // The root's first frame, drawn from here on.
+    auto drawing = drawnOrGone(view, std::chrono::seconds(1));
     const TolmarFonts::Result fonts = co_await addingFonts;
     for (const QString& problem : fonts.problems) dbg::print(dbg::desktop, problem);
     TolmarFonts::setFallbacks();
     RootState::fontsAdded();
+
+    co_await drawing;
+    // Opened off this thread now, before the boot step's first backend call needs it here.
+    QThreadPool::globalInstance()->start([] { (void)libcurl(); });
+    desktop.addTray(std::make_unique<TrayIcon>());
 }
 
 }  // namespace harlix

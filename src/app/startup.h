@@ -31,9 +31,9 @@ struct StartupParts {
 };
 
 // The start-up routine, in this order: fonts and the animation switch, the container as the view
-// tree's, the desktop integration installed (a QQuickView, the tray, the exit) and initialised,
-// the device form, its orientations, attach, then TolmarApp as the view's root item. Completes when
-// the root has been handed to the view. Once per process.
+// tree's, the desktop integration installed (a QQuickView, the exit) and initialised, the device
+// form, its orientations, attach, then TolmarApp as the view's root item; the tray once the root's
+// first frame is drawn (or a second has passed). Completes when the tray is there. Once per process.
 QCoro::Task<void> startApp(StartupParts parts);
 
 // The view that shows the root; null before startApp made it and after the quit destroyed it.

@@ -86,10 +86,23 @@ QCoro::Task<void> DesktopIntegration::init(ProviderContainer* container) {
         instanceServer_->setMethodHandler([this](QString method) { onInstanceMethod(method); });
     }
     _initTray();
-    if (tray_) {
-        connect(tray_.get(), &TrayIcon::leftClicked, this, &DesktopIntegration::_showWindow);
-        connect(tray_.get(), &TrayIcon::itemClicked, this, &DesktopIntegration::onTrayMenuItemClick);
-    }
+    _listenToTray();
+}
+
+void DesktopIntegration::_listenToTray() {
+    if (!tray_) return;
+    connect(tray_.get(), &TrayIcon::leftClicked, this, &DesktopIntegration::_showWindow);
+    connect(tray_.get(), &TrayIcon::itemClicked, this, &DesktopIntegration::onTrayMenuItemClick);
+}
+
+void DesktopIntegration::addTray(std::unique_ptr<TrayIcon> tray) {
+    if (tray_ || !tray || _quitting) return;
+    tray_ = std::move(tray);
+    if (!_initialised) return;  // init builds it
+    _initTray();
+    _listenToTray();
+    // Attached already: the menu and the tooltip as a refresh at attach would have left them.
+    if (_container) tray_->setToolTip(trayTooltip(_trayInput()));
 }
 
 QCoro::Task<WindowForm> DesktopIntegration::_storedForm(ProviderContainer* container) {

@@ -55,6 +55,10 @@ public:
     // From now on the tray follows the container's connection controller and the connect
     // screen's choice; it refreshes at once.
     void attach(ProviderContainer* container);
+    // A tray handed in after init (the start-up adds it once the window's first frame is drawn):
+    // built as init builds it, then following the connection as attach says. Ignored when a
+    // tray is already there or the quit has begun.
+    void addTray(std::unique_ptr<TrayIcon> tray);
     // Leaves full screen or maximised, then fits and centres the window for the form. After init.
     QCoro::Task<void> applyWindowForm(WindowForm form);
 
@@ -76,6 +80,7 @@ private:
     QCoro::Task<WindowForm> _storedForm(ProviderContainer* container);
     QSize _fittedSize(QSize requested) const;
     void _initTray();
+    void _listenToTray();
     TrayInput _trayInput() const;
     void _refreshMenu();
     void _showWindow();

@@ -6,7 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <curl/curl.h>
+#include "core/http/curl_library.h"
 
 #include <algorithm>
 #include <mutex>
@@ -21,6 +21,14 @@ namespace harlix {
 
 // Before anything in this file can use OpenSSL.
 [[maybe_unused]] static const bool kOpenSslKept = keepOpenSslToTheEnd();
+
+namespace {
+// Once, before the first handle of the process is made.
+void initCurl() {
+    static std::once_flag init;
+    std::call_once(init, [] { libcurl().global_init(CURL_GLOBAL_DEFAULT); });
+}
+}  // namespace
 
 namespace {
 
@@ -64,23 +72,28 @@ struct HttpClient::Impl {
     QElapsedTimer turnClock;
 
     Impl(HttpClient* owner, const std::optional<QString>& extraCa) : q(owner), trust(extraCa) {
-        static std::once_flag init;
-        std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        multi = curl_multi_init();
-        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::_onSocket);
-        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::_onTimer);
-        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
-        // Idle connections stay for the next burst; libcurl's own size follows the transfers
-        // running at the moment and drops them as a burst ends.
-        curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 64L);
-        // As browsers do: a burst to one host waits for a few connections instead of opening one
-        // per request, since every TLS handshake runs on the event loop.
-        curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
         curlTimer.setSingleShot(true);
         // libcurl asks for whole milliseconds; a coarse timer may fire early or far later.
         curlTimer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&curlTimer, &QTimer::timeout, q, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    }
+
+    // Made at the first transfer, not with the client: the library is opened only then.
+    CURLM* multiHandle() {
+        if (multi) return multi;
+        initCurl();
+        multi = libcurl().multi_init();
+        libcurl().multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &Impl::_onSocket);
+        libcurl().multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        libcurl().multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &Impl::_onTimer);
+        libcurl().multi_setopt(multi, CURLMOPT_TIMERDATA, this);
+        // Idle connections stay for the next burst; libcurl's own size follows the transfers
+        // running at the moment and drops them as a burst ends.
+        libcurl().multi_setopt(multi, CURLMOPT_MAXCONNECTS, 64L);
+        // As browsers do: a burst to one host waits for a few connections instead of opening one
+        // per request, since every TLS handshake runs on the event loop.
+        libcurl().multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+        return multi;
     }
 
     ~Impl() {
@@ -89,7 +102,7 @@ struct HttpClient::Impl {
         transfers.clear();
         for (auto& [easy, t] : left) {
             t->request().cancel.remove(t->cancelListener);
-            curl_multi_remove_handle(multi, easy);
+            libcurl().multi_remove_handle(multi, easy);
             t->complete(CURLE_OK,
                         HttpError{HttpError::Kind::Cancelled, QStringLiteral("HTTP client closed")});
             resumeLater(t);
@@ -99,7 +112,7 @@ struct HttpClient::Impl {
             retire(w.write);
         }
         sockets.clear();
-        curl_multi_cleanup(multi);
+        if (multi) libcurl().multi_cleanup(multi);
     }
 
     static int _onSocket(CURL*, curl_socket_t fd, int what, void* self, void*) {
@@ -202,11 +215,12 @@ struct HttpClient::Impl {
     }
 
     void act(curl_socket_t fd, int events) {
+        if (!multi) return;
         int stillRunning = 0;
-        curl_multi_socket_action(multi, fd, events, &stillRunning);
+        libcurl().multi_socket_action(multi, fd, events, &stillRunning);
         while (true) {
             int queued = 0;
-            CURLMsg* msg = curl_multi_info_read(multi, &queued);
+            CURLMsg* msg = libcurl().multi_info_read(multi, &queued);
             if (!msg) break;
             if (msg->msg != CURLMSG_DONE) continue;
             CURL* easy = msg->easy_handle;
@@ -247,11 +261,11 @@ struct HttpClient::Impl {
             failLater(HttpError{HttpError::Kind::Cancelled, QStringLiteral("request cancelled")});
         });
 
-        const CURLMcode added = curl_multi_add_handle(multi, easy);
+        const CURLMcode added = libcurl().multi_add_handle(multiHandle(), easy);
         if (added != CURLM_OK) {
             transfers.erase(easy);
-            t->complete(CURLE_OK,
-                        HttpError{HttpError::Kind::Network, QString::fromUtf8(curl_multi_strerror(added))});
+            t->complete(CURLE_OK, HttpError{HttpError::Kind::Network,
+                                            QString::fromUtf8(libcurl().multi_strerror(added))});
         }
     }
 
@@ -262,7 +276,7 @@ struct HttpClient::Impl {
         std::shared_ptr<HttpTransfer> t = std::move(it->second);
         transfers.erase(it);
         t->request().cancel.remove(t->cancelListener);
-        curl_multi_remove_handle(multi, easy);
+        libcurl().multi_remove_handle(multi, easy);
         t->complete(result, std::move(own));
         resumeLater(t);
     }
@@ -290,6 +304,7 @@ std::optional<QString> HttpClient::extraCaFromEnvironment() { return HttpTrust::
 int HttpClient::running() const { return int(d_->transfers.size()) + d_->waitingForRoots; }
 
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request) {
+    initCurl();
     auto t = std::make_shared<HttpTransfer>(std::move(request), d_->trust);
     if (auto error = t->prepare()) {
         HttpResponse failed;

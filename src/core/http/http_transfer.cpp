@@ -3,7 +3,7 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 
-#include <curl/curl.h>
+#include "core/http/curl_library.h"
 
 #include "core/http/http_trust.h"
 
@@ -37,9 +37,9 @@ HttpTransfer::HttpTransfer(HttpRequest request, const HttpTrust& trust)
 }
 
 HttpTransfer::~HttpTransfer() {
-    if (easy_) curl_easy_cleanup(easy_);
-    curl_slist_free_all(static_cast<curl_slist*>(headerList_));
-    curl_slist_free_all(static_cast<curl_slist*>(connectTo_));
+    if (easy_) libcurl().easy_cleanup(easy_);
+    libcurl().slist_free_all(static_cast<curl_slist*>(headerList_));
+    libcurl().slist_free_all(static_cast<curl_slist*>(connectTo_));
 }
 
 QString HttpTransfer::where() const {
@@ -49,7 +49,7 @@ QString HttpTransfer::where() const {
 
 std::optional<HttpError> HttpTransfer::prepare() {
     if (auto refused = _checkRequest()) return refused;
-    easy_ = curl_easy_init();
+    easy_ = libcurl().easy_init();
     if (!easy_) return makeError(HttpError::Kind::Network, QStringLiteral("out of memory"));
     response_.url = request_.url;
     const QByteArray method = request_.method.toUpper();
@@ -60,9 +60,9 @@ std::optional<HttpError> HttpTransfer::prepare() {
     _setRedirects();
     _setProxy();
     if (auto refused = _setPin()) return refused;
-    if (!request_.reuseConnection) curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+    if (!request_.reuseConnection) libcurl().easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
     // libcurl's ALPN follows the version: 1.1 alone offers "http/1.1" alone.
-    if (request_.http1Only) curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    if (request_.http1Only) libcurl().easy_setopt(easy_, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     _setTls();
     return std::nullopt;
 }
@@ -84,25 +84,25 @@ std::optional<HttpError> HttpTransfer::_checkRequest() const {
 
 void HttpTransfer::_setBasics() {
     CURL* e = easy_;
-    curl_easy_setopt(e, CURLOPT_URL, request_.url.toEncoded().constData());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, this);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::_onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::_onBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    libcurl().easy_setopt(e, CURLOPT_URL, request_.url.toEncoded().constData());
+    libcurl().easy_setopt(e, CURLOPT_PRIVATE, this);
+    libcurl().easy_setopt(e, CURLOPT_ERRORBUFFER, errorText_);
+    libcurl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    libcurl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    libcurl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfer::_onHeader);
+    libcurl().easy_setopt(e, CURLOPT_HEADERDATA, this);
+    libcurl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfer::_onBody);
+    libcurl().easy_setopt(e, CURLOPT_WRITEDATA, this);
 }
 
 void HttpTransfer::_setMethodAndBody(const QByteArray& method) {
     CURL* e = easy_;
     if (method == "HEAD") {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        libcurl().easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (method != "GET") {
-        if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
-        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request_.body.constData());
+        if (method != "POST") libcurl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.constData());
+        libcurl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
+        libcurl().easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request_.body.constData());
     }
 }
 
@@ -111,37 +111,38 @@ void HttpTransfer::_setHeaders() {
     for (const HttpHeader& h : request_.headers) {
         // "Name;" is libcurl's way to send a header with an empty value.
         const QByteArray line = h.value.isEmpty() ? h.name + ';' : h.name + ": " + h.value;
-        list = curl_slist_append(list, line.constData());
+        list = libcurl().slist_append(list, line.constData());
     }
-    list = curl_slist_append(list, "Expect:");  // no 100-continue round trip for bodies
+    list = libcurl().slist_append(list, "Expect:");  // no 100-continue round trip for bodies
     headerList_ = list;
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, list);
+    libcurl().easy_setopt(easy_, CURLOPT_HTTPHEADER, list);
 }
 
 void HttpTransfer::_setLimits(const QByteArray& method) {
     CURL* e = easy_;
     if (request_.connectTimeout.count() > 0)
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request_.connectTimeout.count()));
+        libcurl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                              static_cast<long>(request_.connectTimeout.count()));
     if (request_.totalTimeout.count() > 0)
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request_.totalTimeout.count()));
+        libcurl().easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(request_.totalTimeout.count()));
     // A declared length past the cap fails before any of the body is read (a HEAD has none).
     if (request_.maxBodyBytes > 0 && method != "HEAD")
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_.maxBodyBytes));
+        libcurl().easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_.maxBodyBytes));
 }
 
 // http and https only; the https-to-http step is refused in _endOfHead.
 void HttpTransfer::_setRedirects() {
     if (request_.maxRedirects <= 0) return;
     CURL* e = easy_;
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(request_.maxRedirects));
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    libcurl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    libcurl().easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(request_.maxRedirects));
+    libcurl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
 }
 
 // "" switches off the environment's proxy variables as well.
 void HttpTransfer::_setProxy() {
-    curl_easy_setopt(easy_, CURLOPT_PROXY, request_.proxy.toUtf8().constData());
-    curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    libcurl().easy_setopt(easy_, CURLOPT_PROXY, request_.proxy.toUtf8().constData());
+    libcurl().easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 }
 
 std::optional<HttpError> HttpTransfer::_setPin() {
@@ -165,21 +166,21 @@ std::optional<HttpError> HttpTransfer::_setPin() {
                               .arg(host)
                               .arg(urlPort)
                               .arg(target, pin.port ? QString::number(pin.port) : QString());
-    auto* connectTo = curl_slist_append(nullptr, entry.toUtf8().constData());
+    auto* connectTo = libcurl().slist_append(nullptr, entry.toUtf8().constData());
     connectTo_ = connectTo;
-    curl_easy_setopt(easy_, CURLOPT_CONNECT_TO, connectTo);
+    libcurl().easy_setopt(easy_, CURLOPT_CONNECT_TO, connectTo);
     return std::nullopt;
 }
 
 // Verified always, against the trust's one store: libcurl reads no roots itself.
 void HttpTransfer::_setTls() {
     CURL* e = easy_;
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &HttpTrust::installStore);
-    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &trust_);
+    libcurl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    libcurl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    libcurl().easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    libcurl().easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    libcurl().easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &HttpTrust::installStore);
+    libcurl().easy_setopt(e, CURLOPT_SSL_CTX_DATA, &trust_);
 }
 
 size_t HttpTransfer::_onHeader(char* data, size_t size, size_t count, void* self) {
@@ -208,7 +209,7 @@ bool HttpTransfer::_headerLine(QByteArrayView line) {
 
 bool HttpTransfer::_endOfHead() {
     long code = 0;
-    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
+    libcurl().easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code);
     if (code >= 100 && code < 200) return true;  // interim answer; the real one follows
 
     HttpResponse probe;
@@ -216,7 +217,7 @@ bool HttpTransfer::_endOfHead() {
     const auto location = probe.header("Location");
     if (request_.maxRedirects > 0 && code >= 300 && code < 400 && code != 304 && location) {
         char* current = nullptr;
-        curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &current);
+        libcurl().easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &current);
         const QUrl from(QString::fromUtf8(current));
         const QUrl to = from.resolved(QUrl(QString::fromUtf8(*location)));
         if (from.scheme().toLower() == u"https" && to.scheme().toLower() == u"http") {
@@ -263,7 +264,7 @@ void HttpTransfer::complete(int curlCode, std::optional<HttpError> own) {
     responseTimer.stop();
     receiveTimer.stop();
     if (char* effective = nullptr;
-        curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        libcurl().easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         response_.url = QUrl(QString::fromUtf8(effective));
     if (!headDone_) response_.headers.clear();
 
@@ -278,11 +279,12 @@ void HttpTransfer::complete(int curlCode, std::optional<HttpError> own) {
 
 HttpError HttpTransfer::_errorFor(int code) const {
     using K = HttpError::Kind;
-    const QString detail = errorText_[0] ? QString::fromUtf8(errorText_)
-                                         : QString::fromUtf8(curl_easy_strerror(static_cast<CURLcode>(code)));
+    const QString detail = errorText_[0]
+                               ? QString::fromUtf8(errorText_)
+                               : QString::fromUtf8(libcurl().easy_strerror(static_cast<CURLcode>(code)));
     long redirects = 0, proxyAnswer = 0;
-    curl_easy_getinfo(easy_, CURLINFO_REDIRECT_COUNT, &redirects);
-    curl_easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &proxyAnswer);
+    libcurl().easy_getinfo(easy_, CURLINFO_REDIRECT_COUNT, &redirects);
+    libcurl().easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &proxyAnswer);
 
     switch (stop_) {
         case Stop::TooLarge:
@@ -324,7 +326,7 @@ HttpError HttpTransfer::_errorFor(int code) const {
             return makeError(K::Proxy, detail);
         case CURLE_OPERATION_TIMEDOUT: {
             curl_off_t connected = 0;
-            curl_easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &connected);
+            libcurl().easy_getinfo(easy_, CURLINFO_PRETRANSFER_TIME_T, &connected);
             if (connected == 0 && request_.connectTimeout.count() > 0 &&
                 (request_.totalTimeout.count() == 0 || request_.connectTimeout < request_.totalTimeout))
                 return timeoutError(HttpError::Limit::Connect,

@@ -7,7 +7,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
-#include <curl/curl.h>
+#include "core/http/curl_library.h"
 
 #include <QPromise>
 
@@ -29,10 +29,10 @@ namespace {
 // The roots libcurl would use on its own.
 QByteArray systemBundlePath() {
     QByteArray path = "/etc/ssl/certs/ca-certificates.crt";
-    if (CURL* probe = curl_easy_init()) {
+    if (CURL* probe = libcurl().easy_init()) {
         char* info = nullptr;
-        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &info) == CURLE_OK && info && *info) path = info;
-        curl_easy_cleanup(probe);
+        if (libcurl().easy_getinfo(probe, CURLINFO_CAINFO, &info) == CURLE_OK && info && *info) path = info;
+        libcurl().easy_cleanup(probe);
     }
     return path;
 }

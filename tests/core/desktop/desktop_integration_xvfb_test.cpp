@@ -199,11 +199,12 @@ public:
 
     // An integration over a fresh QQuickView and a real tray icon; exits are counted, not made.
     std::unique_ptr<DesktopIntegration> integration(bool trayAvailable = true,
-                                                    std::chrono::milliseconds settingsWait = 3s) {
+                                                    std::chrono::milliseconds settingsWait = 3s,
+                                                    bool withTray = true) {
         DesktopParts parts;
         parts.settingsWait = settingsWait;
         parts.window = std::make_unique<DesktopWindow>(std::make_unique<QQuickView>());
-        parts.tray = std::make_unique<TrayIcon>();
+        if (withTray) parts.tray = std::make_unique<TrayIcon>();
         parts.hardExit = [this] {
             ++exits;
             if (onExit) onExit();
@@ -506,6 +507,63 @@ TEST_F(DesktopOnXvfb, TheTrayFollowsTheConnectionAndTheChoiceAndToggles) {
     ASSERT_TRUE(d->tray()->_click(QStringLiteral("toggle_vpn")));
     EXPECT_TRUE(spinUntil([&] { return desktop->vpn->state()->status == VpnState::disconnected; }));
     EXPECT_EQ(desktop->core->stops, 1);
+}
+
+TEST_F(DesktopOnXvfb, ATrayHandedInLaterIsBuiltAsAtInitAndFollowsTheConnection) {
+    const std::string attachedMenu =
+        "|status:Not connected(off)|-|toggle_vpn:Connect|-|show_hide:Show / Hide Harlix|-|quit:Quit Harlix";
+    struct Case {
+        const char* name;
+        bool beforeInit;
+        bool attached;
+        std::string menu;
+        std::string tooltip;
+    };
+    const Case cases[] = {
+        {"before init", true, false,
+         "|status:Harlix(off)|-|toggle_vpn:Connect(off)|-|show_hide:Show / Hide Harlix|-|quit:Quit Harlix",
+         "Harlix"},
+        {"after init", false, false,
+         "|status:Harlix(off)|-|toggle_vpn:Connect(off)|-|show_hide:Show / Hide Harlix|-|quit:Quit Harlix",
+         "Harlix"},
+        {"after attach", false, true, attachedMenu, "Harlix \u00B7 Not connected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<DesktopIntegration> d = desktop->integration(true, 3s, false);
+        if (c.beforeInit) d->addTray(std::make_unique<TrayIcon>());
+        start(*d);
+        if (c.attached) d->attach(&desktop->container);
+        if (!c.beforeInit) {
+            EXPECT_EQ(d->tray(), nullptr);
+            d->addTray(std::make_unique<TrayIcon>());
+        }
+        ASSERT_NE(d->tray(), nullptr);
+        EXPECT_EQ(labels(d->tray()->menu()), c.menu);
+        EXPECT_EQ(d->tray()->toolTip().toStdString(), c.tooltip);
+        EXPECT_TRUE(d->tray()->visible());
+
+        // A second one is ignored.
+        TrayIcon* first = d->tray();
+        d->addTray(std::make_unique<TrayIcon>());
+        EXPECT_EQ(d->tray(), first);
+
+        // Its clicks arrive: the window hides to it.
+        if (c.attached) {
+            ASSERT_TRUE(d->tray()->_click(QStringLiteral("show_hide")));
+            EXPECT_FALSE(d->window()->isVisible());
+        }
+    }
+
+    // Once the quit has begun, none is added.
+    std::unique_ptr<DesktopIntegration> d = desktop->integration(true, 3s, false);
+    start(*d);
+    d->attach(&desktop->container);
+    d->onInstanceMethod(QStringLiteral("quit"));
+    ASSERT_TRUE(d->quitting());
+    d->addTray(std::make_unique<TrayIcon>());
+    EXPECT_EQ(d->tray(), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return desktop->exits == 1; }));
 }
 
 TEST_F(DesktopOnXvfb, AQuitWhileConnectedDisconnectsAndKeepsASettingWrittenJustBefore) {
