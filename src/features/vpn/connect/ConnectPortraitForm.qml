@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Harlix.Design
 import Harlix.Vpn.Blocks
 import Harlix.Vpn.Connect
