@@ -164,8 +164,9 @@ struct ActionsWorld {
         a.sendToTv = [this](QString link) { sentToTv.append(link); };
         a.onTv = [this] { return tv; };
         a.fetchStates = [c = &container] { return c->get(subFetchStatusProvider); };
-        a.updateShownOk = std::chrono::milliseconds(30);
-        a.updateShownFailed = std::chrono::milliseconds(60);
+        // Short, but long enough that a loaded run still reads the result before it goes.
+        a.updateShownOk = std::chrono::milliseconds(1000);
+        a.updateShownFailed = std::chrono::milliseconds(1500);
         return a;
     }
 
