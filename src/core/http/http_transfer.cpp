@@ -149,7 +149,8 @@ std::optional<HttpError> HttpTransfer::_setPin() {
     if (!request_.pin) return std::nullopt;
     const HttpPin& pin = *request_.pin;
     const QUrl& url = request_.url;
-    static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
+    static const QRegularExpression& hostName =
+        *new QRegularExpression(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?$"));
     QString target = pin.address;
     QHostAddress ip(pin.address);
     if (!ip.isNull() && ip.protocol() == QAbstractSocket::IPv6Protocol)

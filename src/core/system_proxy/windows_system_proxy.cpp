@@ -108,7 +108,7 @@ std::optional<Address> addressOf(QString text) {
 
 // The server text per GNOME scheme ("" holds an entry for every scheme).
 std::map<QString, Address> serverEntries(const QString& server) {
-    static const QRegularExpression separators(QStringLiteral("[;\\s]+"));
+    static const QRegularExpression& separators = *new QRegularExpression(QStringLiteral("[;\\s]+"));
     std::map<QString, Address> entries;
     for (const QString& token : server.split(separators, Qt::SkipEmptyParts)) {
         int eq = token.indexOf(QLatin1Char('='));
@@ -334,7 +334,8 @@ QString WindowsSystemProxy::bypassList() {
 
 QString WindowsSystemProxy::_gnomeHost(const QString& entry) {
     // Windows's "a.b.*" is a network by its leading octets; GNOME and libproxy read CIDR.
-    static const QRegularExpression prefix(QStringLiteral("^((?:\\d{1,3}\\.){1,3})\\*$"));
+    static const QRegularExpression& prefix =
+        *new QRegularExpression(QStringLiteral("^((?:\\d{1,3}\\.){1,3})\\*$"));
     QRegularExpressionMatch match = prefix.match(entry);
     if (!match.hasMatch()) return entry;
     QStringList octets = match.captured(1).split(QLatin1Char('.'), Qt::SkipEmptyParts);

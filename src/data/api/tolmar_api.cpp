@@ -51,7 +51,8 @@ std::optional<ReleaseInfo> TolmarApi::_releaseOf(const Json& body, const QString
 }
 
 bool TolmarApi::_isDownloadUrl(const QString& text, const QString& downloadHost) {
-    static const QRegularExpression path(QStringLiteral("^/harlix/[0-9.]+/[A-Za-z0-9._-]+$"));
+    static const QRegularExpression& path =
+        *new QRegularExpression(QStringLiteral("^/harlix/[0-9.]+/[A-Za-z0-9._-]+$"));
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || downloadHost.isEmpty()) return false;
     if (url.scheme() != QLatin1String("https") || url.host() != downloadHost.toLower()) return false;

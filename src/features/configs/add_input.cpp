@@ -46,7 +46,7 @@ std::optional<QString> _subUrlInMessage(const QString& text) {
 std::optional<QString> _dnsUriOf(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty() || hasWhiteSpace(t) || isWebUrl(t)) return std::nullopt;
-    static const QRegularExpression scheme(QStringLiteral("^([a-z0-9]+)://"));
+    static const QRegularExpression& scheme = *new QRegularExpression(QStringLiteral("^([a-z0-9]+)://"));
     if (const QRegularExpressionMatch m = scheme.match(t.toLower()); m.hasMatch()) {
         static const QStringList kDnsSchemes = {
             QStringLiteral("dns"),  QStringLiteral("udp"), QStringLiteral("tcp"),  QStringLiteral("tls"),

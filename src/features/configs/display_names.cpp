@@ -15,7 +15,8 @@ constexpr qsizetype kMaxNameUnits = 40;
 
 bool _isBareIp(const QString& host) {
     if (host.contains(u':')) return true;
-    static const QRegularExpression v4(QStringLiteral("^\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
+    static const QRegularExpression& v4 =
+        *new QRegularExpression(QStringLiteral("^\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
     return v4.match(host).hasMatch();
 }
 
@@ -117,10 +118,10 @@ QString decodeHeaderTitle(const QString& value) {
 }
 
 QString filenameFromDisposition(const QString& header) {
-    static const QRegularExpression extended(QStringLiteral("filename\\*\\s*=\\s*([^;]*)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression plain(QStringLiteral("filename\\s*=\\s*\"?([^\";]+)\"?"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression& extended = *new QRegularExpression(
+        QStringLiteral("filename\\*\\s*=\\s*([^;]*)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression& plain = *new QRegularExpression(
+        QStringLiteral("filename\\s*=\\s*\"?([^\";]+)\"?"), QRegularExpression::CaseInsensitiveOption);
     QString name;
     if (const QRegularExpressionMatch m = extended.match(header); m.hasMatch()) {
         QString v = m.captured(1).trimmed();
@@ -175,7 +176,7 @@ QString subNameFromHost(const QString& url) {
     if (labels.isEmpty()) return QString();
     while (labels.size() >= 2 && kLeading.contains(labels.front())) labels.removeFirst();
     while (labels.size() >= 2 && kTrailing.contains(labels.back())) labels.removeLast();
-    static const QRegularExpression joints(QStringLiteral("[-_+]+"));
+    static const QRegularExpression& joints = *new QRegularExpression(QStringLiteral("[-_+]+"));
     QStringList words = labels.back().split(joints, Qt::SkipEmptyParts);
     for (QString& w : words) w[0] = w[0].toUpper();
     return tidyName(words.join(u' '));

@@ -195,9 +195,9 @@ QCoro::Task<std::optional<QString>> LinkIntake::_handle(std::optional<QString> l
 }
 
 QString _namedImportText(const QString& payload, const QString& name, const AddVerdict& verdict) {
-    static const QRegularExpression named(
-        QStringLiteral("^(vless|trojan|ss|hysteria|hysteria2|tuic)://\\S+$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression& named =
+        *new QRegularExpression(QStringLiteral("^(vless|trojan|ss|hysteria|hysteria2|tuic)://\\S+$"),
+                                QRegularExpression::CaseInsensitiveOption);
     if (verdict.kind != AddKind::configs || verdict.count != 1 || !named.match(payload).hasMatch())
         return payload;
     const QString base = payload.left(payload.indexOf(u'#') < 0 ? payload.size() : payload.indexOf(u'#'));

@@ -18,31 +18,31 @@ QRegularExpression compiled(const char* pattern, QRegularExpression::PatternOpti
 }
 
 const QRegularExpression& _secretField() {
-    static const QRegularExpression re =
+    static const QRegularExpression& re = *new QRegularExpression(
         compiled("([\"']?" HARLIX_ALONE_BEFORE
                  "(?:password|passwd|pass|pwd|uuid|auth|auth_str|token|psk|private_?key|pre_?shared_?key|"
                  "secret)" HARLIX_ALONE_AFTER "[\"']?\\s*[:=]\\s*)(?:\"[^\"]*\"|'[^']*'|[^\\s,&;}]+)",
-                 QRegularExpression::CaseInsensitiveOption);
+                 QRegularExpression::CaseInsensitiveOption));
     return re;
 }
 
 const QRegularExpression& _userInfo() {
-    static const QRegularExpression re = compiled("://[^/@\\s]+@");
+    static const QRegularExpression& re = *new QRegularExpression(compiled("://[^/@\\s]+@"));
     return re;
 }
 
 const QRegularExpression& _uuid() {
-    static const QRegularExpression re = compiled(
+    static const QRegularExpression& re = *new QRegularExpression(compiled(
         HARLIX_ALONE_BEFORE
-        "[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}" HARLIX_ALONE_AFTER);
+        "[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}" HARLIX_ALONE_AFTER));
     return re;
 }
 
 // Links that carry their secrets as one base64 run with no user part; an ss link with "@" has
 // already lost its user part above.
 const QRegularExpression& _base64Link() {
-    static const QRegularExpression re = compiled(
-        "(?<![A-Za-z0-9_+.-])((?i:vmess|ovpn|openvpn|ss)://)[A-Za-z0-9+/=_-]+(?![A-Za-z0-9+/=_-]*@)");
+    static const QRegularExpression& re = *new QRegularExpression(compiled(
+        "(?<![A-Za-z0-9_+.-])((?i:vmess|ovpn|openvpn|ss)://)[A-Za-z0-9+/=_-]+(?![A-Za-z0-9+/=_-]*@)"));
     return re;
 }
 

@@ -307,7 +307,7 @@ SingBoxResult SingBoxOutbounds::toSingBoxOutbound(const ProxyProfile& p, const Q
             putIf(o, "password", p.password);
             const QString key = p.sshPrivateKey.value_or(QString()).trimmed();
             if (!key.isEmpty()) {
-                static const QRegularExpression lineBreak(QStringLiteral("\r?\n"));
+                static const QRegularExpression& lineBreak = *new QRegularExpression(QStringLiteral("\r?\n"));
                 Json lines = Json::array();
                 for (const QString& line : key.split(lineBreak, Qt::SkipEmptyParts))
                     lines.push_back(u8(line));
@@ -382,7 +382,7 @@ void SingBoxOutbounds::_awgFields(const ProxyProfile& p, Json& endpoint) {
     static const QStringList numeric = {QStringLiteral("jc"), QStringLiteral("jmin"), QStringLiteral("jmax"),
                                         QStringLiteral("s1"), QStringLiteral("s2"),   QStringLiteral("s3"),
                                         QStringLiteral("s4")};
-    static const QRegularExpression textual(QStringLiteral("^(h[1-4]|i[1-5])$"));
+    static const QRegularExpression& textual = *new QRegularExpression(QStringLiteral("^(h[1-4]|i[1-5])$"));
     for (const auto& [key, raw] : p.awgParams) {
         const QString value = raw.trimmed();
         if (value.isEmpty()) continue;

@@ -229,7 +229,8 @@ std::optional<ManualConfig> dispatch(const QString& t) {
     if (startsWith(t, "wireguard://") || startsWith(t, "wg://") || startsWithLowered(lowered, "awg://") ||
         startsWithLowered(lowered, "amneziawg://"))
         return _wireguardLink(t);
-    static const QRegularExpression socksScheme(QStringLiteral("^socks(4a?|5)?://"));
+    static const QRegularExpression& socksScheme =
+        *new QRegularExpression(QStringLiteral("^socks(4a?|5)?://"));
     if (socksScheme.match(lowered).hasMatch()) return _socks(t);
     if (startsWithLowered(lowered, "ssh://")) return _ssh(t);
     if (startsWithLowered(lowered, "http://") || startsWithLowered(lowered, "https://")) {

@@ -241,9 +241,9 @@ std::optional<ManualConfig> _dns(const QString& link) {
 }
 
 std::optional<ManualConfig> _parseWgIni(const QString& text) {
-    static const QRegularExpression nameComment(
-        QStringLiteral(R"(^[#;]\s*(?:name|remark|title)\s*[:=]\s*(.+)$)"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression& nameComment =
+        *new QRegularExpression(QStringLiteral(R"(^[#;]\s*(?:name|remark|title)\s*[:=]\s*(.+)$)"),
+                                QRegularExpression::CaseInsensitiveOption);
     ManualConfig c;
     c.kind = ProtoKind::wireguard;
     c.wgFormat = WgFormat::ini;
@@ -251,7 +251,7 @@ std::optional<ManualConfig> _parseWgIni(const QString& text) {
     TextMap peer;
     QString section;
     bool named = false;
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    static const QRegularExpression& lineBreak = *new QRegularExpression(QStringLiteral("\r\n|\r|\n"));
     for (const QString& raw : text.split(lineBreak)) {
         const QString line = raw.trimmed();
         if (line.isEmpty()) continue;

@@ -25,7 +25,7 @@ bool isSupportedSsPlugin(const QString& spec) {
 
 bool isHopSpec(const QString& text) {
     // ASCII digits only: the writer puts these items into the link as they are.
-    static const QRegularExpression re(
+    static const QRegularExpression& re = *new QRegularExpression(
         QStringLiteral(R"(^\s*[0-9]{1,5}(\s*-\s*[0-9]{1,5})?(\s*,\s*[0-9]{1,5}(\s*-\s*[0-9]{1,5})?)*\s*$)"),
         QRegularExpression::UseUnicodePropertiesOption);
     return re.match(text).hasMatch();

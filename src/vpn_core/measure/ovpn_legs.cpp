@@ -69,7 +69,8 @@ std::optional<long long> wholeNumber(const Json& value, bool round) {
 
 // The legs documents of the subscription URLs, each once.
 QList<QUrl> documentUrls(const QStringList& urls) {
-    static const QRegularExpression subscription(QStringLiteral("^(https?://[^?#]*?/api/sub/[^/?#]+)"));
+    static const QRegularExpression& subscription =
+        *new QRegularExpression(QStringLiteral("^(https?://[^?#]*?/api/sub/[^/?#]+)"));
     QList<QUrl> out;
     for (const QString& raw : urls) {
         const QRegularExpressionMatch m = subscription.match(raw.trimmed());

@@ -84,7 +84,7 @@ void DnsTunnelResolvers::setCurrent(QStringList list) {
 }
 
 QStringList DnsTunnelResolvers::parse(const QString& text) {
-    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    static const QRegularExpression& separators = *new QRegularExpression(QStringLiteral("[\\s,]+"));
     QStringList kept;
     for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
         const QString piece = part.trimmed();

@@ -245,8 +245,8 @@ bool ConfigParser::isAmneziaWgUri(const QString& text) {
         if (!_hasSchemePrefix(text, u"wireguard://") && !_hasSchemePrefix(text, u"wg://") &&
             !_looksLikeWgIni(text))
             return false;
-        static const QRegularExpression jc(QStringLiteral("(?:^|[?&\\n\\s])jc\\s*="),
-                                           QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression& jc = *new QRegularExpression(
+            QStringLiteral("(?:^|[?&\\n\\s])jc\\s*="), QRegularExpression::CaseInsensitiveOption);
         return jc.match(text).hasMatch();
     } catch (...) {
         return false;

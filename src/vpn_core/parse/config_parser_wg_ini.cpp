@@ -16,7 +16,8 @@ QRegularExpression compiled(const char* pattern) {
 }
 
 const QRegularExpression& nameCommentRe() {
-    static const QRegularExpression re = compiled(R"(^[#;]\s*(?:name|remark|title)\s*[:=]\s*(.+)$)");
+    static const QRegularExpression& re =
+        *new QRegularExpression(compiled(R"(^[#;]\s*(?:name|remark|title)\s*[:=]\s*(.+)$)"));
     return re;
 }
 
@@ -52,12 +53,12 @@ QList<int> reservedBytes(const OptText& value) {
 }  // namespace
 
 const QRegularExpression& ConfigParser::_wgIfaceRe() {
-    static const QRegularExpression re = compiled(R"(\[\s*interface\s*\])");
+    static const QRegularExpression& re = *new QRegularExpression(compiled(R"(\[\s*interface\s*\])"));
     return re;
 }
 
 const QRegularExpression& ConfigParser::_wgPeerRe() {
-    static const QRegularExpression re = compiled(R"(\[\s*peer\s*\])");
+    static const QRegularExpression& re = *new QRegularExpression(compiled(R"(\[\s*peer\s*\])"));
     return re;
 }
 
@@ -95,7 +96,7 @@ std::optional<ProxyProfile> ConfigParser::_parseWgIni(const QString& text) {
     QString name;
     bool named = false;
 
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    static const QRegularExpression& lineBreak = *new QRegularExpression(QStringLiteral("\r\n|\r|\n"));
     for (const QString& rawLine : text.split(lineBreak)) {
         const QString line = rawLine.trimmed();
         if (line.isEmpty()) continue;

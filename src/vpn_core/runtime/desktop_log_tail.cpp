@@ -157,7 +157,8 @@ void DesktopLogTail::_hand(State& s, const QString& raw) {
 }
 
 QString DesktopLogTail::stripAnsi(const QString& text) {
-    static const QRegularExpression colour(QStringLiteral("\x1B\\[[0-9;?]*[ -/]*[@-~]"));
+    static const QRegularExpression& colour =
+        *new QRegularExpression(QStringLiteral("\x1B\\[[0-9;?]*[ -/]*[@-~]"));
     if (!text.contains(QChar(0x1B))) return text;
     QString out = text;
     out.remove(colour);

@@ -27,22 +27,23 @@ std::optional<QString> nonEmpty(const QString& text) {
 }  // namespace
 
 std::optional<QString> EngineFacts::singBoxVersionText(const QString& output) {
-    static const QRegularExpression pattern(QStringLiteral("version\\s+(\\S+)"));
+    static const QRegularExpression& pattern = *new QRegularExpression(QStringLiteral("version\\s+(\\S+)"));
     const QRegularExpressionMatch m = pattern.match(output);
     if (!m.hasMatch()) return std::nullopt;
     return nonEmpty(m.captured(1));
 }
 
 std::optional<QString> EngineFacts::openVpnVersionText(const QString& output) {
-    static const QRegularExpression banner(QStringLiteral("^OpenVPN\\s+\\d.*$"));
-    static const QRegularExpression lineBreak(QStringLiteral("\r?\n"));
+    static const QRegularExpression& banner = *new QRegularExpression(QStringLiteral("^OpenVPN\\s+\\d.*$"));
+    static const QRegularExpression& lineBreak = *new QRegularExpression(QStringLiteral("\r?\n"));
     for (const QString& line : output.split(lineBreak))
         if (banner.match(line).hasMatch()) return nonEmpty(line);
     return std::nullopt;
 }
 
 QString EngineFacts::shortVersion(const QString& raw) {
-    static const QRegularExpression pattern(QStringLiteral("v?(\\d+\\.\\d+(?:\\.\\d+)?)"));
+    static const QRegularExpression& pattern =
+        *new QRegularExpression(QStringLiteral("v?(\\d+\\.\\d+(?:\\.\\d+)?)"));
     const QRegularExpressionMatch m = pattern.match(raw);
     return m.hasMatch() ? m.captured(1) : raw;
 }

@@ -34,7 +34,7 @@ QString envValue(const QProcessEnvironment& environment, const char* name) {
 }  // namespace
 
 std::optional<QString> StartDiagnosis::_lastMeaningfulLine(const QString& text) {
-    static const QRegularExpression breaks(QStringLiteral("[\r\n]+"));
+    static const QRegularExpression& breaks = *new QRegularExpression(QStringLiteral("[\r\n]+"));
     const QStringList lines = text.split(breaks);
     for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
         // A line of nothing but colour sequences says nothing either.

@@ -56,13 +56,14 @@ bool clipboardOfferAccepted(const QString& text, const AddVerdict& verdict) {
         case AddKind::subLink: {
             const QUrl url(verdict.url, QUrl::StrictMode);
             if (!url.isValid()) return false;
-            static const QRegularExpression words(QStringLiteral("sub|token|key"),
-                                                  QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression& words = *new QRegularExpression(
+                QStringLiteral("sub|token|key"), QRegularExpression::CaseInsensitiveOption);
             const QString pathAndQuery = url.path() + QLatin1Char('?') + url.query();
             if (words.match(pathAndQuery).hasMatch()) return true;
             const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
             if (segments.isEmpty()) return false;
-            static const QRegularExpression token(QStringLiteral("^[A-Za-z0-9_\\-=]{16,}$"));
+            static const QRegularExpression& token =
+                *new QRegularExpression(QStringLiteral("^[A-Za-z0-9_\\-=]{16,}$"));
             return token.match(segments.last()).hasMatch();
         }
     }

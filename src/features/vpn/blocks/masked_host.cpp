@@ -36,8 +36,8 @@ QString vmessHost(const QString& text) {
 // The host of a WireGuard profile's endpoint, bracketed IPv6 literals included.
 std::optional<QString> wgEndpointHost(const QString& text) {
     if (!text.toLower().contains(QLatin1StringView("[peer]"))) return std::nullopt;
-    static const QRegularExpression endpoint(QStringLiteral("endpoint\\s*=\\s*(\\S+)"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression& endpoint = *new QRegularExpression(
+        QStringLiteral("endpoint\\s*=\\s*(\\S+)"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = endpoint.match(text);
     if (!m.hasMatch()) return QString();
     return ConfigParser::_splitHostPort(m.captured(1)).first;
@@ -58,7 +58,8 @@ QString hostOf(const QString& text) {
 QString hideMiddle(const QString& label) { return label.left(1) + QStringLiteral("***") + label.right(1); }
 
 QString mask(const QString& host) {
-    static const QRegularExpression ipv4(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
+    static const QRegularExpression& ipv4 =
+        *new QRegularExpression(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
     if (ipv4.match(host).hasMatch()) {
         const QStringList parts = host.split(QLatin1Char('.'));
         return parts.first() + QStringLiteral(".***.***.") + parts.last();

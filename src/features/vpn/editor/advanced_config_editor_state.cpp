@@ -26,7 +26,8 @@ namespace {
 // Only a text that starts with a scheme is a link: .ovpn, .conf and JSON texts often hold a URL
 // somewhere, and its "#" is no fragment of theirs.
 const QRegularExpression& linkStart() {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    static const QRegularExpression& re =
+        *new QRegularExpression(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
     return re;
 }
 
@@ -138,7 +139,7 @@ bool AdvancedConfigEditorState::looksLikeJson(const QString& text) {
 }
 
 QString AdvancedConfigEditorState::barLine(const QString& preview) {
-    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]\\s*"));
+    static const QRegularExpression& breaks = *new QRegularExpression(QStringLiteral("\\s*[\\r\\n]\\s*"));
     QString line = preview;
     line.replace(breaks, QStringLiteral(" · "));
     line = line.trimmed();
@@ -312,7 +313,8 @@ bool AdvancedConfigEditorState::applyJson(bool silent) {
     } catch (const Json::parse_error& e) {
         // The reader's own words, without its exception tag.
         QString message = QString::fromUtf8(e.what());
-        static const QRegularExpression tag(QStringLiteral("^\\[json\\.exception\\.[a-z_]+\\.\\d+\\]\\s*"));
+        static const QRegularExpression& tag =
+            *new QRegularExpression(QStringLiteral("^\\[json\\.exception\\.[a-z_]+\\.\\d+\\]\\s*"));
         message.remove(tag);
         jsonError_ = strings_.t("cfgJsonInvalid") + QStringLiteral(": ") + message;
         return false;

@@ -24,12 +24,12 @@ const QString kImported = QStringLiteral("imported");
 // A line that restates the quota or the time left, and one that points somewhere the header
 // cannot: only the first kind goes when the usage already shows.
 const QRegularExpression& usageWords() {
-    static const QRegularExpression re(QStringLiteral(
+    static const QRegularExpression& re = *new QRegularExpression(QStringLiteral(
         "(گیگ|مگ|ترابایت|gb|mb|tb|روز|day|ماه|month|حجم|remaining|باقی|مونده|مانده|left|expire|انقضا)"));
     return re;
 }
 const QRegularExpression& contactWords() {
-    static const QRegularExpression re(
+    static const QRegularExpression& re = *new QRegularExpression(
         QStringLiteral("(تمدید|renew|http|t\\.me|@|پشتیبانی|support|کانال|channel|خرید|buy)"));
     return re;
 }
