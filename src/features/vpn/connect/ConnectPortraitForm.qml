@@ -186,13 +186,12 @@ Item {
                 form.header.scrollStart(key) // qmllint disable
                 form.screenState.scrollStarted()
             }
-            // The finger's velocity, negative upward, from the times its events carry. The list's
-            // own has the other sign and is timed as its moves are handled: a pause of a
-            // millisecond or two between two of them (the script heap's collection) reads as a
-            // fling, and a short slow drag collapsed the header.
+            // The list times its moves as they are handled: a pause of a millisecond or two
+            // between two of them (the script heap's collection) reads as a fling, so a finger's
+            // drag ends with the finger's own velocity.
             onDragEnded: {
                 dragEnded = true
-                form.header.scrollEndWith(key, fingerDrag ? finger.point.velocity.y : -verticalVelocity) // qmllint disable
+                form.header.dragEndWith(key, fingerDrag, finger.point.velocity.y, verticalVelocity) // qmllint disable
             }
             onMovementEnded: {
                 if (!dragEnded)

@@ -104,7 +104,12 @@ public:
     Q_INVOKABLE void scrollUpdate(const QString& key, double offset, double delta);
     // `velocity`: the finger's, negative upward; none for a scroll end without a drag.
     void scrollEnd(const QString& key, std::optional<double> velocity);
-    Q_INVOKABLE void scrollEndWith(const QString& key, double velocity) { scrollEnd(key, velocity); }
+    // A drag's end: a finger's own velocity, timed by its events, when a finger dragged; else the
+    // list's, which has the other sign and is timed as its moves are handled.
+    Q_INVOKABLE void dragEndWith(const QString& key, bool byFinger, double fingerVelocity,
+                                 double listVelocity) {
+        scrollEnd(key, byFinger ? fingerVelocity : -listVelocity);
+    }
     Q_INVOKABLE void scrollEndNoDrag(const QString& key) { scrollEnd(key, std::nullopt); }
     Q_INVOKABLE void pointerUp();
     Q_INVOKABLE void heroMeasured(double height) { hero_.onMeasured(height); }
