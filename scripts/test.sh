@@ -41,30 +41,21 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 cmake --build build --target all_qmllint
 run_tests build 600 '' ''
-# Each test program holds the whole library; the passed ones make room for the sanitizer build's
-# (a later run links them again from the objects kept).
-rm -f build/bin/t_*
+# The sanitizer tree takes about 6 GB beside this one (3.5 GB); on a fuller disk this tree goes once
+# its tests have passed, and the next run builds it again.
+avail=$(df -Pm . | awk 'NR == 2 { print $4 }')
+if [ "$avail" -lt 9000 ]; then
+  echo "only ${avail} MB free: removing the normal build tree to make room for the sanitizer build"
+  rm -rf build
+fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHARLIX_SANITIZE=ON -DHARLIX_APP=OFF
-# All of the sanitizer build's test programs at once outgrew the disk (each holds the whole library,
-# about 200 MB): they are linked and run a group at a time, a group's deleted once it has passed.
-# A group: the test targets matching $1 and not $2, then the tests whose labels match $3 and not $4.
-asan_group() {
-  local take=$1 leave=$2
-  local targets
-  targets=$(ninja -C build-asan -t targets all | sed -n 's/^\(t_[A-Za-z0-9_]*\): phony$/\1/p' |
-    grep -v '_autogen' | grep -E "$take" | grep -Ev "$leave")
-  # shellcheck disable=SC2086  # one target per word
-  cmake --build build-asan -j "$jobs" --target $targets
-  run_tests build-asan 900 "$3" "$4"
-  rm -f build-asan/bin/t_*
-}
-asan_group '^t_features_vpn_' '^$' '^features/vpn(/|$)' ''
-asan_group '^t_features_' '^t_features_vpn_' '^features(/|$)' '^features/vpn(/|$)'
-asan_group '^t_vpn_core_' '^$' '^vpn_core(/|$)' ''
-# The rest, and any test without a label: a program left out of every group would show here as
-# not built.
-asan_group '^t_' '^t_(features|vpn_core)_' '' '^(features|vpn_core)(/|$)'
+# The test programs and what they start only: the benchmarks and other tools, each holding the
+# whole library under the sanitizers (over 200 MB a program), are built by the normal tree.
+targets=$(ninja -C build-asan -t targets all | sed -n 's/^\(t_[A-Za-z0-9_]*\): phony$/\1/p' | grep -v '_autogen')
+# shellcheck disable=SC2086  # one target per word
+cmake --build build-asan -j "$jobs" --target $targets
+run_tests build-asan 900 '' ''
