@@ -7,6 +7,8 @@
 //           that both sides meet the same load; the figure is the median sweep against the median
 //           single. Also printed: the engine's start for 1,000 links timed alone, this process's
 //           CPU per sweep, and the first pass less that start.
+//   far     the engine section with the endpoint 20 ms away (a relay delays each way by 10 ms),
+//           as real servers are; run alone.
 //   probes  warm probes straight to the endpoint, no engine: one at a time, then ten at once,
 //           each with this process's CPU per probe (what ten handshakes at once cost each other).
 //   worst   the engine sweep with 900 dropped addresses and the default time-outs; against
@@ -18,6 +20,8 @@
 #include "vpn_core/measure/real_ping.h"
 #include "vpn_core/measure/tcping.h"
 #include "vpn_core/measure/warm_probe.h"
+
+#include "delay_relay.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -169,6 +173,16 @@ struct SweepFigures {
     double cpuSeconds = 0;  // this process's, all threads
 };
 
+// Processor time the whole machine has spent busy so far (every process's: the engine's, nginx's).
+double machineBusySecondsSoFar() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0;
+    stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq;
+    return static_cast<double>(user + nice + system + irq + softirq) /
+           static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 double cpuSecondsSoFar() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -231,7 +245,7 @@ struct Endpoint {
     }
 };
 
-bool startEndpoint(const fs::path& dir, Endpoint& endpoint) {
+bool startEndpoint(const fs::path& dir, Endpoint& endpoint, int port) {
     fs::create_directories(dir / "www" / "cdn-cgi");
     std::ofstream(dir / "www" / "cdn-cgi" / "trace") << "fl=1\nh=localhost\n";
     std::ofstream(dir / "www" / "__down") << std::string(262144, 'x');
@@ -253,9 +267,9 @@ bool startEndpoint(const fs::path& dir, Endpoint& endpoint) {
            "client_body_temp_path "
         << d << ";\n  proxy_temp_path " << d << ";\n  fastcgi_temp_path " << d << ";\n  uwsgi_temp_path " << d
         << ";\n  scgi_temp_path " << d
-        << ";\n  keepalive_requests 100000;\n  server {\n    listen 127.0.0.1:443 ssl;\n"
-        << "    listen [::1]:443 ssl;\n    ssl_certificate " << d << "/cert.pem;\n    ssl_certificate_key "
-        << d << "/key.pem;\n    root " << d << "/www;\n  }\n}\n";
+        << ";\n  keepalive_requests 100000;\n  server {\n    listen 127.0.0.1:" << port << " ssl;\n"
+        << "    listen [::1]:" << port << " ssl;\n    ssl_certificate " << d
+        << "/cert.pem;\n    ssl_certificate_key " << d << "/key.pem;\n    root " << d << "/www;\n  }\n}\n";
     endpoint.pid = ::fork();
     if (endpoint.pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -266,7 +280,7 @@ bool startEndpoint(const fs::path& dir, Endpoint& endpoint) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
-        sa.sin_port = htons(443);
+        sa.sin_port = htons(static_cast<std::uint16_t>(port));
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
         ::close(fd);
@@ -282,15 +296,18 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// The times of single delayResult calls, one per link, through an engine started for the links.
-std::vector<double> singleDelays(const QStringList& links) {
+// The times of single delayResult calls, one per link, through an engine started for the links;
+// `busyMs`, when given, gains the machine's processor time for each of them.
+std::vector<double> singleDelays(const QStringList& links, std::vector<double>* busyMs = nullptr) {
     std::vector<double> ms;
     if (!QCoro::waitFor(PingService::start(links))) return ms;
     for (int i = 0; i < links.size(); ++i) {
         QElapsedTimer clock;
         clock.start();
+        const double busyBefore = machineBusySecondsSoFar();
         const PingResult r = QCoro::waitFor(PingService::delayResult(i));
         if (r.delay) ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        if (r.delay && busyMs) busyMs->push_back((machineBusySecondsSoFar() - busyBefore) * 1000.0);
     }
     QCoro::waitFor(PingService::stop(PingService::runNumber()));
     return ms;
@@ -298,7 +315,7 @@ std::vector<double> singleDelays(const QStringList& links) {
 
 double medianSingleDelay(const QStringList& links) { return median(singleDelays(links)); }
 
-void engine(Lateness& lateness) {
+void engine(Lateness& lateness, const char* name) {
     constexpr int kSweeps = 3;
     constexpr int kSingles = 101;
     Listeners live(10);
@@ -312,11 +329,12 @@ void engine(Lateness& lateness) {
     QCoro::waitFor(PingService::stop(PingService::runNumber()));
 
     std::vector<double> singles;
+    std::vector<double> busy;
     std::vector<double> sweeps;
     std::vector<double> firstPasses;
     for (int round = 0; round < kSweeps; ++round) {
         const int count = kSingles / kSweeps + (round < kSingles % kSweeps ? 1 : 0);
-        const std::vector<double> some = singleDelays(links.mid(0, count));
+        const std::vector<double> some = singleDelays(links.mid(0, count), &busy);
         singles.insert(singles.end(), some.begin(), some.end());
         // Each sweep checks its fastest links for stalls afresh, as the first of a session does.
         RealPing::forgetStallChecks(links);
@@ -334,9 +352,19 @@ void engine(Lateness& lateness) {
     const double firstPass = median(firstPasses);
     const double limit = 100.0 * single / 1000.0;
     std::printf(
-        "engine sweep: %d live links, median of %d sweeps %.3f s (first pass %.3f s); median of %zu single "
+        "%s: %d live links, median of %d sweeps %.3f s (first pass %.3f s); median of %zu single "
         "delayResult %.2f ms; against 100 x that = %.3f s: ratio %.2f (first pass %.2f), goal <= 1.20\n",
-        kLinks, kSweeps, sweep, firstPass, singles.size(), single, limit, sweep / limit, firstPass / limit);
+        name, kLinks, kSweeps, sweep, firstPass, singles.size(), single, limit, sweep / limit,
+        firstPass / limit);
+    // The clock ticks of /proc/stat are 10 ms: the mean over the singles, not each one, is the figure.
+    double busyMean = 0;
+    for (double b : busy) busyMean += b / static_cast<double>(busy.size());
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    const double busyFloor = kLinks * busyMean / 1000.0 / static_cast<double>(std::min<long>(cores, 10));
+    std::printf(
+        "  a single probe keeps the machine busy %.2f ms (all processes) of its %.2f ms: ten at once on %ld "
+        "cores cannot take less than %d x that / %ld = %.3f s, ratio %.2f\n",
+        busyMean, single, cores, kLinks, std::min<long>(cores, 10), busyFloor, busyFloor / limit);
     std::printf("  of which the engine's start for %d links, timed alone: %.3f s%s\n", kLinks, startSeconds,
                 started ? "" : " (it did not start)");
     // The start and the stall checks cost the same however fast the probes are, so a faster probe
@@ -451,10 +479,27 @@ int main(int argc, char** argv) {
     ::setenv("HARLIX_BUILTIN", (dir / "builtin.json").c_str(), 1);
     ::setenv("HOME", dir.c_str(), 1);
 
-    Endpoint endpoint;
-    if (!startEndpoint(dir, endpoint)) {
-        std::fprintf(stderr, "nginx did not start on 127.0.0.1:443\n");
+    // "far": the endpoint behind a relay that delays each way by 10 ms, as a server 20 ms away,
+    // for the whole run. On loopback a probe is all processor time, so ten at once on fewer cores
+    // cost each other what a real server's distance would hide.
+    const bool far = std::find(sections.begin(), sections.end(), "far") != sections.end();
+    if (far && sections.size() > 1) {
+        std::fprintf(stderr, "far runs alone: its endpoint is 20 ms away for every section\n");
         return 1;
+    }
+    Endpoint endpoint;
+    if (!startEndpoint(dir, endpoint, far ? 8443 : 443)) {
+        std::fprintf(stderr, "nginx did not start on 127.0.0.1\n");
+        return 1;
+    }
+    std::unique_ptr<bench::DelayRelay> relay;
+    if (far) {
+        relay = std::make_unique<bench::DelayRelay>(std::vector<std::string>{"127.0.0.1", "::1"}, 443, 8443,
+                                                    10ms);
+        if (!relay->ok()) {
+            std::fprintf(stderr, "the relay could not listen on port 443\n");
+            return 1;
+        }
     }
     if (!trustAsSystemRoot(dir)) {
         std::fprintf(stderr, "could not lay the CA into the system's root folder\n");
@@ -469,14 +514,14 @@ int main(int argc, char** argv) {
             Tcping::setTimeout(6000ms);
         } else if (s == "probes") {
             probes();
-        } else if (s == "engine" || s == "worst") {
+        } else if (s == "engine" || s == "far" || s == "worst") {
             ::setenv("TOLMAR_SINGBOX", (dir / "engine" / "sing-box").c_str(), 1);
-            if (s == "engine")
-                engine(lateness);
-            else
+            if (s == "worst")
                 worst(lateness);
+            else
+                engine(lateness, s == "far" ? "engine sweep, endpoint 20 ms away" : "engine sweep");
         } else {
-            std::fprintf(stderr, "unknown section %s (direct, engine, probes, worst)\n", s.c_str());
+            std::fprintf(stderr, "unknown section %s (direct, engine, far, probes, worst)\n", s.c_str());
         }
     }
     QCoro::waitFor(PingService::stop());
