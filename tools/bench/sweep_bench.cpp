@@ -359,12 +359,13 @@ void engine(Lateness& lateness, const char* name) {
     // The clock ticks of /proc/stat are 10 ms: the mean over the singles, not each one, is the figure.
     double busyMean = 0;
     for (double b : busy) busyMean += b / static_cast<double>(busy.size());
+    // A probe is busy in several processes at once, so the floor is the machine's, not ten cores'.
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-    const double busyFloor = kLinks * busyMean / 1000.0 / static_cast<double>(std::min<long>(cores, 10));
+    const double busyFloor = kLinks * busyMean / 1000.0 / static_cast<double>(cores);
     std::printf(
-        "  a single probe keeps the machine busy %.2f ms (all processes) of its %.2f ms: ten at once on %ld "
-        "cores cannot take less than %d x that / %ld = %.3f s, ratio %.2f\n",
-        busyMean, single, cores, kLinks, std::min<long>(cores, 10), busyFloor, busyFloor / limit);
+        "  a single probe keeps the machine busy %.2f ms (all processes) of its %.2f ms: %d of them on %ld "
+        "cores cannot take less than %.3f s, ratio %.2f\n",
+        busyMean, single, kLinks, cores, busyFloor, busyFloor / limit);
     std::printf("  of which the engine's start for %d links, timed alone: %.3f s%s\n", kLinks, startSeconds,
                 started ? "" : " (it did not start)");
     // The start and the stall checks cost the same however fast the probes are, so a faster probe
