@@ -10,27 +10,18 @@ export CTEST_OUTPUT_ON_FAILURE=1
 
 scripts/check-format.sh
 
-# The tests of a tree whose labels match $3 and not $4 (either may be empty): the gesture tests,
-# which a starved event loop makes drift, one at a time in two lines beside all the others, which
-# yield the processor to them. Run alone, with every other test waiting, they left the other cores idle for
-# their whole length. (ctest joins several -L, or several -LE, with "and", hence one of each.)
+# The tests of a tree: the gesture tests, which a starved event loop makes drift, one at a time in
+# two lines (the connect screen's and the others) beside all the others, which yield the processor
+# to them. Run alone, with every other test waiting, they left the other cores idle for their whole
+# length. (ctest joins several -L, or several -LE, with "and", hence one of each.)
 run_tests() {
-  local dir=$1 timeout=$2 take=$3 leave=$4
+  local dir=$1 timeout=$2
   local rc=0 a b
-  local -a both=() first=(-L '/connect/serial$') second=(-L '/serial$' -LE '/connect/serial$')
-  local -a parallel_leave=(-LE '/serial$')
-  if [ -n "$take" ]; then both+=(-L "$take"); fi
-  if [ -n "$leave" ]; then
-    first+=(-LE "$leave")
-    second=(-L '/serial$' -LE "$leave|/connect/serial\$")
-    parallel_leave=(-LE "$leave|/serial\$")
-  fi
-  # Two of them at a time, the connect screen's and the others.
-  ctest --test-dir "$dir" --timeout "$timeout" "${both[@]}" "${first[@]}" > "$dir/serial-a.log" 2>&1 &
+  ctest --test-dir "$dir" --timeout "$timeout" -L '/connect/serial$' > "$dir/serial-a.log" 2>&1 &
   a=$!
-  ctest --test-dir "$dir" --timeout "$timeout" "${both[@]}" "${second[@]}" > "$dir/serial-b.log" 2>&1 &
+  ctest --test-dir "$dir" --timeout "$timeout" -L '/serial$' -LE '/connect/serial$' > "$dir/serial-b.log" 2>&1 &
   b=$!
-  nice -n 19 ctest --test-dir "$dir" -j "$jobs" --timeout "$timeout" "${both[@]}" "${parallel_leave[@]}" || rc=$?
+  nice -n 19 ctest --test-dir "$dir" -j "$jobs" --timeout "$timeout" -LE '/serial$' || rc=$?
   wait "$a" || rc=$?
   wait "$b" || rc=$?
   cat "$dir/serial-a.log" "$dir/serial-b.log"
@@ -40,7 +31,7 @@ run_tests() {
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 cmake --build build --target all_qmllint
-run_tests build 600 '' ''
+run_tests build 600
 # The sanitizer tree takes about 6 GB beside this one (3.5 GB); on a fuller disk this tree goes once
 # its tests have passed, and the next run builds it again.
 avail=$(df -Pm . | awk 'NR == 2 { print $4 }')
@@ -58,4 +49,4 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHARLIX_SANITIZE=ON 
 targets=$(ninja -C build-asan -t targets all | sed -n 's/^\(t_[A-Za-z0-9_]*\): phony$/\1/p' | grep -v '_autogen')
 # shellcheck disable=SC2086  # one target per word
 cmake --build build-asan -j "$jobs" --target $targets
-run_tests build-asan 900 '' ''
+run_tests build-asan 900
