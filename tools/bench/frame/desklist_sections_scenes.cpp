@@ -1,7 +1,8 @@
 // The desktop form over one subscription of 10,000 servers in protocol sections, 1100 x 700: the
 // list scrolled at 2,000 px/s for 10 s, a step each animation frame, while every row's latency is
-// republished each 120 ms. Printed: the gaps, the rebuilds the republishes cost, and how many
-// republishes moved rows while the scroll ran (none should).
+// republished each 120 ms. Printed: the gaps; the rebuilds, how long after a frame each began and
+// how long from there it took, its list's plan and this scene's check of the rows included; and
+// how many republishes moved rows while the scroll ran (none should).
 #include "frame/desk_world.h"
 
 #include "features/vpn/connect/desktop/desktop_list.h"
@@ -93,47 +94,74 @@ void runSectionsScroll() {
         std::vector<QString> shown = rowOrder(*desk->model());
 
         Recorder rec(scene.view);
-        std::vector<double> rebuilds;
-        int reorders = 0, mostMoved = 0;
+        std::vector<double> rebuilds, landed;
+        int reorders = 0, mostMoved = 0, publishes = 0;
         const double extent = rows->property("contentHeight").toDouble() - rows->height();
         // The scroll moves once per animation frame, as a wheel's or a flick's does.
         QPropertyAnimation scroll(rows, "contentY");
         scroll.setStartValue(0.0);
         scroll.setEndValue(std::min(20000.0, std::max(0.0, extent)));
         scroll.setDuration(10000);
-        QTimer republish;
-        republish.setInterval(120);
-        int round = 0;
-        QObject::connect(&republish, &QTimer::timeout, [&] {
-            ConfigsState next = oneGroup(++round, lists->state().get());
-            const auto t0 = Clock::now();
-            lists->set(std::move(next));
-            screen->rebuild();
-            rebuilds.push_back(msSince(t0, Clock::now()));
+        // When each frame was out, and when the event loop next came round after it: the screen
+        // brings a rebuild asked for during a scroll in at that turn.
+        Clock::time_point swapped = Clock::now(), swapTurn = swapped;
+        QObject::connect(&scene.view, &QQuickWindow::frameSwapped, [&] { swapped = Clock::now(); });
+        QObject::connect(
+            &scene.view, &QQuickWindow::frameSwapped, &scene.view, [&] { swapTurn = Clock::now(); },
+            Qt::QueuedConnection);
+        bool measuring = false;
+        // After the list's own plan: what the republish moved, and when the rebuild ran.
+        QObject::connect(screen, &ConnectScreenState::rebuilt, [&] {
+            const auto done = Clock::now();
+            if (!measuring) return;
+            rebuilds.push_back(msSince(swapTurn, done));
+            landed.push_back(msSince(swapped, swapTurn));
             std::vector<QString> now = rowOrder(*desk->model());
             const int n = moved(shown, now);
             if (n > 0) ++reorders;
             mostMoved = std::max(mostMoved, n);
             shown = std::move(now);
         });
-        screen->scrollStarted();
+        QTimer republish;
+        republish.setInterval(120);
+        int round = 0;
+        // As a sweep's store does: the lists change, and the screen rebuilds when it will.
+        QObject::connect(&republish, &QTimer::timeout, [&] {
+            lists->set(oneGroup(++round, lists->state().get()));
+            ++publishes;
+        });
+        // As the list's own movement tells it.
+        const QString tab = desk->tabName();
+        desk->scrollStarted(tab);
+        measuring = true;
         rec.open(true);
         scroll.start();
         republish.start();
         spinUntil([&] { return scroll.state() == QAbstractAnimation::Stopped; }, std::chrono::seconds(30));
         republish.stop();
-        screen->scrollEnded();
+        spinUntil([&] { return !screen->pending(); }, std::chrono::seconds(1));
+        measuring = false;
+        desk->scrollEnded(tab);
         spinFor(std::chrono::milliseconds(300));
         rec.close();
+        const int movedAfter = moved(shown, rowOrder(*desk->model()));
 
         printGaps("desklist: sections", rec.gaps());
         std::sort(rebuilds.begin(), rebuilds.end());
-        if (!rebuilds.empty())
-            std::printf("%-22s %d rows in %d blocks, %zu republishes, rebuild median %.2f ms max %.2f ms\n",
-                        "desklist: sections", kRows, desk->model()->rowCount(), rebuilds.size(),
-                        rebuilds[rebuilds.size() / 2], rebuilds.back());
+        std::sort(landed.begin(), landed.end());
+        if (!rebuilds.empty()) {
+            std::printf("%-22s %d rows in %d blocks, %d republishes, %zu rebuilds while scrolling\n",
+                        "desklist: sections", kRows, desk->model()->rowCount(), publishes, rebuilds.size());
+            std::printf(
+                "%-22s a rebuild's turn median %.2f ms max %.2f ms, begun %.2f ms (max %.2f ms) "
+                "after a frame\n",
+                "desklist: sections", rebuilds[rebuilds.size() / 2], rebuilds.back(),
+                landed[landed.size() / 2], landed.back());
+        }
         std::printf("%-22s scrolled to %.0f px; %d republishes moved rows while scrolling, at most %d\n",
                     "desklist: sections", rows->property("contentY").toDouble(), reorders, mostMoved);
+        std::printf("%-22s once it stopped, the order held back moved %d rows\n", "desklist: sections",
+                    movedAfter);
     }
 }
 

@@ -6,19 +6,28 @@
 namespace harlix {
 
 ResortPacer::ResortPacer(QQuickItem* list, std::function<void()> apply, QObject* parent)
-    : QObject(parent), list_(list), apply_(std::move(apply)) {
+    : ResortPacer([at = QPointer<QQuickItem>(list)] { return at.data(); }, std::move(apply), parent) {}
+
+ResortPacer::ResortPacer(std::function<QQuickItem*()> list, std::function<void()> apply, QObject* parent)
+    : QObject(parent), list_(std::move(list)), apply_(std::move(apply)) {
     fallback_.setSingleShot(true);
     fallback_.setInterval(frameWait);
     connect(&fallback_, &QTimer::timeout, this, &ResortPacer::_apply);
 }
 
+bool ResortPacer::paces() const {
+    QQuickItem* item = list_();
+    QQuickWindow* window = item ? item->window() : nullptr;
+    return window && window->isVisible() && window->isExposed();
+}
+
 void ResortPacer::request() {
     if (waiting_) return;
-    QQuickWindow* window = list_ ? list_->window() : nullptr;
-    if (!window || !window->isVisible() || !window->isExposed()) {
+    if (!paces()) {
         _apply();
         return;
     }
+    QQuickWindow* window = list_()->window();
     waiting_ = true;
     // Queued: the threaded loop signals from its render thread, and the basic loop's frame is
     // fully done once control is back in the event loop.
@@ -40,7 +49,7 @@ void ResortPacer::_apply() {
     ++applied_;
     apply_();
     // The layout now, in this idle time, rather than in the next frame's polish pass.
-    if (list_) list_->ensurePolished();
+    if (QQuickItem* item = list_()) item->ensurePolished();
 }
 
 }  // namespace harlix

@@ -22,9 +22,14 @@ class ResortPacer : public QObject {
 public:
     // `apply` moves the model's rows to the order wanted now; `list` is laid out right after it.
     ResortPacer(QQuickItem* list, std::function<void()> apply, QObject* parent = nullptr);
+    // Over whichever item `list` names at each request (none: no window shows it).
+    ResortPacer(std::function<QQuickItem*()> list, std::function<void()> apply, QObject* parent = nullptr);
 
     void request();
     bool pending() const { return waiting_; }
+    QQuickItem* list() const { return list_(); }
+    // Whether a request now waits for a frame: a window shows the list.
+    bool paces() const;
     // The applies so far.
     int applied() const { return applied_; }
 
@@ -34,7 +39,7 @@ public:
 private:
     void _apply();
 
-    QPointer<QQuickItem> list_;
+    std::function<QQuickItem*()> list_;
     std::function<void()> apply_;
     QTimer fallback_;
     QMetaObject::Connection swapped_;

@@ -30,6 +30,14 @@ Item {
 
     readonly property real sideGap: Math.max(0, (width - (listHost.pointer ? 980 : 1020)) / 2)
 
+    // Rebuilds asked for while a list moves wait for this item's frames.
+    Binding {
+        target: form.screenState
+        property: "view"
+        value: form
+        when: form.screenState !== null
+    }
+
     DesktopList {
         id: listHost
         screen: form.screenState

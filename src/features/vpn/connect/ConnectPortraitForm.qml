@@ -34,6 +34,14 @@ Item {
     signal subPillPressed(int index)
     signal addRequested()
 
+    // Rebuilds asked for while a list moves wait for this item's frames.
+    Binding {
+        target: form.screenState
+        property: "view"
+        value: form
+        when: form.screenState !== null
+    }
+
     ConnectPortraitLooks {
         id: looks
         screen: form.screenState

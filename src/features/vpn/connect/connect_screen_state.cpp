@@ -14,6 +14,7 @@
 #include "features/connect/dashboard_requests.h"
 #include "features/links/link_intake_provider.h"
 #include "features/settings/settings_controller.h"
+#include "features/vpn/blocks/resort_pacer.h"
 #include "platform/debug_console.h"
 #include "vpn_core/parse/config_parser.h"
 #include "vpn_core/parse/connection_keys.h"
@@ -176,6 +177,7 @@ void ConnectScreenState::dispose() {
     if (!mounted_) return;
     // Timers first: nothing may fire into a state being taken apart.
     _autoPickTimer.stop();
+    rebuildPacer_.reset();
     _portraitDispose();
     mounted_ = false;
     for (const QMetaObject::Connection& w : wires_) disconnect(w);
@@ -185,9 +187,27 @@ void ConnectScreenState::dispose() {
 
 // Building
 
-void ConnectScreenState::requestRebuild() {
+void ConnectScreenState::setView(QQuickItem* view) {
+    if (view == view_) return;
+    view_ = view;
+    if (view && mounted_ && !rebuildPacer_) {
+        rebuildPacer_ = std::make_unique<ResortPacer>([this] { return view_.data(); },
+                                                      [this] {
+                                                          if (rebuildQueued_) rebuild();
+                                                      });
+    }
+    Q_EMIT viewChanged();
+}
+
+void ConnectScreenState::requestRebuild() { _queueRebuild(_scrolling); }
+
+void ConnectScreenState::_queueRebuild(bool afterFrame) {
     if (!mounted_ || !started_ || rebuildQueued_) return;
     rebuildQueued_ = true;
+    if (afterFrame && rebuildPacer_ && rebuildPacer_->paces()) {
+        rebuildPacer_->request();
+        return;
+    }
     // A rebuild run directly meanwhile has done what was asked.
     QMetaObject::invokeMethod(
         this,
@@ -856,7 +876,8 @@ void ConnectScreenState::scrollEnded() {
 void ConnectScreenState::_releaseResortIfIdle() {
     if (!_resortHeld || _pointersDown > 0 || _scrolling || !mounted_) return;
     _resortHeld = false;
-    requestRebuild();
+    // The order held back can move thousands of rows: after a frame, as during the scroll.
+    _queueRebuild(true);
 }
 
 // Multi-selection

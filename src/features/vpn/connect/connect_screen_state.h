@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QQuickItem>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,7 @@
 namespace harlix {
 
 class GroupRowsModel;
+class ResortPacer;
 class ImportedRowsModel;
 class PortraitHeader;
 class SubPager;
@@ -167,6 +169,10 @@ class ConnectScreenState : public QObject, public QQmlParserStatus {
     // A portrait form draws this state's group and imported rows; a desktop state builds them
     // only while one is shown over it.
     Q_PROPERTY(bool portraitShown READ portraitShown WRITE setPortraitShown NOTIFY changed)
+    // The form's item. While one of its lists moves, frames come one after another, and a
+    // rebuild asked for meanwhile waits for the frame that is out: its work then falls in the
+    // idle time before the next frame instead of delaying it.
+    Q_PROPERTY(QQuickItem* view READ view WRITE setView NOTIFY viewChanged)
 
 public:
     enum class Tab { home, free, subs, imported };
@@ -190,6 +196,8 @@ public:
     bool portraitShown() const { return portraitShown_; }
     // Shown: the rows are built at once, not at the next rebuild.
     void setPortraitShown(bool shown);
+    QQuickItem* view() const { return view_; }
+    void setView(QQuickItem* view);
     // Whether rebuilds make the group and imported rows: always in portrait, on the desktop
     // while a portrait form is shown.
     bool buildsPortraitRows() const { return !desktop_ || portraitShown_; }
@@ -197,7 +205,8 @@ public:
     static QString tabName(Tab tab);
     static std::optional<Tab> tabNamed(const QString& name);
 
-    // Asks for a rebuild in this event-loop turn's end; many asks make one.
+    // Asks for a rebuild in this event-loop turn's end (while a list moves, after the frame that
+    // is out); many asks make one.
     void requestRebuild();
     void rebuild();
     // A rebuild or after-frame step is still to run.
@@ -349,6 +358,7 @@ Q_SIGNALS:
     // A toast by text key, its text, its duration and its icon ("error", "noNetwork" or empty).
     void toastRequested(const QString& key, const QString& text, int durationMs, const QString& icon);
     void addSheetRequested();
+    void viewChanged();
     // After every rebuild: the groups' rows may have changed.
     void rebuilt();
     // "selection" or "medium".
@@ -366,6 +376,8 @@ private:
     void _watchAutoPick(const std::optional<ConfigGroup>& group);
     QCoro::Task<void> _refreshAutoPick(ConfigGroup group);
     void _releaseResortIfIdle();
+    // `afterFrame`: while a window shows the form, after the frame that is out.
+    void _queueRebuild(bool afterFrame);
     void _afterFrame();
     void _publish();
     void _onRuntimeChanged();
@@ -439,6 +451,8 @@ private:
     std::vector<std::function<void()>> afterFrame_;
     bool rebuildQueued_ = false;
     bool afterFrameQueued_ = false;
+    QPointer<QQuickItem> view_;
+    std::unique_ptr<ResortPacer> rebuildPacer_;
     int rebuilds_ = 0;
 
     // Portrait only.

@@ -1,7 +1,7 @@
 // A list's new order through a ResortPacer offscreen: it comes in once, just after the next frame
 // is out, with the list already laid out for it before the frame after; at once on a window that
-// shows nothing; after a short wait when the frame never comes; never once the pacer is gone. The
-// rows still slide from where they were seen.
+// shows nothing or with no list to show; after a short wait when the frame never comes; never once
+// the pacer is gone. The rows still slide from where they were seen.
 #include <QQuickItem>
 #include <QtQml/QQmlExtensionPlugin>
 
@@ -132,6 +132,19 @@ TEST_F(ResortPacerView, AFrameThatNeverComesIsWaitedForBriefly) {
     ASSERT_TRUE(view_->waitFrame());
     ASSERT_TRUE(view_->waitFrame());
     EXPECT_EQ(applies_, 1);
+}
+
+TEST_F(ResortPacerView, TheListIsAskedForAtEachRequest) {
+    QQuickItem* shown = nullptr;
+    ResortPacer paced([&] { return shown; }, [this] { ++applies_; });
+    paced.request();  // no list yet: nothing to wait for
+    EXPECT_EQ(applies_, 1);
+    shown = view_->root();
+    const int framesAtRequest = view_->framesSwapped();
+    paced.request();
+    EXPECT_EQ(applies_, 1);
+    ASSERT_TRUE(test::spinUntil([&] { return applies_ == 2; }));
+    EXPECT_GT(view_->framesSwapped(), framesAtRequest);
 }
 
 TEST_F(ResortPacerView, NothingComesInOnceThePacerIsGone) {

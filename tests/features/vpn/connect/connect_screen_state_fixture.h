@@ -161,13 +161,17 @@ struct Screen {
     }
 
     // Until the queued rebuild and after-frame steps have run.
+    // By time as well as by turns: a rebuild asked for while a shown form's list moves waits for
+    // the window's next frame.
     void settle() {
-        for (int i = 0; i < 50; ++i) {
+        const auto until = std::chrono::steady_clock::now() + 5s;
+        for (int i = 0;; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
             if (!state || !state->pending()) {
                 QCoreApplication::processEvents();
                 if (!state || !state->pending()) return;
             }
+            if (i >= 50 && std::chrono::steady_clock::now() >= until) return;
         }
     }
 

@@ -7,6 +7,7 @@
 #include "features/configs/imported_configs_controller.h"
 #include "features/configs/imported_configs_provider.h"
 #include "features/configs/subscription_providers.h"
+#include "features/vpn/blocks/resort_pacer.h"
 #include "features/vpn/connect/action_prompts.h"
 #include "features/vpn/connect/connect_screen_state.h"
 #include "features/vpn/connect/group_actions.h"
@@ -15,6 +16,7 @@
 #include "vpn_core/parse/connection_keys.h"
 
 #include <QLoggingCategory>
+#include <QQuickItem>
 
 #include <algorithm>
 
@@ -82,6 +84,9 @@ DesktopList::DesktopList(QObject* parent)
       }) {
     sinceStart_.start();
     connect(&list_, &DesktopListState::sortByPingChanged, this, &DesktopList::viewChanged);
+    releasePacer_ =
+        std::make_unique<ResortPacer>([this]() -> QQuickItem* { return screen_ ? screen_->view() : nullptr; },
+                                      [this] { _replanReleased(); });
 }
 
 DesktopList::~DesktopList() {
@@ -604,6 +609,16 @@ void DesktopList::_holdBack() {
 void DesktopList::_releaseIfIdle() {
     if (!held_ || holding()) return;
     held_ = false;
+    // The order held back can move thousands of rows: brought in just after a frame, its plan
+    // and the list's layout fall in the idle time before the next one instead of delaying it.
+    releasePacer_->request();
+}
+
+void DesktopList::_replanReleased() {
+    if (holding()) {
+        held_ = true;  // another hold began meanwhile: its end brings the order in
+        return;
+    }
     list_.replan();
 }
 

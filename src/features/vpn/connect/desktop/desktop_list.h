@@ -28,6 +28,7 @@ namespace harlix {
 
 class ConnectScreenState;
 class ProviderContainer;
+class ResortPacer;
 
 // What the list takes in from a paste or a drop. The add room above this one reads the clipboard
 // and the files, so it plugs its readers in here; without them nothing is offered.
@@ -185,6 +186,7 @@ private:
     void _ctrlTap(const DesktopBlock& b);
     void _endScroll();
     void _releaseIfIdle();
+    void _replanReleased();
     void _holdBack();
 
     QPointer<ConnectScreenState> screen_;
@@ -210,6 +212,8 @@ private:
     QStringList tabLabels_;  // as last told
     QString language_;       // of the texts last told
     int textsRevision_ = 0;
+    // The order a scroll held back comes in after the frame that is out, over the screen's form.
+    std::unique_ptr<ResortPacer> releasePacer_;
     // Gone with the list: a step that finds it unset after a wait ends there.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
