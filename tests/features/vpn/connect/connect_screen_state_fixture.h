@@ -160,9 +160,8 @@ struct Screen {
         settle();
     }
 
-    // Until the queued rebuild and after-frame steps have run.
-    // By time as well as by turns: a rebuild asked for while a shown form's list moves waits for
-    // the window's next frame.
+    // Until the queued rebuild and after-frame steps have run; by time as well as by turns, since
+    // a rebuild asked for while a shown form's list moves waits for the window's next frame.
     void settle() {
         const auto until = std::chrono::steady_clock::now() + 5s;
         for (int i = 0;; ++i) {
