@@ -27,7 +27,6 @@ public:
 
     void request();
     bool pending() const { return waiting_; }
-    QQuickItem* list() const { return list_(); }
     // Whether a request now waits for a frame: a window shows the list.
     bool paces() const;
     // The applies so far.
