@@ -1,5 +1,6 @@
 #include "features/vpn/blocks/resort_pacer.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -15,19 +16,19 @@ ResortPacer::ResortPacer(std::function<QQuickItem*()> list, std::function<void()
     connect(&fallback_, &QTimer::timeout, this, &ResortPacer::_apply);
 }
 
-bool ResortPacer::paces() const {
+QQuickWindow* ResortPacer::_showingWindow() const {
     QQuickItem* item = list_();
     QQuickWindow* window = item ? item->window() : nullptr;
-    return window && window->isVisible() && window->isExposed();
+    return window && window->isVisible() && window->isExposed() ? window : nullptr;
 }
 
 void ResortPacer::request() {
     if (waiting_) return;
-    if (!paces()) {
+    QQuickWindow* window = _showingWindow();
+    if (!window) {
         _apply();
         return;
     }
-    QQuickWindow* window = list_()->window();
     waiting_ = true;
     // Queued: the threaded loop signals from its render thread, and the basic loop's frame is
     // fully done once control is back in the event loop.

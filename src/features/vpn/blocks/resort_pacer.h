@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
 
 class QQuickItem;
+class QQuickWindow;
 
 namespace harlix {
 
@@ -28,7 +28,7 @@ public:
     void request();
     bool pending() const { return waiting_; }
     // Whether a request now waits for a frame: a window shows the list.
-    bool paces() const;
+    bool paces() const { return _showingWindow() != nullptr; }
     // The applies so far.
     int applied() const { return applied_; }
 
@@ -37,6 +37,7 @@ public:
 
 private:
     void _apply();
+    QQuickWindow* _showingWindow() const;
 
     std::function<QQuickItem*()> list_;
     std::function<void()> apply_;
