@@ -53,7 +53,7 @@ ObjectProvider<ConfigsController> configsControllerProvider(
             return RealPing::pingBatch(std::move(links), std::move(token), std::move(onResult),
                                        std::move(onStall), std::move(onPinged));
         };
-        parts.measuring.pingOne = [](QString link) { return RealPing::pingOne(std::move(link)); };
+        parts.measuring.pingOne = [](QString uri) { return RealPing::pingOne(std::move(uri)); };
         auto controller = ConfigsController::create(std::move(parts));
         ref.notifyWhen(controller.get(), &NotifierBase::changed);
         return controller;
